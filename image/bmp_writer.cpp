@@ -1,0 +1,73 @@
+#include "bmp_writer.h"
+
+#include <fstream>
+
+namespace {
+
+void put16(std::vector<uint8_t>& out, uint32_t value) {
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void put32(std::vector<uint8_t>& out, uint32_t value) {
+    put16(out, value & 0xFFFFu);
+    put16(out, value >> 16);
+}
+
+}  // namespace
+
+std::vector<uint8_t> encodeBmp(const BmpHeader& header, const std::vector<uint8_t>& storedPixels) {
+    const uint32_t infoSize = 56;
+    const uint32_t dataOffset = 14 + infoSize + static_cast<uint32_t>(header.colourTable.size());
+    std::vector<uint8_t> out;
+    out.reserve(dataOffset + storedPixels.size());
+    out.push_back('B');
+    out.push_back('M');
+    put32(out, dataOffset + static_cast<uint32_t>(storedPixels.size()));
+    put32(out, 0);
+    put32(out, dataOffset);
+    put32(out, infoSize);
+    put32(out, static_cast<uint32_t>(header.width));
+    put32(out, static_cast<uint32_t>(header.height));
+    put16(out, 1);
+    put16(out, static_cast<uint16_t>(header.bitCount));
+    put32(out, header.compression);
+    put32(out, static_cast<uint32_t>(storedPixels.size()));
+    put32(out, 2835);  // 72 dots per inch
+    put32(out, 2835);
+    put32(out, static_cast<uint32_t>(header.colourTable.size() / 4));
+    put32(out, 0);
+    for (uint32_t mask : header.masks) {
+        put32(out, mask);
+    }
+    out.insert(out.end(), header.colourTable.begin(), header.colourTable.end());
+    out.insert(out.end(), storedPixels.begin(), storedPixels.end());
+    return out;
+}
+
+std::vector<uint8_t> encodeBmp24(int32_t width, int32_t height, const std::vector<uint8_t>& rgb) {
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    const size_t stride = (rowBytes + 3) / 4 * 4;
+    std::vector<uint8_t> stored(stride * static_cast<size_t>(height), 0);
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* source = &rgb[static_cast<size_t>(height - 1 - row) * rowBytes];
+        uint8_t* target = &stored[static_cast<size_t>(row) * stride];
+        for (size_t x = 0; x < rowBytes; x += 3) {
+            target[x] = source[x + 2];
+            target[x + 1] = source[x + 1];
+            target[x + 2] = source[x];
+        }
+    }
+    BmpHeader header;
+    header.width = width;
+    header.height = height;
+    header.bitCount = 24;
+    return encodeBmp(header, stored);
+}
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(file);
+}

@@ -1,0 +1,96 @@
+// Polyorb: a sphere mesh built from a regular icosahedron.
+//
+// Levels 1 and below give the 20-face icosahedron; level n >= 2 cuts every face, in one pass,
+// into an n x n triangular grid whose points are pushed out onto the sphere. The flat style gives
+// every triangle its own three vertices and its face normal; the smooth style shares one vertex
+// between all triangles that meet at one point of the texture atlas (the unfolded icosahedron),
+// with the normal pointing away from the centre.
+//
+// Every value is single precision and every operation is rounded on its own: smooth vertices are
+// merged by exact equality of their texture coordinates, so the vertex counts depend on it.
+//
+// The arrays are public for reading. Only setSubdivision and setSmooth change the mesh; a rebuild
+// replaces every array, so no pointer into them survives it. Builds make no graphics call.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+class Polyorb {
+  public:
+    using Vec3 = std::array<float, 3>;
+    using Vec2 = std::array<float, 2>;
+    using TexCoordKey = std::pair<float, float>;
+
+    // Half the width of one atlas triangle and the height of one atlas row, as image fractions.
+    static constexpr float atlasHalfWidth = 186.0f / 2048.0f;
+    static constexpr float atlasRowHeight = 322.0f / 1024.0f;
+    // The four atlas rows: north-pole apexes, upper ring, lower ring, south-pole apexes.
+    static constexpr float atlasRows[4] = {0.0f, 322.0f / 1024.0f, 644.0f / 1024.0f,
+                                           966.0f / 1024.0f};
+    // Cuts of the atlas net as (sA, tA, sB, tB); vertices on them never enter the map.
+    static const float seamSegments[20][4];
+    // Bound on |segment length x distance from the segment's line| that counts as on a cut.
+    static constexpr float seamTolerance = 0.0001f;
+
+    float radius;
+    int32_t subdivision;
+    bool smooth;
+    std::vector<float> positions;           // x, y, z per vertex
+    std::vector<float> normals;             // x, y, z per vertex
+    std::vector<float> texCoords;           // s, t per vertex; t = 0 is the atlas's top edge
+    std::vector<uint32_t> triangleIndices;  // 3 per triangle, counter-clockwise from outside
+    std::vector<uint32_t> wireIndices;      // 2 per wireframe segment
+    std::map<TexCoordKey, uint32_t> sharedByTexCoord;  // exact keys, no tolerance
+    std::vector<float> interleaved;  // position, normal, texCoord: 8 floats per vertex
+    int32_t interleavedStride;       // bytes from one interleaved vertex to the next: 32
+
+    // Stores the parameters and builds the mesh at once.
+    Polyorb(float radius, int subdivision, bool smooth);
+
+    // Sets the level and rebuilds, also when the level is unchanged. No range check.
+    void setSubdivision(int level);
+    // Rebuilds in the other style when value differs from smooth; otherwise does nothing.
+    void setSmooth(bool value);
+    // Writes the nine-line statistics block to standard output and flushes it.
+    void printStats() const;
+    // Draws triangleIndices from the interleaved arrays; needs a current OpenGL context.
+    // Binds no texture and sets no material: the caller does.
+    void draw() const;
+
+    uint32_t vertexCount() const { return static_cast<uint32_t>(positions.size() / 3); }
+    uint32_t normalCount() const { return static_cast<uint32_t>(normals.size() / 3); }
+    uint32_t texCoordCount() const { return static_cast<uint32_t>(texCoords.size() / 2); }
+    uint32_t indexCount() const { return static_cast<uint32_t>(triangleIndices.size()); }
+    uint32_t triangleCount() const { return static_cast<uint32_t>(triangleIndices.size() / 3); }
+
+    // Build steps, each usable on its own.
+    void rebuild();
+    void buildFlat();
+    void subdivideFlat();
+    void buildSmooth();
+    void subdivideSmooth();
+    void rebuildInterleaved();
+    // Returns the vertex standing at texCoord, appending one where there is none yet. A vertex
+    // on a cut of the net is always new and stays out of sharedByTexCoord.
+    uint32_t addSharedVertex(const float* position, const float* normal, const float* texCoord);
+
+    // The 12 icosahedron vertices at radius: north pole, upper ring, lower ring, south pole.
+    std::vector<float> icosahedronVertices() const;
+    // (b - a) * t + a per component, then scaled once onto the sphere of radius.
+    Vec3 sphereLerp(const float* a, const float* b, float t) const;
+    // (b - a) * t + a per component.
+    static Vec2 texCoordLerp(const float* a, const float* b, float t);
+    // Unit normal of the triangle; (0, 0, 0) when twice its area is 1e-6 or less.
+    static Vec3 faceNormal(const float* p1, const float* p2, const float* p3);
+
+  private:
+    static void appendFloats(std::vector<float>& array, const float* source, int count);
+    void appendTriangle(uint32_t a, uint32_t b, uint32_t c);
+    void appendWire(uint32_t a, uint32_t b);
+    void appendVertex(const float* position, const float* normal, const float* texCoord);
+    void clearArrays();
+};

@@ -1,0 +1,96 @@
+// Smooth subdivision: every grid point is found or created through addSharedVertex.
+#include <cmath>
+
+#include "polyorb.h"
+
+namespace {
+
+Polyorb::Vec3 unitNormal(const Polyorb::Vec3& p) {
+    const float r = 1.0f / std::sqrt(p[1] * p[1] + p[0] * p[0] + p[2] * p[2]);
+    return {p[0] * r, p[1] * r, p[2] * r};
+}
+
+}  // namespace
+
+void Polyorb::subdivideSmooth() {
+    const int n = subdivision;
+    if (n <= 1) {
+        return;
+    }
+    const std::vector<float> basePositions = positions;
+    const std::vector<float> baseTexCoords = texCoords;
+    const std::vector<uint32_t> baseTriangles = triangleIndices;
+    triangleIndices.clear();
+    wireIndices.clear();
+
+    std::vector<uint32_t> previousRow;
+    std::vector<uint32_t> currentRow;
+    previousRow.reserve(static_cast<size_t>(n) + 1);
+    currentRow.reserve(static_cast<size_t>(n) + 1);
+
+    for (size_t f = 0; f < baseTriangles.size(); f += 3) {
+        const uint32_t pIndex = baseTriangles[f];
+        const uint32_t qIndex = baseTriangles[f + 1];
+        const uint32_t rIndex = baseTriangles[f + 2];
+        const float* p = &basePositions[pIndex * 3];
+        const float* tp = &baseTexCoords[pIndex * 2];
+        const float* tq = &baseTexCoords[qIndex * 2];
+        const float* tr = &baseTexCoords[rIndex * 2];
+
+        previousRow.clear();
+        previousRow.push_back(pIndex);
+        for (int j = 1; j <= n; ++j) {
+            Vec3 left, right;
+            Vec2 texLeft, texRight;
+            uint32_t first, last;
+            if (j < n) {
+                const float t = static_cast<float>(j) / static_cast<float>(n);
+                left = sphereLerp(p, &basePositions[qIndex * 3], t);
+                right = sphereLerp(p, &basePositions[rIndex * 3], t);
+                texLeft = texCoordLerp(tp, tq, t);
+                texRight = texCoordLerp(tp, tr, t);
+                const Vec3 leftNormal = unitNormal(left);
+                const Vec3 rightNormal = unitNormal(right);
+                first = addSharedVertex(left.data(), leftNormal.data(), texLeft.data());
+                last = addSharedVertex(right.data(), rightNormal.data(), texRight.data());
+            } else {
+                // The last row ends on the level-0 corners themselves.
+                const float* q = &basePositions[qIndex * 3];
+                const float* r = &basePositions[rIndex * 3];
+                left = {q[0], q[1], q[2]};
+                right = {r[0], r[1], r[2]};
+                texLeft = {tq[0], tq[1]};
+                texRight = {tr[0], tr[1]};
+                first = qIndex;
+                last = rIndex;
+            }
+
+            currentRow.clear();
+            currentRow.push_back(first);
+            for (int k = 1; k < j; ++k) {
+                const float u = static_cast<float>(k) / static_cast<float>(j);
+                const Vec3 point = sphereLerp(left.data(), right.data(), u);
+                const Vec2 tex = texCoordLerp(texLeft.data(), texRight.data(), u);
+                const Vec3 normal = unitNormal(point);
+                currentRow.push_back(addSharedVertex(point.data(), normal.data(), tex.data()));
+            }
+            currentRow.push_back(last);
+
+            for (int k = 0; k < j; ++k) {
+                const uint32_t a = previousRow[k];
+                const uint32_t b = currentRow[k];
+                const uint32_t c = currentRow[k + 1];
+                appendTriangle(a, b, c);
+                appendWire(a, b);
+                appendWire(b, c);
+                if (k < j - 1) {
+                    const uint32_t d = previousRow[k + 1];
+                    appendTriangle(c, d, a);
+                    appendWire(a, c);
+                    appendWire(a, d);
+                }
+            }
+            previousRow.swap(currentRow);
+        }
+    }
+}

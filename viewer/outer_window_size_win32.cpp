@@ -1,0 +1,14 @@
+#include <windows.h>
+
+#include "outer_window_size.h"
+
+bool queryOuterWindowSize(int& width, int& height) {
+    RECT rect;
+    HWND window = GetActiveWindow();
+    if (window == nullptr || !GetWindowRect(window, &rect)) {
+        return false;
+    }
+    width = rect.right - rect.left;
+    height = rect.bottom - rect.top;
+    return true;
+}
