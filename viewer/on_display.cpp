@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "callbacks.h"
+#include "overlay.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void onDisplay() {
         drawWireframe();
     }
     glBindTexture(GL_TEXTURE_2D, 0);
+    drawInfoOverlay();
     glPopMatrix();
     glutSwapBuffers();
 }

@@ -1,0 +1,72 @@
+#include "overlay.h"
+
+#include <GL/freeglut.h>
+
+#include <iomanip>
+#include <sstream>
+#include <string>
+
+#include "app_state.h"
+
+void drawTextLine(const char* text, int x, int y, const float colour[4], void* font) {
+    glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT);
+    const bool texturing = glIsEnabled(GL_TEXTURE_2D) == GL_TRUE;
+    const bool depthTest = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_DEPTH_TEST);
+    // The raster position takes its colour from the current colour, so the colour comes first.
+    glColor4fv(colour);
+    glRasterPos2i(x, y);
+    for (const char* c = text; *c != '\0'; ++c) {
+        glutBitmapCharacter(font, static_cast<unsigned char>(*c));
+    }
+    // Only what was on before: the render modes turn the depth test off.
+    if (depthTest) {
+        glEnable(GL_DEPTH_TEST);
+    }
+    if (texturing) {
+        glEnable(GL_TEXTURE_2D);
+    }
+    glEnable(GL_LIGHTING);
+    glPopAttrib();
+}
+
+void drawInfoOverlay() {
+    static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, windowWidth, 0, windowHeight, -1, 1);
+
+    std::ostringstream radiusText;
+    radiusText << std::fixed << std::setprecision(3) << sphere.radius;
+    const std::string lines[8] = {
+        "Subdivision: " + std::to_string(sphere.subdivision),
+        "Radius: " + radiusText.str(),
+        std::string("Smooth: ") + (sphere.smooth ? "true" : "false"),
+        "Triangle Count: " + std::to_string(sphere.triangleCount()),
+        "Vertex Count: " + std::to_string(sphere.vertexCount()),
+        "Index Count: " + std::to_string(sphere.indexCount()),
+        "Press SPACE key to change subdivision level",
+        "Press S key to change smooth shading",
+    };
+    // The top block hangs from the top edge at a 13-pixel pitch; the hints sit on the bottom.
+    const int y[8] = {windowHeight - 13,
+                      windowHeight - 26,
+                      windowHeight - 39,
+                      windowHeight - 52,
+                      windowHeight - 65,
+                      windowHeight - 78,
+                      14,
+                      1};
+    for (int i = 0; i < 8; ++i) {
+        drawTextLine(lines[i].c_str(), 1, y[i], white, GLUT_BITMAP_8_BY_13);
+    }
+
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
