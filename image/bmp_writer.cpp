@@ -17,7 +17,7 @@ void put32(std::vector<uint8_t>& out, uint32_t value) {
 }  // namespace
 
 std::vector<uint8_t> encodeBmp(const BmpHeader& header, const std::vector<uint8_t>& storedPixels) {
-    const uint32_t infoSize = 56;
+    const uint32_t infoSize = header.infoSize == 40 ? 40 : 56;
     const uint32_t dataOffset = 14 + infoSize + static_cast<uint32_t>(header.colourTable.size());
     std::vector<uint8_t> out;
     out.reserve(dataOffset + storedPixels.size());
@@ -37,8 +37,10 @@ std::vector<uint8_t> encodeBmp(const BmpHeader& header, const std::vector<uint8_
     put32(out, 2835);
     put32(out, static_cast<uint32_t>(header.colourTable.size() / 4));
     put32(out, 0);
-    for (uint32_t mask : header.masks) {
-        put32(out, mask);
+    if (infoSize == 56) {
+        for (uint32_t mask : header.masks) {
+            put32(out, mask);
+        }
     }
     out.insert(out.end(), header.colourTable.begin(), header.colourTable.end());
     out.insert(out.end(), storedPixels.begin(), storedPixels.end());

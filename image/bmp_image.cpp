@@ -1,0 +1,166 @@
+#include <algorithm>
+#include <bitset>
+#include <limits>
+
+#include "bmp_image.h"
+#include "bmp_internal.h"
+
+namespace {
+
+// The header fields the reader uses, in file order.
+struct Header {
+    uint8_t magic[2] = {0, 0};
+    uint32_t dataOffset = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int16_t bitCount = 0;
+    uint32_t compression = 0;
+    uint32_t masks[4] = {0, 0, 0, 0};
+};
+
+// Reads little-endian fields one after another; bytes past the end of the data read as 0.
+class FieldReader {
+  public:
+    FieldReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+    uint8_t u8() {
+        const uint8_t value = offset_ < size_ ? data_[offset_] : 0;
+        ++offset_;
+        return value;
+    }
+    uint16_t u16() {
+        const uint32_t low = u8();
+        return static_cast<uint16_t>(low | static_cast<uint32_t>(u8()) << 8);
+    }
+    uint32_t u32() {
+        const uint32_t low = u16();
+        return low | static_cast<uint32_t>(u16()) << 16;
+    }
+
+  private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t offset_ = 0;
+};
+
+Header readHeader(const uint8_t* data, size_t size) {
+    FieldReader in(data, size);
+    Header header;
+    header.magic[0] = in.u8();
+    header.magic[1] = in.u8();
+    in.u32();  // file size: the real length is what counts
+    in.u16();  // reserved
+    in.u16();  // reserved
+    header.dataOffset = in.u32();
+    in.u32();  // info header size: the 40-byte layout is assumed
+    header.width = static_cast<int32_t>(in.u32());
+    header.height = static_cast<int32_t>(in.u32());
+    in.u16();  // planes
+    header.bitCount = static_cast<int16_t>(in.u16());
+    header.compression = in.u32();
+    for (int i = 0; i < 5; ++i) {
+        in.u32();  // image size, resolutions, colour counts
+    }
+    for (uint32_t& mask : header.masks) {
+        mask = in.u32();
+    }
+    return header;
+}
+
+constexpr uint32_t biRgb = 0;
+constexpr uint32_t biRle8 = 1;
+constexpr uint32_t biBitfields = 3;
+
+// The first failed check's text, or nullptr when the header passes them all.
+const char* checkFormat(const Header& header) {
+    if (header.magic[0] != 0x42 || header.magic[1] != 0x4D) {
+        return "Magic ID is invalid.";
+    }
+    if (header.bitCount < 8) {
+        return "Unsupported format.";
+    }
+    if (header.compression == biBitfields) {
+        for (uint32_t mask : header.masks) {
+            if (std::bitset<32>(mask).count() > 8) {
+                return "Unsupported BI_BITFILEDS mode.";
+            }
+        }
+    } else if (header.compression != biRgb && header.compression != biRle8) {
+        return "Unsupported compression mode.";
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void BmpImage::clear() {
+    width = 0;
+    height = 0;
+    bitCount = 0;
+    dataSize = 0;
+    pixels = std::vector<uint8_t>();
+    pixelsRgb = std::vector<uint8_t>();
+    errorText = "No error.";
+}
+
+bool BmpImage::decode(const uint8_t* data, size_t size) {
+    clear();
+    const Header header = readHeader(data, size);
+    const auto fail = [this](const char* text) {
+        errorText = text;
+        return false;
+    };
+    if (const char* refusal = checkFormat(header)) {
+        return fail(refusal);
+    }
+
+    // Every size below fits 32 bits once the whole product does; |INT32_MIN| needs 64.
+    if (header.width <= 0 || header.height == 0) {
+        return fail("Invalid image dimensions.");
+    }
+    const int64_t rows = header.height < 0 ? -static_cast<int64_t>(header.height) : header.height;
+    const int64_t bitsPerRow = static_cast<int64_t>(header.bitCount) * header.width;
+    if (bitsPerRow > std::numeric_limits<int32_t>::max() / rows) {
+        return fail("Image is too large.");
+    }
+    if (header.dataOffset > size) {
+        return fail("Data offset is beyond the end of the file.");
+    }
+    const int32_t rowBytes = header.bitCount * header.width / 8;
+    const int32_t pad = (4 - rowBytes % 4) % 4;
+    const int32_t rowCount = static_cast<int32_t>(rows);
+    const int32_t packedSize = rowCount * header.bitCount * header.width / 8;
+    const uint8_t* stored = data + header.dataOffset;
+    const size_t storedSize = size - header.dataOffset;
+
+    if (header.compression == biRle8) {
+        pixels.assign(static_cast<size_t>(packedSize), 0);
+        decodeRle8(stored, storedSize, pixels.data(), pixels.size());
+    } else {
+        // The last stored row may lack its pad. At bit counts that are not a multiple of 8 the
+        // packed size can exceed the rows themselves, and that much must be there too.
+        const int64_t rowsNeed = (rows - 1) * (rowBytes + pad) + rowBytes;
+        if (static_cast<int64_t>(storedSize) < std::max<int64_t>(rowsNeed, packedSize)) {
+            return fail("Pixel data is shorter than the image.");
+        }
+        pixels.assign(stored, stored + storedSize);
+        if (pad > 0 && rowCount > 1) {
+            compactRows(pixels.data(), static_cast<size_t>(rowBytes), static_cast<size_t>(pad),
+                        static_cast<size_t>(rowCount));
+        }
+    }
+    width = header.width;
+    height = rowCount;
+    bitCount = header.bitCount;
+    dataSize = packedSize;
+
+    // A positive height stores the bottom row first.
+    if (header.height > 0) {
+        flipRows(pixels.data(), width, height, bitCount / 8);
+    }
+    pixelsRgb.assign(pixels.begin(), pixels.begin() + dataSize);
+    if (bitCount == 24 || bitCount == 32) {
+        swapFirstAndThird(pixelsRgb.data(), pixelsRgb.size(), static_cast<size_t>(bitCount / 8));
+    }
+    return true;
+}

@@ -1,0 +1,73 @@
+// BmpImage: one Windows bitmap decoded into packed rows, top row first.
+//
+// Accepted: uncompressed files of 8 or more bits per pixel (BI_RGB), 8-bit run-length files
+// (BI_RLE8) and bit-field files (BI_BITFIELDS) whose four mask words have at most 8 bits set
+// each. The colour table is never read; the masks serve only that check and the pixel bytes are
+// never rearranged by them.
+//
+// Header: the 70 bytes from offset 0 are read field by field, little-endian, assuming the 40-byte
+// info header (or a longer one that begins with it); the four mask words always come from offsets
+// 54, 58, 62 and 66. Header bytes past the end of a short file read as 0, so a complete file
+// shorter than 70 bytes (a 1x1 picture at 24 bits is 58 bytes) still loads.
+//
+// Packed picture, shared by pixels and pixelsRgb: height rows of bitCount * width / 8 bytes, no
+// pad bytes between rows, the top row of the picture first, pixels left to right. pixels keeps the
+// file's channel order (index bytes at 8 bits, blue-green-red at 24, blue-green-red-x at 32);
+// pixelsRgb exchanges the first and third byte of each pixel at 24 and 32 bits and equals pixels
+// at any other depth.
+//
+// errorText after a read, with the checks in this order:
+//   "No error."                                  success
+//   "Failed to open a BMP file to read."         the file cannot be opened or read
+//   "Magic ID is invalid."                       the first two bytes are not "BM"
+//   "Unsupported format."                        bits per pixel (signed 16-bit) below 8
+//   "Unsupported compression mode."              compression other than 0, 1 or 3
+//   "Unsupported BI_BITFILEDS mode."             compression 3 with a mask of 9 or more bits
+//   "Invalid image dimensions."                  width 0 or less, or height 0
+//   "Image is too large."                        |height| * bitCount * width exceeds 2^31 - 1
+//   "Data offset is beyond the end of the file." the pixel data would start past the last byte
+//   "Pixel data is shorter than the image."      BI_RGB or BI_BITFIELDS rows missing bytes
+//
+// Stored rows of BI_RGB and BI_BITFIELDS files are padded to a multiple of 4 bytes. Every row
+// must be present in full with its pad, except the last stored row, whose pad may be missing:
+// many writers leave it out.
+//
+// BI_RLE8 streams are decoded as far as they go and are never refused for their content: writes
+// stop at dataSize bytes, reading stops at the end of the file, and bytes the stream never writes
+// are 0. End of line and delta consume their bytes but do not move the write position, so a
+// stream must code every row in full.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class BmpImage {
+  public:
+    int32_t width = 0;     // pixels per row
+    int32_t height = 0;    // number of rows: the magnitude of the file's height
+    int32_t bitCount = 0;  // bits per pixel, as stored in the file
+    int32_t dataSize = 0;  // bytes of the packed picture: height * bitCount * width / 8
+    // The packed picture in the file's channel order; only its first dataSize bytes count (an
+    // uncompressed file leaves the rest of its pixel bytes behind them).
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> pixelsRgb;  // dataSize bytes, red first at 24 and 32 bits
+    std::string errorText = "No error.";
+
+    BmpImage() = default;
+    BmpImage(const BmpImage&) = delete;
+    BmpImage& operator=(const BmpImage&) = delete;
+
+    // Reads and decodes a file, replacing whatever the object held. On failure the numbers are 0,
+    // both buffers are empty and errorText says why.
+    bool read(const std::string& fileName);
+    // The same for a whole file already in memory; reads no byte outside [data, data + size).
+    bool decode(const uint8_t* data, size_t size);
+    // Back to the state of a new object.
+    void clear();
+};
+
+// Reverses the order of height rows of width * bytesPerPixel bytes in place; nothing when data is
+// null.
+void flipRows(uint8_t* data, int32_t width, int32_t height, int32_t bytesPerPixel);

@@ -1,0 +1,71 @@
+#include "load_texture.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "bmp_image.h"
+
+namespace {
+
+struct PixelFormat {
+    GLenum format;
+    GLint components;
+};
+
+// Grey levels at 8 bits: the colour table plays no part.
+bool pixelFormatFor(int32_t bitCount, PixelFormat& out) {
+    switch (bitCount) {
+        case 8:
+            out = {GL_LUMINANCE, 1};
+            return true;
+        case 24:
+            out = {GL_RGB, 3};
+            return true;
+        case 32:
+            out = {GL_RGBA, 4};
+            return true;
+        default:
+            return false;
+    }
+}
+
+unsigned int fail(std::string* failure, const std::string& text) {
+    if (failure != nullptr) {
+        *failure = text;
+    }
+    return 0;
+}
+
+}  // namespace
+
+unsigned int loadTexture(std::string* failure) {
+    BmpImage image;
+    if (!image.read("icosahedron_template3b.bmp")) {
+        return fail(failure, image.errorText);
+    }
+    PixelFormat pixelFormat{};
+    if (!pixelFormatFor(image.bitCount, pixelFormat)) {
+        return fail(failure, "unsupported bits per pixel: " + std::to_string(image.bitCount));
+    }
+    const GLenum format = pixelFormat.format;
+
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    static_cast<GLfloat>(GL_LINEAR_MIPMAP_LINEAR));
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLfloat>(GL_LINEAR));
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLfloat>(GL_REPEAT));
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLfloat>(GL_REPEAT));
+
+    // Rows are packed: a width * bytes-per-pixel that is not a multiple of 4 would otherwise be
+    // read with the wrong stride and past the end of the buffer.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), image.width, image.height, 0, format,
+                 GL_UNSIGNED_BYTE, image.pixelsRgb.data());
+    gluBuild2DMipmaps(GL_TEXTURE_2D, pixelFormat.components, image.width, image.height, format,
+                      GL_UNSIGNED_BYTE, image.pixelsRgb.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    return name;
+}

@@ -1,0 +1,12 @@
+// Creates the viewer's mipmapped atlas texture from "icosahedron_template3b.bmp" in the current
+// directory. Needs a current OpenGL context.
+#pragma once
+
+#include <string>
+
+// Returns the new texture's name, still bound to GL_TEXTURE_2D, or 0 when none was made. Prints
+// nothing; on failure stores the reason in *failure when given: the reader's errorText, or
+// "unsupported bits per pixel: N" for a depth other than 8, 24 or 32 (then no OpenGL call is
+// made). Both loads unpack with an alignment of 1, since the rows are packed without pad bytes;
+// GL_UNPACK_ALIGNMENT is 4 on return.
+unsigned int loadTexture(std::string* failure = nullptr);
