@@ -1,0 +1,33 @@
+// A window's picture as 8-bit RGB, read from the X server.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <vector>
+
+struct Rgb {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    bool operator==(const Rgb& other) const { return r == other.r && g == other.g && b == other.b; }
+    bool operator!=(const Rgb& other) const { return !(*this == other); }
+};
+
+// Rows top first, as the window system stores them.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;
+
+    const Rgb& at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    bool operator==(const Picture& other) const {
+        return width == other.width && height == other.height && pixels == other.pixels;
+    }
+    bool operator!=(const Picture& other) const { return !(*this == other); }
+};
+
+// Reads the whole window. The server may store 24-bit pixels in 24 or 32 bits, so every pixel
+// goes through XGetPixel and the image's colour masks. Returns false when the window is gone or
+// not viewable.
+bool captureWindow(Display* display, Window window, Picture& picture);
