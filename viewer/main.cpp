@@ -1,8 +1,12 @@
 #include <GL/freeglut.h>
 
+#include <iostream>
+#include <string>
+
 #include "app_state.h"
 #include "callbacks.h"
 #include "fixed_gl_state.h"
+#include "load_texture.h"
 
 int main(int argc, char** argv) {
     initAppState();
@@ -18,6 +22,13 @@ int main(int argc, char** argv) {
     glutMouseFunc(onMouseButton);
     glutMotionFunc(onMouseMotion);
     setFixedGlState();
+    std::string failure;
+    textureId = loadTexture(&failure);
+    // The sphere is still drawn, untextured; say why once, away from the statistics on stdout.
+    if (textureId == 0) {
+        std::cerr << "polyorb: no texture from icosahedron_template3b.bmp: " << failure
+                  << std::endl;
+    }
     glutMainLoop();
     return 0;
 }
