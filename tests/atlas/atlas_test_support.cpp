@@ -1,0 +1,121 @@
+#include "atlas_test_support.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#include <stb/stb_image.h>
+
+std::ostream& operator<<(std::ostream& out, const Rgb& colour) {
+    return out << "(" << int(colour.r) << ", " << int(colour.g) << ", " << int(colour.b) << ")";
+}
+
+namespace atlastest {
+
+Rgb Picture::at(double x, double y) const {
+    const int column = std::clamp(static_cast<int>(std::floor(x)), 0, width - 1);
+    const int row = std::clamp(static_cast<int>(std::floor(y)), 0, height - 1);
+    const uint8_t* pixel =
+        &rgb[(static_cast<size_t>(row) * static_cast<size_t>(width) + column) * 3];
+    return {pixel[0], pixel[1], pixel[2]};
+}
+
+std::string scratchPath(const std::string& name) {
+    return testing::TempDir() + "atlas_test_" + std::to_string(getpid()) + "_" + name;
+}
+
+bool fileExists(const std::string& path) {
+    return std::ifstream(path).good();
+}
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+RunResult runMakeAtlas(const std::vector<std::string>& arguments) {
+    const std::string errorPath = scratchPath("stderr.txt");
+    std::string command = "'" MAKE_ATLAS_PATH "'";
+    for (const std::string& argument : arguments) {
+        command += " '" + argument + "'";
+    }
+    command += " 2>'" + errorPath + "'";
+    RunResult result;
+    const int status = std::system(command.c_str());
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::vector<uint8_t> error = readBytes(errorPath);
+    result.standardError.assign(error.begin(), error.end());
+    std::remove(errorPath.c_str());
+    return result;
+}
+
+Picture decodeWithStb(const std::string& path) {
+    Picture picture;
+    int channels = 0;
+    stbi_uc* pixels = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
+    if (pixels == nullptr) {
+        picture.width = 0;
+        picture.height = 0;
+        return picture;
+    }
+    picture.rgb.assign(pixels, pixels + static_cast<size_t>(picture.width) *
+                                            static_cast<size_t>(picture.height) * 3);
+    stbi_image_free(pixels);
+    return picture;
+}
+
+const Picture& atlasPicture(const std::string& size) {
+    static std::map<std::string, Picture> drawn;
+    auto found = drawn.find(size);
+    if (found != drawn.end()) {
+        return found->second;
+    }
+    const std::string path = scratchPath("picture" + size + ".bmp");
+    std::vector<std::string> arguments;
+    if (!size.empty()) {
+        arguments = {"--size", size};
+    }
+    arguments.push_back(path);
+    const RunResult run = runMakeAtlas(arguments);
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    Picture picture = decodeWithStb(path);
+    EXPECT_GT(picture.width, 0) << "stb_image refused " << path;
+    std::remove(path.c_str());
+    return drawn.emplace(size, std::move(picture)).first->second;
+}
+
+double luma(const Rgb& colour) {
+    return 0.299 * colour.r + 0.587 * colour.g + 0.114 * colour.b;
+}
+
+int colourDistance(const Rgb& a, const Rgb& b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+std::vector<TexTriangle> texTriangles(const Polyorb& mesh) {
+    std::vector<TexTriangle> triangles(mesh.triangleCount());
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        for (size_t corner = 0; corner < 3; ++corner) {
+            const uint32_t vertex = mesh.triangleIndices[i * 3 + corner];
+            triangles[i][corner] = {mesh.texCoords[vertex * 2], mesh.texCoords[vertex * 2 + 1]};
+        }
+    }
+    return triangles;
+}
+
+std::array<double, 2> blend(const TexTriangle& triangle, double wa, double wb, double wc) {
+    return {wa * triangle[0][0] + wb * triangle[1][0] + wc * triangle[2][0],
+            wa * triangle[0][1] + wb * triangle[1][1] + wc * triangle[2][1]};
+}
+
+}  // namespace atlastest

@@ -1,0 +1,151 @@
+// The file make_atlas writes and its command line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "atlas_test_support.h"
+
+using namespace atlastest;
+
+namespace {
+
+uint32_t read32(const std::vector<uint8_t>& bytes, size_t offset) {
+    return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
+           static_cast<uint32_t>(bytes[offset + 3]) << 24;
+}
+
+uint16_t read16(const std::vector<uint8_t>& bytes, size_t offset) {
+    return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+// Checks the headers of a 24-bit, uncompressed, bottom-row-first file of the given size and
+// that its stored rows, read back to front, are the picture stb_image decodes.
+void expectBottomUp24BitFile(const std::string& path, int width, int height) {
+    const std::vector<uint8_t> bytes = readBytes(path);
+    ASSERT_GE(bytes.size(), 54u);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[1], 'M');
+    EXPECT_EQ(read32(bytes, 2), bytes.size());
+    const uint32_t dataOffset = read32(bytes, 10);
+    EXPECT_EQ(static_cast<int32_t>(read32(bytes, 18)), width);
+    EXPECT_EQ(static_cast<int32_t>(read32(bytes, 22)), height) << "positive: bottom row first";
+    EXPECT_EQ(read16(bytes, 26), 1);
+    EXPECT_EQ(read16(bytes, 28), 24);
+    EXPECT_EQ(read32(bytes, 30), 0u);
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    ASSERT_EQ(bytes.size(), dataOffset + stride * static_cast<size_t>(height));
+
+    const Picture decoded = decodeWithStb(path);
+    ASSERT_EQ(decoded.width, width);
+    ASSERT_EQ(decoded.height, height);
+    int mismatches = 0;
+    for (int y = 0; y < height; ++y) {
+        const size_t row = dataOffset + static_cast<size_t>(height - 1 - y) * stride;
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* stored = &bytes[row + static_cast<size_t>(x) * 3];
+            const Rgb colour = decoded.at(x, y);
+            mismatches += stored[0] != colour.b || stored[1] != colour.g || stored[2] != colour.r;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+}  // namespace
+
+TEST(MakeAtlasFile, DefaultIs2048By1024At24BitsStoredBottomRowFirst) {
+    const std::string path = scratchPath("default.bmp");
+    const RunResult run = runMakeAtlas({path});
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_EQ(run.standardError, "");
+    expectBottomUp24BitFile(path, 2048, 1024);
+
+    // The net is not mirror-symmetric top to bottom, so a flipped store could not pass above.
+    const Picture decoded = decodeWithStb(path);
+    int differingRows = 0;
+    for (int y = 0; y < 512; ++y) {
+        differingRows += decoded.at(1116, y) != decoded.at(1116, 1023 - y);
+    }
+    EXPECT_GT(differingRows, 100);
+    std::remove(path.c_str());
+}
+
+struct SizeCase {
+    const char* argument;
+    int width;
+    int height;
+};
+
+void PrintTo(const SizeCase& size, std::ostream* out) {
+    *out << size.argument;
+}
+
+class MakeAtlasSize : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(MakeAtlasSize, WritesTheRequestedSize) {
+    const SizeCase& size = GetParam();
+    const std::string path = scratchPath("sized.bmp");
+    const RunResult run = runMakeAtlas({"--size", size.argument, path});
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    expectBottomUp24BitFile(path, size.width, size.height);
+    std::remove(path.c_str());
+}
+
+// Odd widths give rows with pad bytes; the extremes of the accepted range are included.
+INSTANTIATE_TEST_SUITE_P(Sizes, MakeAtlasSize,
+                         testing::Values(SizeCase{"1000x700", 1000, 700},
+                                         SizeCase{"2049x1023", 2049, 1023},
+                                         SizeCase{"512x256", 512, 256}, SizeCase{"3x5", 3, 5},
+                                         SizeCase{"1x1", 1, 1}, SizeCase{"8192x1", 8192, 1},
+                                         SizeCase{"1x8192", 1, 8192}),
+                         [](const testing::TestParamInfo<SizeCase>& size) {
+                             return std::string("Size") + size.param.argument;
+                         });
+
+TEST(MakeAtlasCommandLine, BadArgumentsPrintUsageAndWriteNothing) {
+    const std::string out = scratchPath("refused.bmp");
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--size"},
+        {"--size", "100x100"},
+        {"--size", "0x100", out},
+        {"--size", "100x0", out},
+        {"--size", "100", out},
+        {"--size", "x100", out},
+        {"--size", "100x", out},
+        {"--size", "10ax10", out},
+        {"--size", "10x10x10", out},
+        {"--size", "-5x10", out},
+        {"--size", "+5x10", out},
+        {"--size", " 5x10", out},
+        {"--size", "8193x100", out},
+        {"--size", "100x99999999999999999999", out},
+        {"--size", "100X100", out},
+        {"--size", "100x100", "--size"},
+        {"--colour", out},
+        {out, "extra.bmp"},
+        {"--size", "100x100", out, "extra.bmp"},
+        {""},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        std::string shown;
+        for (const std::string& argument : arguments) {
+            shown += " [" + argument + "]";
+        }
+        const RunResult run = runMakeAtlas(arguments);
+        EXPECT_EQ(run.exitStatus, 2) << shown;
+        EXPECT_EQ(run.standardError.rfind("usage: make_atlas", 0), 0u)
+            << shown << ": " << run.standardError;
+        EXPECT_FALSE(fileExists(out)) << shown;
+        std::remove(out.c_str());
+    }
+}
+
+TEST(MakeAtlasCommandLine, FailedWriteSaysSoAndExitsNonZero) {
+    const std::vector<std::string> unwritable = {scratchPath("no-such-folder") + "/atlas.bmp",
+                                                 testing::TempDir()};
+    for (const std::string& path : unwritable) {
+        const RunResult run = runMakeAtlas({path});
+        EXPECT_EQ(run.exitStatus, 1) << path;
+        EXPECT_EQ(run.standardError, "make_atlas: cannot write " + path + "\n");
+    }
+}
