@@ -82,7 +82,7 @@ class AtlasPainter {
 
   private:
     void fillAndBleed() {
-        const double halfLine = std::max(0.5, lineHalfWidth * scale_);
+        const double halfLine = std::max(0.75, lineHalfWidth * scale_);
         const double bleed = std::max(2.0, bleedWidth * scale_);
         std::array<Box, atlasFaceCount> reach;
         for (int face = 0; face < atlasFaceCount; ++face) {
