@@ -3,6 +3,7 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "mesh_test_support.h"
 #include "polyorb.h"
@@ -208,6 +209,10 @@ TEST(FlatLevelTwo, FirstFourTrianglesSplitTriangleZeroAtItsSideMidpoints) {
             EXPECT_EQ(texCoordAt(mesh, v), (Vec2{atlasS(want.atlas[0]), atlasT(want.atlas[1])}));
         }
     }
+    // Down triangles draw their first two edges, the up triangle its two edges from A.
+    const std::vector<uint32_t> firstWires(mesh.wireIndices.begin(), mesh.wireIndices.begin() + 16);
+    EXPECT_EQ(firstWires,
+              (std::vector<uint32_t>{0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 6, 8, 9, 10, 10, 11}));
 }
 
 }  // namespace
