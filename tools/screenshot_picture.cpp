@@ -1,5 +1,6 @@
 #include "screenshot_picture.h"
 
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace {

@@ -1,8 +1,6 @@
 // A window's picture as 8-bit RGB, read from the X server.
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <cstdint>
 #include <vector>
 
@@ -27,7 +25,10 @@ struct Picture {
     bool operator!=(const Picture& other) const { return !(*this == other); }
 };
 
+// Xlib's display type, declared here so that test code can use pictures without Xlib's macros.
+struct _XDisplay;
+
 // Reads the whole window. The server may store 24-bit pixels in 24 or 32 bits, so every pixel
 // goes through XGetPixel and the image's colour masks. Returns false when the window is gone or
 // not viewable.
-bool captureWindow(Display* display, Window window, Picture& picture);
+bool captureWindow(_XDisplay* display, unsigned long window, Picture& picture);

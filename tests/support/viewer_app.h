@@ -1,0 +1,57 @@
+// The viewer as a user meets it: a process with a window on the test's X server, driven with
+// real input through xdotool and watched through its standard output and its pixels.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "screenshot_picture.h"
+#include "x_server.h"
+
+namespace gui {
+
+class ViewerApp {
+  public:
+    explicit ViewerApp(XServer& server) : server_(server) {}
+
+    // Starts program (its path is also the window title) in workingDirectory, waits until its
+    // window shows a frame and gives the window the keyboard focus. Failures are recorded as
+    // test failures.
+    bool start(const std::string& program, const std::string& workingDirectory);
+
+    unsigned long window() const { return window_; }
+    ChildProcess& process() { return process_; }
+
+    // Real input, through the X server's test extension.
+    bool pressKey(const std::string& keyName);  // an xdotool key name: space, s, d, Escape
+    // Presses button (1 left, 2 middle, 3 right) at one window point, moves to another, releases.
+    bool drag(int button, int fromX, int fromY, int toX, int toY);
+    bool resize(int width, int height);
+    // Asks the window manager to close the window, as its close button does.
+    bool closeThroughWindowManager();
+
+    bool capture(Picture& picture);
+    // Captures until condition(picture) holds; picture keeps the last capture either way.
+    bool waitForPicture(Picture& picture, const std::function<bool(const Picture&)>& condition);
+    // Waits for the first picture that differs from before: the frame after an input.
+    bool waitForChange(const Picture& before, Picture& after);
+    // The last picture captured, for a failure report.
+    const Picture& lastPicture() const { return lastPicture_; }
+
+    // Complete lines of standard output so far.
+    std::vector<std::string> outputLines();
+    bool waitForOutputLines(std::size_t count);
+
+  private:
+    bool findWindow(const std::string& title);
+    bool xdotool(const std::vector<std::string>& arguments);
+
+    XServer& server_;
+    ChildProcess process_;
+    unsigned long window_ = 0;
+    Picture lastPicture_;
+};
+
+}  // namespace gui
