@@ -1,0 +1,57 @@
+#include "bmp_test_util.h"
+
+#include <algorithm>
+#include <memory>
+
+bool decodeExact(BmpImage& image, const std::vector<uint8_t>& bytes) {
+    std::unique_ptr<uint8_t[]> block(new uint8_t[bytes.size()]);
+    std::copy(bytes.begin(), bytes.end(), block.get());
+    return image.decode(block.get(), bytes.size());
+}
+
+void put16(std::vector<uint8_t>& bytes, size_t offset, uint16_t value) {
+    bytes.at(offset) = static_cast<uint8_t>(value);
+    bytes.at(offset + 1) = static_cast<uint8_t>(value >> 8);
+}
+
+void put32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
+    put16(bytes, offset, static_cast<uint16_t>(value));
+    put16(bytes, offset + 2, static_cast<uint16_t>(value >> 16));
+}
+
+uint8_t patternByte(size_t row, size_t column, size_t k) {
+    // 251 is prime and padByte (238) is skipped, so no pattern byte looks like a pad byte.
+    const size_t value = (row * 67 + column * 13 + k * 5 + 1) % 251;
+    return static_cast<uint8_t>(value >= padByte ? value + 1 : value);
+}
+
+std::vector<uint8_t> packedPattern(size_t width, size_t rows, size_t bytesPerPixel) {
+    std::vector<uint8_t> packed;
+    for (size_t row = 0; row < rows; ++row) {
+        for (size_t column = 0; column < width; ++column) {
+            for (size_t k = 0; k < bytesPerPixel; ++k) {
+                packed.push_back(patternByte(row, column, k));
+            }
+        }
+    }
+    return packed;
+}
+
+std::vector<uint8_t> storedPattern(size_t width, size_t rows, size_t bytesPerPixel, bool bottomUp,
+                                   bool lastPad) {
+    const size_t rowBytes = width * bytesPerPixel;
+    const size_t pad = (4 - rowBytes % 4) % 4;
+    std::vector<uint8_t> stored;
+    for (size_t i = 0; i < rows; ++i) {
+        const size_t row = bottomUp ? rows - 1 - i : i;
+        for (size_t column = 0; column < width; ++column) {
+            for (size_t k = 0; k < bytesPerPixel; ++k) {
+                stored.push_back(patternByte(row, column, k));
+            }
+        }
+        if (lastPad || i + 1 < rows) {
+            stored.insert(stored.end(), pad, padByte);
+        }
+    }
+    return stored;
+}

@@ -1,0 +1,40 @@
+// Helpers shared by the BMP reader's tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bmp_image.h"
+
+// Decodes from a heap block of exactly bytes.size() bytes, so that the sanitizer build catches a
+// read one byte past the end.
+bool decodeExact(BmpImage& image, const std::vector<uint8_t>& bytes);
+
+// Writes a little-endian field into a file built in the test.
+void put16(std::vector<uint8_t>& bytes, size_t offset, uint16_t value);
+void put32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value);
+
+// Byte k of the pixel at (row, column) of a test picture, rows counted from the top. Distinct
+// enough that a moved, dropped or swapped byte shows.
+uint8_t patternByte(size_t row, size_t column, size_t k);
+
+// The value written into every pad byte: never part of a decoded picture.
+constexpr uint8_t padByte = 0xEE;
+
+// The test picture packed top row first, bytesPerPixel bytes per pixel (file order).
+std::vector<uint8_t> packedPattern(size_t width, size_t rows, size_t bytesPerPixel);
+
+// The same picture as stored in a file: each row followed by its pad bytes (padByte), bottom row
+// first when bottomUp; the last stored row's pad is left out when lastPad is false.
+std::vector<uint8_t> storedPattern(size_t width, size_t rows, size_t bytesPerPixel, bool bottomUp,
+                                   bool lastPad = true);
+
+// Names parameterised cases after their table entry's name field.
+template <class Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& entry) {
+    return entry.param.name;
+}

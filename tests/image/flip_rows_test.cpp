@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "bmp_image.h"
+
+namespace {
+
+struct FlipCase {
+    int32_t width;
+    int32_t height;
+    int32_t bytesPerPixel;
+};
+
+class FlipRows : public ::testing::TestWithParam<FlipCase> {};
+
+// Row r ends up at height - 1 - r; the bytes after the rows are left alone.
+TEST_P(FlipRows, ReversesTheRowOrder) {
+    const FlipCase& c = GetParam();
+    const size_t rowBytes = static_cast<size_t>(c.width * c.bytesPerPixel);
+    const size_t rows = static_cast<size_t>(c.height);
+    std::vector<uint8_t> data(rowBytes * rows + 3);
+    std::iota(data.begin(), data.end(), uint8_t{1});
+    std::vector<uint8_t> expected = data;
+    for (size_t r = 0; r < rows; ++r) {
+        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(r * rowBytes), rowBytes,
+                    expected.begin() + static_cast<std::ptrdiff_t>((rows - 1 - r) * rowBytes));
+    }
+    flipRows(data.data(), c.width, c.height, c.bytesPerPixel);
+    EXPECT_EQ(data, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FlipRows,
+                         ::testing::Values(FlipCase{3, 0, 1}, FlipCase{3, 1, 3}, FlipCase{2, 2, 3},
+                                           FlipCase{5, 3, 1}, FlipCase{1, 4, 4},
+                                           FlipCase{7, 5, 2}));
+
+TEST(FlipRows, OddHeightKeepsTheMiddleRow) {
+    std::vector<uint8_t> data = {1, 2, 3, 4, 5, 6};
+    flipRows(data.data(), 2, 3, 1);
+    EXPECT_EQ(data, (std::vector<uint8_t>{5, 6, 3, 4, 1, 2}));
+}
+
+TEST(FlipRows, NullDataIsLeftAlone) {
+    flipRows(nullptr, 4, 4, 3);  // must return without touching memory
+    SUCCEED();
+}
+
+}  // namespace

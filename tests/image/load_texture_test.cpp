@@ -1,0 +1,178 @@
+// loadTexture against recorded OpenGL calls: format table, texture state, call order, unpack
+// alignment, and no OpenGL call at all when there is nothing to load.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <GL/gl.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "bmp_test_util.h"
+#include "bmp_writer.h"
+#include "load_texture.h"
+#include "recorded_gl.h"
+
+namespace {
+
+// Runs each test in a fresh working directory, where the atlas file name is looked up.
+class LoadTexture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resetRecordedGl();
+        previous = std::filesystem::current_path();
+        std::string pattern = (std::filesystem::temp_directory_path() / "atlas.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        directory = pattern;
+        std::filesystem::current_path(directory);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(directory);
+    }
+
+    static void writeAtlas(const std::vector<uint8_t>& bytes) {
+        ASSERT_TRUE(writeFile("icosahedron_template3b.bmp", bytes));
+    }
+
+    std::filesystem::path previous;
+    std::filesystem::path directory;
+};
+
+std::vector<uint8_t> atlas(int16_t bitCount, int32_t width, int32_t height,
+                           std::vector<uint8_t> colourTable = {}) {
+    BmpHeader header;
+    header.width = width;
+    header.height = height;
+    header.bitCount = bitCount;
+    header.colourTable = std::move(colourTable);
+    const size_t rows = static_cast<size_t>(std::abs(height));
+    return encodeBmp(header, storedPattern(static_cast<size_t>(width), rows,
+                                           static_cast<size_t>(bitCount / 8), height > 0));
+}
+
+struct FormatCase {
+    const char* name;
+    int16_t bitCount;
+    int32_t width;
+    int32_t height;
+    GLenum format;
+    long long components;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LoadTextureFormat : public LoadTexture, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(LoadTextureFormat, SetsStateThenLoadsPackedRowsTwice) {
+    const FormatCase& c = GetParam();
+    writeAtlas(atlas(c.bitCount, c.width, c.height));
+    std::string failure = "untouched";
+    EXPECT_EQ(loadTexture(&failure), recordedTextureName);
+
+    // The picture top row first, red first: what the reader hands over as pixelsRgb.
+    BmpImage image;
+    ASSERT_TRUE(image.read("icosahedron_template3b.bmp"));
+    const std::vector<GlCall> expected = {
+        {"glGenTextures", {1}, {}, 0},
+        {"glBindTexture", {GL_TEXTURE_2D, recordedTextureName}, {}, 0},
+        {"glTexEnvf", {GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE}, {}, 0},
+        {"glTexParameterf", {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR}, {}, 0},
+        {"glTexParameterf", {GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR}, {}, 0},
+        {"glTexParameterf", {GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT}, {}, 0},
+        {"glTexParameterf", {GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT}, {}, 0},
+        {"glPixelStorei", {GL_UNPACK_ALIGNMENT, 1}, {}, 0},
+        {"glTexImage2D",
+         {GL_TEXTURE_2D, 0, c.format, c.width, std::abs(c.height), 0, c.format, GL_UNSIGNED_BYTE},
+         image.pixelsRgb,
+         1},
+        {"gluBuild2DMipmaps",
+         {GL_TEXTURE_2D, c.components, c.width, std::abs(c.height), c.format, GL_UNSIGNED_BYTE},
+         image.pixelsRgb,
+         1},
+        {"glPixelStorei", {GL_UNPACK_ALIGNMENT, 4}, {}, 0},
+    };
+    ASSERT_EQ(recordedGlCalls.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].function);
+        EXPECT_EQ(recordedGlCalls[i].function, expected[i].function);
+        EXPECT_EQ(recordedGlCalls[i].arguments, expected[i].arguments);
+        if (!expected[i].pixels.empty()) {
+            EXPECT_EQ(recordedGlCalls[i].pixels, expected[i].pixels);
+            EXPECT_EQ(recordedGlCalls[i].unpackAlignment, 1);
+        }
+    }
+}
+
+// Row lengths of 3, 9 and 8 bytes: only the last is a multiple of 4.
+INSTANTIATE_TEST_SUITE_P(Depths, LoadTextureFormat,
+                         ::testing::Values(FormatCase{"grey8", 8, 3, 2, GL_LUMINANCE, 1},
+                                           FormatCase{"rgb24BottomUp", 24, 3, 3, GL_RGB, 3},
+                                           FormatCase{"rgb24TopDown", 24, 3, -3, GL_RGB, 3},
+                                           FormatCase{"rgba32", 32, 2, 2, GL_RGBA, 4}),
+                         caseName<FormatCase>);
+
+// The same picture stored either way up reaches OpenGL as the same bytes, top row first.
+TEST_F(LoadTexture, TopRowFirstWhateverTheStoredOrder) {
+    std::vector<uint8_t> loaded[2];
+    for (int i = 0; i < 2; ++i) {
+        resetRecordedGl();
+        writeAtlas(atlas(24, 2, i == 0 ? 3 : -3));
+        ASSERT_EQ(loadTexture(), recordedTextureName);
+        ASSERT_EQ(recordedGlCalls.size(), 11u);
+        loaded[i] = recordedGlCalls[8].pixels;
+    }
+    EXPECT_EQ(loaded[0], loaded[1]);
+    // Top-left pixel: red, green, blue of the pattern's first pixel.
+    ASSERT_GE(loaded[0].size(), 3u);
+    EXPECT_EQ(loaded[0][0], patternByte(0, 0, 2));
+    EXPECT_EQ(loaded[0][1], patternByte(0, 0, 1));
+    EXPECT_EQ(loaded[0][2], patternByte(0, 0, 0));
+}
+
+struct NoTextureCase {
+    const char* name;
+    std::vector<uint8_t> file;  // empty: no atlas at all
+    const char* failure;
+};
+
+void PrintTo(const NoTextureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LoadTextureRefusal : public LoadTexture,
+                           public ::testing::WithParamInterface<NoTextureCase> {};
+
+TEST_P(LoadTextureRefusal, ReturnsZeroWithoutCallingOpenGl) {
+    const NoTextureCase& c = GetParam();
+    if (!c.file.empty()) {
+        writeAtlas(c.file);
+    }
+    std::string failure;
+    EXPECT_EQ(loadTexture(&failure), 0u);
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_TRUE(recordedGlCalls.empty());
+    EXPECT_EQ(loadTexture(), 0u);  // the reason is optional
+    EXPECT_TRUE(recordedGlCalls.empty());
+}
+
+std::vector<uint8_t> badMagic() {
+    std::vector<uint8_t> file = atlas(24, 2, 2);
+    file[0] = 'X';
+    return file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, LoadTextureRefusal,
+    ::testing::Values(
+        NoTextureCase{"missingAtlas", {}, "Failed to open a BMP file to read."},
+        NoTextureCase{"refusedAtlas", badMagic(), "Magic ID is invalid."},
+        NoTextureCase{"sixteenBits", atlas(16, 2, 2), "unsupported bits per pixel: 16"},
+        NoTextureCase{"sixtyFourBits", atlas(64, 1, 1), "unsupported bits per pixel: 64"}),
+    caseName<NoTextureCase>);
+
+}  // namespace
