@@ -21,28 +21,32 @@ void setSubdivision(benchmark::State& state, bool smooth) {
     state.SetItemsProcessed(state.iterations() * mesh.triangleCount());
 }
 
+// Gives the array's storage back, then grows it one element at a time to size.
 template <typename T>
-void growTo(std::vector<T>& array, size_t size) {
+void regrow(std::vector<T>& array, size_t size) {
+    std::vector<T>().swap(array);
     for (size_t i = 0; i < size; ++i) {
         array.push_back(static_cast<T>(i));
     }
     benchmark::DoNotOptimize(array.data());
 }
 
-// The least a build can cost: fresh arrays grown one element at a time to the sizes the real
-// build ends with, interleaved included, and nothing computed.
+// The least a build can cost: arrays emptied with their storage given back and grown again
+// to the sizes the real build ends with, interleaved included, with nothing computed. Like
+// the mesh, the floor holds its arrays between iterations, so the allocator sees the same
+// pattern of live and freed blocks.
 void writeFloor(benchmark::State& state, bool smooth) {
     const int level = static_cast<int>(state.range(0));
     const Polyorb mesh(1.0f, level, smooth);
+    std::vector<float> positions, normals, texCoords, interleaved;
+    std::vector<uint32_t> triangleIndices, wireIndices;
     for (auto _ : state) {
-        std::vector<float> positions, normals, texCoords, interleaved;
-        std::vector<uint32_t> triangleIndices, wireIndices;
-        growTo(positions, mesh.positions.size());
-        growTo(normals, mesh.normals.size());
-        growTo(texCoords, mesh.texCoords.size());
-        growTo(triangleIndices, mesh.triangleIndices.size());
-        growTo(wireIndices, mesh.wireIndices.size());
-        growTo(interleaved, mesh.interleaved.size());
+        regrow(positions, mesh.positions.size());
+        regrow(normals, mesh.normals.size());
+        regrow(texCoords, mesh.texCoords.size());
+        regrow(triangleIndices, mesh.triangleIndices.size());
+        regrow(wireIndices, mesh.wireIndices.size());
+        regrow(interleaved, mesh.interleaved.size());
         benchmark::ClobberMemory();
     }
     state.counters["vertices"] = mesh.vertexCount();
