@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <bitset>
+#include <cstring>
 #include <limits>
 
 #include "bmp_image.h"
@@ -104,6 +105,10 @@ void BmpImage::clear() {
 }
 
 bool BmpImage::decode(const uint8_t* data, size_t size) {
+    return decodeFrom(data, size, nullptr);
+}
+
+bool BmpImage::decodeFrom(const uint8_t* data, size_t size, std::vector<uint8_t>* file) {
     clear();
     const Header header = readHeader(data, size);
     const auto fail = [this](const char* text) {
@@ -143,7 +148,14 @@ bool BmpImage::decode(const uint8_t* data, size_t size) {
         if (static_cast<int64_t>(storedSize) < std::max<int64_t>(rowsNeed, packedSize)) {
             return fail("Pixel data is shorter than the image.");
         }
-        pixels.assign(stored, stored + storedSize);
+        if (file != nullptr) {
+            // The stored rows move down over the header in the buffer they were read into.
+            pixels = std::move(*file);
+            std::memmove(pixels.data(), pixels.data() + header.dataOffset, storedSize);
+            pixels.resize(storedSize);
+        } else {
+            pixels.assign(stored, stored + storedSize);
+        }
         if (pad > 0 && rowCount > 1) {
             compactRows(pixels.data(), static_cast<size_t>(rowBytes), static_cast<size_t>(pad),
                         static_cast<size_t>(rowCount));

@@ -66,6 +66,10 @@ class BmpImage {
     bool decode(const uint8_t* data, size_t size);
     // Back to the state of a new object.
     void clear();
+
+  private:
+    // decode; when file holds the same bytes, its storage becomes pixels instead of a copy.
+    bool decodeFrom(const uint8_t* data, size_t size, std::vector<uint8_t>* file);
 };
 
 // Reverses the order of height rows of width * bytesPerPixel bytes in place; nothing when data is

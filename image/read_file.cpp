@@ -21,5 +21,5 @@ bool BmpImage::read(const std::string& fileName) {
         return false;
     }
     file.close();
-    return decode(bytes.data(), bytes.size());
+    return decodeFrom(bytes.data(), bytes.size(), &bytes);
 }

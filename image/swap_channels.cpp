@@ -2,8 +2,22 @@
 
 #include "bmp_internal.h"
 
-void swapFirstAndThird(uint8_t* data, size_t size, size_t bytesPerPixel) {
-    for (size_t offset = 0; offset + bytesPerPixel <= size; offset += bytesPerPixel) {
+namespace {
+
+// A constant step lets the compiler unroll the loop.
+template <size_t step>
+void swapEvery(uint8_t* data, size_t size) {
+    for (size_t offset = 0; offset + step <= size; offset += step) {
         std::swap(data[offset], data[offset + 2]);
+    }
+}
+
+}  // namespace
+
+void swapFirstAndThird(uint8_t* data, size_t size, size_t bytesPerPixel) {
+    if (bytesPerPixel == 3) {
+        swapEvery<3>(data, size);
+    } else if (bytesPerPixel == 4) {
+        swapEvery<4>(data, size);
     }
 }

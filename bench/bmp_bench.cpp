@@ -1,0 +1,116 @@
+// Reading a 2048 by 1024 atlas at 24 bits: BmpImage, stb_image on the same file, and a floor
+// that only reads the file and copies its pixel bytes once.
+#include <benchmark/benchmark.h>
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#include <stb/stb_image.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bmp_image.h"
+#include "bmp_writer.h"
+
+namespace {
+
+constexpr int32_t atlasWidth = 2048;
+constexpr int32_t atlasHeight = 1024;
+constexpr size_t pictureBytes = static_cast<size_t>(atlasWidth) * atlasHeight * 3;
+
+// The atlas file, written once per process into the temporary directory and removed at exit.
+class AtlasFile {
+  public:
+    AtlasFile()
+        : path((std::filesystem::temp_directory_path() /
+                ("bmp_bench_" + std::to_string(getpid()) + ".bmp"))
+                   .string()) {
+        std::vector<uint8_t> rgb(pictureBytes);
+        for (size_t i = 0; i < rgb.size(); ++i) {
+            rgb[i] = static_cast<uint8_t>(i * 7 + i / 6144);
+        }
+        ok = writeFile(path, encodeBmp24(atlasWidth, atlasHeight, rgb));
+    }
+    ~AtlasFile() { std::filesystem::remove(path); }
+
+    std::string path;
+    bool ok = false;
+};
+
+const AtlasFile& atlas() {
+    static const AtlasFile file;
+    return file;
+}
+
+bool ready(benchmark::State& state) {
+    if (!atlas().ok) {
+        state.SkipWithError("could not write the atlas file");
+    }
+    return atlas().ok;
+}
+
+void bmpImageRead(benchmark::State& state) {
+    if (!ready(state)) {
+        return;
+    }
+    for (auto _ : state) {
+        BmpImage image;
+        if (!image.read(atlas().path)) {
+            state.SkipWithError(image.errorText.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(image.pixelsRgb.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * pictureBytes));
+}
+
+void stbImageLoad(benchmark::State& state) {
+    if (!ready(state)) {
+        return;
+    }
+    for (auto _ : state) {
+        int width = 0;
+        int height = 0;
+        int channels = 0;
+        stbi_uc* rgb = stbi_load(atlas().path.c_str(), &width, &height, &channels, 3);
+        if (rgb == nullptr) {
+            state.SkipWithError(stbi_failure_reason());
+            break;
+        }
+        benchmark::DoNotOptimize(rgb);
+        benchmark::ClobberMemory();
+        stbi_image_free(rgb);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * pictureBytes));
+}
+
+// The least any reader does: the whole file into memory, its pixel bytes copied out once.
+void readAndCopyFloor(benchmark::State& state) {
+    if (!ready(state)) {
+        return;
+    }
+    for (auto _ : state) {
+        std::ifstream file(atlas().path, std::ios::binary);
+        std::vector<uint8_t> bytes(std::filesystem::file_size(atlas().path));
+        file.read(reinterpret_cast<char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        const size_t dataOffset = bytes[10] | bytes[11] << 8 | bytes[12] << 16;
+        std::vector<uint8_t> pixels(bytes.begin() + static_cast<std::ptrdiff_t>(dataOffset),
+                                    bytes.end());
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * pictureBytes));
+}
+
+}  // namespace
+
+BENCHMARK(bmpImageRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(stbImageLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(readAndCopyFloor)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
