@@ -72,6 +72,6 @@ class BmpImage {
     bool decodeFrom(const uint8_t* data, size_t size, std::vector<uint8_t>* file);
 };
 
-// Reverses the order of height rows of width * bytesPerPixel bytes in place; nothing when data is
-// null.
+// Reverses the order of height rows of width * bytesPerPixel bytes in place, the middle row of an
+// odd height staying put; nothing when data is null or there are fewer than two rows.
 void flipRows(uint8_t* data, int32_t width, int32_t height, int32_t bytesPerPixel);
