@@ -99,6 +99,26 @@ TEST_F(SpherePicture, OutlinesShowTheFarSideInEveryLaterFrame) {
     }
 }
 
+TEST_F(SpherePicture, FilledModeDrawsTheNearLinesWhole) {
+    const double radius = projectedRadius(3.0, 500);
+    const Picture filled = current;
+    const Picture outlines = pictureAfterKey("d");
+    int nearLines = 0;
+    int alsoInOutlines = 0;
+    int allLines = 0;
+    for (std::size_t i = 0; i < filled.pixels.size(); ++i) {
+        nearLines += isWireGrey(filled.pixels[i]) ? 1 : 0;
+        alsoInOutlines += isWireGrey(filled.pixels[i]) && isWireGrey(outlines.pixels[i]) ? 1 : 0;
+        allLines += isWireGrey(outlines.pixels[i]) ? 1 : 0;
+    }
+    ASSERT_GT(allLines, 0);
+    EXPECT_EQ(countInCentralCircle(filled, radius + 2, isWireGrey).matching, nearLines);
+    // The filled sphere hides the far half, whose lines are the other half of all of them. If
+    // the surface hid parts of the near lines too, far fewer would be left.
+    EXPECT_GT(nearLines, allLines * 2 / 5) << "of " << allLines;
+    EXPECT_GE(alsoInOutlines, nearLines * 19 / 20) << "the near lines lie where the lines are";
+}
+
 TEST_F(SpherePicture, SmoothShadingTogglesWithS) {
     const Picture flat = current;
     const Picture smooth = pictureAfterKey("s");
