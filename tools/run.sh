@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the viewer and starts it beside its atlas picture. Arguments go to the viewer (GLUT's).
+# POLYORB_BUILD_DIR chooses the build folder (default: build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+build=${POLYORB_BUILD_DIR:-$root/build}
 "$root/tools/install-deps.sh" build
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$root/build" -j"$(nproc)" --target polyorb
-cd "$root/build/viewer"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$(nproc)" --target polyorb >/dev/null
+cd "$build/viewer"
 exec ./polyorb "$@"
