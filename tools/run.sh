@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the viewer and starts it beside its atlas picture. Arguments go to the viewer (GLUT's).
-# POLYORB_BUILD_DIR chooses the build folder (default: build).
+# POLYORB_BUILD_DIR chooses the build folder (default: build). Build output stays off standard
+# output, which carries only the viewer's own lines.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${POLYORB_BUILD_DIR:-$root/build}
