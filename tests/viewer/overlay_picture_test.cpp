@@ -103,12 +103,7 @@ TEST_F(OverlayPicture, LevelLineAndCountsFollowSpace) {
 
 TEST_F(OverlayPicture, TopBlockFollowsTheTopEdgeAndHintsStayAtTheBottom) {
     ASSERT_TRUE(viewer().resize(800, 600));
-    ASSERT_TRUE(viewer().waitForPicture(current, [](const Picture& p) {
-        return p.width == 800 && p.height == 600 && gui::isWhite(p.at(1 + 1, 600 - 1 - 14 - 2));
-    }));
-    // The picture of the new size may come before the frame drawn for it; wait for that frame.
-    ASSERT_TRUE(viewer().waitForPicture(
-        current, [](const Picture& p) { return p.width == 800 && !gui::isBlack(p.at(400, 300)); }));
+    ASSERT_TRUE(waitForFrameOfSize(800, 600));
     expectLines(current, overlayFor(3, false, 600));
 }
 
@@ -126,9 +121,7 @@ std::set<std::pair<int, int>> litByLines(const std::vector<OverlayLine>& lines, 
 TEST_F(OverlayPicture, ShortWindowLeavesOutLinesThatStartBelowIt) {
     constexpr int height = 70;  // the sixth line would start at row -8
     ASSERT_TRUE(viewer().resize(500, height));
-    ASSERT_TRUE(viewer().waitForPicture(current, [](const Picture& p) {
-        return p.height == height && !gui::isBlack(p.at(250, height / 2));
-    }));
+    ASSERT_TRUE(waitForFrameOfSize(500, height));
     std::vector<OverlayLine> lines = overlayFor(3, false, height);
     ASSERT_LT(lines[5].y, 0);
     const OverlayLine outside = lines[5];
@@ -149,9 +142,7 @@ TEST_F(OverlayPicture, ShortWindowLeavesOutLinesThatStartBelowIt) {
     }
     // The viewer goes on: back at full height the whole overlay is there again.
     ASSERT_TRUE(viewer().resize(500, 500));
-    ASSERT_TRUE(viewer().waitForPicture(current, [](const Picture& p) {
-        return p.height == 500 && !gui::isBlack(p.at(250, 250));
-    }));
+    ASSERT_TRUE(waitForFrameOfSize(500, 500));
     expectLines(current, overlayFor(3, false, 500));
     EXPECT_TRUE(viewer().process().running());
 }

@@ -186,13 +186,9 @@ TEST_F(SpherePicture, MiddleDragChangesNothing) {
 
 TEST_F(SpherePicture, ResizeKeepsTheSphereCentredAndRound) {
     ASSERT_TRUE(viewer().resize(800, 600));
-    ASSERT_TRUE(viewer().waitForPicture(
-        current, [](const Picture& p) { return p.width == 800 && p.height == 600; }));
+    ASSERT_TRUE(waitForFrameOfSize(800, 600));
     // The field of view is vertical: the outline scales with the height only.
-    Picture resized;
-    ASSERT_TRUE(viewer().waitForPicture(
-        resized, [](const Picture& p) { return p.width == 800 && !isBlack(p.at(400, 300)); }));
-    expectDiscReach(resized, projectedRadius(3.0, 600), 0.03 * projectedRadius(3.0, 600));
+    expectDiscReach(current, projectedRadius(3.0, 600), 0.03 * projectedRadius(3.0, 600));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "screenshot_png.h"
+#include "text_reference.h"
 
 void ViewerTest::SetUp() {
     gui::XServer* server = gui::sharedXServer(withWindowManager_);
@@ -42,4 +43,16 @@ Picture ViewerTest::pictureAfterKey(const std::string& keyName) {
     EXPECT_TRUE(viewer().waitForChange(before, current))
         << "key " << keyName << " changed nothing on screen";
     return current;
+}
+
+bool ViewerTest::waitForFrameOfSize(int width, int height) {
+    // The radius line reads the same in every state of the viewer.
+    const gui::TextMask radiusLine = gui::referenceText("Radius: 1.000");
+    return viewer().waitForPicture(current, [&](const Picture& p) {
+        if (p.width != width || p.height != height) {
+            return false;
+        }
+        const gui::TextComparison seen = gui::compareText(p, radiusLine, 1, height - 26);
+        return seen.missing == 0 && seen.extra == 0;
+    });
 }

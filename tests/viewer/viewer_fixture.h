@@ -24,6 +24,10 @@ class ViewerTest : public ::testing::Test {
     // Presses a key and returns the first frame that differs from the one before it.
     Picture pictureAfterKey(const std::string& keyName);
 
+    // Waits, after a resize, for a frame drawn for the new size, recognised by an overlay line
+    // at its new place: until then the window may still show the old frame.
+    bool waitForFrameOfSize(int width, int height);
+
     Picture current;  // the picture the test last waited for
 
   private:
