@@ -95,7 +95,7 @@ TEST_F(SpherePicture, OutlinesShowTheFarSideInEveryLaterFrame) {
     for (int frame = 0; frame < 10; ++frame) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(viewer().capture(current));
-        ASSERT_EQ(current, outlines) << "sample " << frame;
+        ASSERT_EQ(gui::countDifferentPixels(current, outlines), 0) << "sample " << frame;
     }
 }
 
