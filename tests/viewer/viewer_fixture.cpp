@@ -46,13 +46,17 @@ Picture ViewerTest::pictureAfterKey(const std::string& keyName) {
 }
 
 bool ViewerTest::waitForFrameOfSize(int width, int height) {
-    // The radius line reads the same in every state of the viewer.
-    const gui::TextMask radiusLine = gui::referenceText("Radius: 1.000");
+    // The window keeps showing the old frame at its top-left corner until a new one comes; the
+    // top block hangs from the top edge there too, so only a line that sits on the bottom edge
+    // tells the new frame. These two lines read the same in every state of the viewer.
+    const gui::TextMask top = gui::referenceText("Radius: 1.000");
+    const gui::TextMask bottom = gui::referenceText("Press S key to change smooth shading");
     return viewer().waitForPicture(current, [&](const Picture& p) {
         if (p.width != width || p.height != height) {
             return false;
         }
-        const gui::TextComparison seen = gui::compareText(p, radiusLine, 1, height - 26);
-        return seen.missing == 0 && seen.extra == 0;
+        // Only the lines' own pixels: in a short window other lines cross them.
+        return gui::compareText(p, top, 1, height - 26).missing == 0 &&
+               gui::compareText(p, bottom, 1, 1).missing == 0;
     });
 }
