@@ -2,6 +2,7 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <iomanip>
 #include <sstream>
 #include <string>
@@ -39,7 +40,8 @@ void drawInfoOverlay() {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(0, windowWidth, 0, windowHeight, -1, 1);
+    // A window shrunk to nothing would make an empty, invalid box.
+    glOrtho(0, std::max(windowWidth, 1), 0, std::max(windowHeight, 1), -1, 1);
 
     std::ostringstream radiusText;
     radiusText << std::fixed << std::setprecision(3) << sphere.radius;

@@ -346,6 +346,11 @@ TEST_F(Reshape, ZeroHeightStillGivesAFiniteProjection) {
     for (const GLfloat value : currentMatrix(GL_PROJECTION_MATRIX)) {
         EXPECT_TRUE(std::isfinite(value));
     }
+    // The frame, overlay included, draws into the empty window without an OpenGL error.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    onDisplay();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // ---- what a frame leaves behind
