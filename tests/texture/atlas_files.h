@@ -1,0 +1,51 @@
+// Folders for one viewer run each, and the atlas files the tests put in them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A new empty folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+  public:
+    TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder();
+
+    const std::string& path() const { return path_; }
+    // Where the viewer looks for its atlas when started in this folder.
+    std::string atlasPath() const { return path_ + "/icosahedron_template3b.bmp"; }
+
+  private:
+    std::string path_;
+};
+
+// A picture as stb_image decodes it, a decoder independent of the viewer's: rows top first,
+// 4 bytes per pixel (red, green, blue, alpha; a grey level comes out in all three colours).
+struct AtlasPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+bool decodeAtlas(const std::string& path, AtlasPicture& picture);
+
+// Each writes one file at path and returns false when it cannot.
+
+// The atlas the build draws beside the viewer: 2048 x 1024 pixels, 24 bits.
+bool copyBuiltAtlas(const std::string& path);
+// The first byteCount bytes of that atlas.
+bool copyBuiltAtlasCut(const std::string& path, std::size_t byteCount);
+// The atlas tool's picture at another size, 24 bits.
+bool drawAtlasWithTool(const std::string& path, int width, int height);
+
+// The picture at path written again in place at 32 bits, every pixel with the given alpha.
+bool rewriteAt32Bits(const std::string& path, int alpha);
+// The picture at path written again in place at 8 bits: each pixel the mean of its channels,
+// with a grey colour table.
+bool rewriteAsGreyLevels(const std::string& path);
+
+// A small 16-bit picture, which the BMP reader accepts and the texture cannot use.
+bool writeSixteenBitPicture(const std::string& path);
+bool writeText(const std::string& path, const std::string& text);

@@ -1,0 +1,90 @@
+// An atlas the viewer cannot use: it still runs, draws the sphere grey and lit exactly as with
+// no atlas at all, says why in one line on standard error and prints on standard output what it
+// prints with a good atlas.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "atlas_files.h"
+#include "viewer_run.h"
+
+namespace {
+
+struct UnusableCase {
+    const char* name;
+    std::function<bool(const std::string& path)> make;
+    const char* reason;  // the reader's text, as the viewer passes it on
+};
+
+void PrintTo(const UnusableCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnusableAtlas : public ::testing::TestWithParam<UnusableCase> {};
+
+TEST_P(UnusableAtlas, GreyLitSphereOneLineOnStandardErrorSameStandardOutput) {
+    const UnusableCase& c = GetParam();
+    TempFolder good;
+    ASSERT_TRUE(copyBuiltAtlas(good.atlasPath()));
+    const ViewerRun textured = runViewer(good.path());
+    ASSERT_TRUE(textured.started);
+    EXPECT_EQ(textured.errorOutput, "");
+
+    TempFolder empty;
+    const ViewerRun untextured = runViewer(empty.path());
+    ASSERT_TRUE(untextured.started);
+    const Rgb& grey = untextured.picture.at(250, 250);
+    EXPECT_TRUE(grey.r == grey.g && grey.g == grey.b) << "not grey without an atlas";
+    EXPECT_GT(grey.r, 60) << "the sphere is not lit";
+    EXPECT_NE(untextured.picture.at(250, 250), textured.picture.at(250, 250))
+        << "the good atlas does not show";
+
+    TempFolder folder;
+    ASSERT_TRUE(c.make(folder.atlasPath()));
+    const ViewerRun run = runViewer(folder.path());
+    ASSERT_TRUE(run.started);
+    EXPECT_TRUE(run.exitedWithZero) << run.end;
+    EXPECT_EQ(
+        run.errorOutput,
+        std::string("polyorb: no texture from icosahedron_template3b.bmp: ") + c.reason + "\n");
+    EXPECT_EQ(run.output, textured.output);
+    EXPECT_TRUE(run.picture == untextured.picture) << "not the plain grey sphere";
+    keepPictureOnFailure(run.picture, "unusable");
+    keepPictureOnFailure(untextured.picture, "untextured");
+}
+
+bool nothing(const std::string&) {
+    return true;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnusableAtlas,
+    ::testing::Values(
+        UnusableCase{"missing", nothing, "Failed to open a BMP file to read."},
+        UnusableCase{
+            "folderInItsPlace",
+            [](const std::string& path) { return std::filesystem::create_directory(path); },
+            "Failed to open a BMP file to read."},
+        UnusableCase{"empty", [](const std::string& path) { return writeText(path, ""); },
+                     "Magic ID is invalid."},
+        UnusableCase{"text",
+                     [](const std::string& path) { return writeText(path, "not a picture\n"); },
+                     "Magic ID is invalid."},
+        // Cut inside the info header: the pixel data would start past the end.
+        UnusableCase{"first40Bytes",
+                     [](const std::string& path) { return copyBuiltAtlasCut(path, 40); },
+                     "Data offset is beyond the end of the file."},
+        UnusableCase{"headerOnly",
+                     [](const std::string& path) { return copyBuiltAtlasCut(path, 70); },
+                     "Pixel data is shorter than the image."},
+        UnusableCase{"cutInsideThePixels",
+                     [](const std::string& path) { return copyBuiltAtlasCut(path, 100000); },
+                     "Pixel data is shorter than the image."},
+        UnusableCase{"sixteenBits", writeSixteenBitPicture, "unsupported bits per pixel: 16"}),
+    [](const ::testing::TestParamInfo<UnusableCase>& entry) {
+        return std::string(entry.param.name);
+    });
+
+}  // namespace

@@ -1,0 +1,68 @@
+#include "viewer_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+
+#include "screenshot_png.h"
+#include "viewer_app.h"
+#include "x_server.h"
+
+ViewerRun runViewer(const std::string& folder, int dragX, int dragY) {
+    ViewerRun run;
+    gui::XServer* server = gui::sharedXServer(false);
+    if (server == nullptr) {
+        ADD_FAILURE() << "no X server for this test";
+        return run;
+    }
+    gui::ViewerApp viewer(*server);
+    if (!viewer.start(POLYORB_PATH, folder)) {
+        return run;
+    }
+    if (!viewer.capture(run.picture)) {
+        ADD_FAILURE() << "cannot read the viewer's window";
+        return run;
+    }
+    if (dragX != 0 || dragY != 0) {
+        // The untextured sphere looks the same after a spin by 72 degrees, so a single drag may
+        // change nothing on screen. Two drags that end at the same angles each change the tilt,
+        // and the picture after the second is the frame of the final angles.
+        const Picture start = run.picture;
+        Picture between;
+        if (!viewer.drag(1, 250, 250, 250 + dragX + 10, 250 + dragY + 7) ||
+            !viewer.waitForChange(start, between) || !viewer.drag(1, 250, 250, 240, 243) ||
+            !viewer.waitForChange(between, run.picture)) {
+            ADD_FAILURE() << "the drags by " << dragX << ", " << dragY << " turned nothing";
+            return run;
+        }
+    }
+    // The statistics block and the first resize notices.
+    EXPECT_TRUE(viewer.waitForOutputLines(11)) << viewer.process().output();
+    EXPECT_TRUE(viewer.pressKey("Escape"));
+    if (!viewer.process().waitForExit()) {
+        ADD_FAILURE() << "the viewer still runs after ESC";
+    }
+    run.started = true;
+    run.output = viewer.process().output();
+    run.errorOutput = viewer.process().errorOutput();
+    run.exitedWithZero = viewer.process().exitedNormally() && viewer.process().exitCode() == 0;
+    run.end = viewer.process().describeEnd();
+    return run;
+}
+
+void keepPictureOnFailure(const Picture& picture, const std::string& label) {
+    if (!::testing::Test::HasFailure() || picture.width == 0) {
+        return;
+    }
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name() + "-" + label;
+    for (char& c : name) {
+        c = c == '/' ? '_' : c;
+    }
+    std::filesystem::create_directories(FAILURE_PICTURE_DIR);
+    const std::string path = std::string(FAILURE_PICTURE_DIR) + "/" + name + ".png";
+    if (writePng(path, picture)) {
+        std::cerr << "picture kept: " << path << "\n";
+    }
+}

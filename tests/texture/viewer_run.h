@@ -1,0 +1,24 @@
+// One whole run of the viewer as a user starts it: in a folder that holds (or lacks) its atlas,
+// optionally turned with a left drag, then ended with ESC.
+#pragma once
+
+#include <string>
+
+#include "screenshot_picture.h"
+
+struct ViewerRun {
+    bool started = false;
+    Picture picture;  // the window once the drag, if any, has shown
+    std::string output;
+    std::string errorOutput;
+    bool exitedWithZero = false;
+    std::string end;  // how the process ended, for messages
+};
+
+// Starts the viewer in folder on the test process's X server and turns it with left drags that
+// add up to (dragX, dragY) pixels when either is not 0. Failures to
+// start or to drive it are recorded as test failures.
+ViewerRun runViewer(const std::string& folder, int dragX = 0, int dragY = 0);
+
+// Writes picture as <failure folder>/<current test>-<label>.png when the test has failed.
+void keepPictureOnFailure(const Picture& picture, const std::string& label);
