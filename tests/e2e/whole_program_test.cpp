@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "gl_driver.h"
 #include "picture_measure.h"
 #include "screen_checks.h"
 #include "screenshot_png.h"
+#include "text_reference.h"
 #include "viewer_session.h"
 #include "wait_until.h"
 
@@ -268,6 +270,10 @@ class WholeProgram : public ::testing::Test {
     void SetUp() override {
         server_ = gui::sharedXServer(false);
         ASSERT_NE(server_, nullptr) << "no X server for this test";
+        // The overlay is read against text this process draws itself: with OpenGL, so the
+        // driver is loaded from here on.
+        gui::referenceText("Radius: 1.000");
+        driverLibraries_ = keepGlDriverLoaded();
         viewer_ = std::make_unique<ViewerSession>(*server_);
     }
 
@@ -288,8 +294,10 @@ class WholeProgram : public ::testing::Test {
     }
 
     ViewerSession& viewer() { return *viewer_; }
+    const std::string& driverLibraries() const { return driverLibraries_; }
 
   private:
+    std::string driverLibraries_;
     gui::XServer* server_ = nullptr;
     std::unique_ptr<ViewerSession> viewer_;
 };
@@ -297,17 +305,22 @@ class WholeProgram : public ::testing::Test {
 TEST_F(WholeProgram, FromTheRunScript) {
     // The script configures and builds the viewer in a folder of this test's own first: on a
     // fresh folder and a slow machine that takes minutes.
-    setenv("POLYORB_BUILD_DIR", RUN_BUILD_DIR, 1);
-    ASSERT_TRUE(
-        viewer().start({"tools/run.sh"}, PROJECT_ROOT, "./polyorb", std::chrono::minutes(30)));
+    ASSERT_TRUE(viewer().start({"env", "POLYORB_BUILD_DIR=" RUN_BUILD_DIR, "tools/run.sh"},
+                               PROJECT_ROOT, "./polyorb", std::chrono::minutes(30)));
     Scenario(viewer()).run();
 }
 
 TEST_F(WholeProgram, CurrentBuild) {
-    // In a sanitizer build this is the sanitized viewer. Leaks inside the OpenGL driver are the
-    // driver's; the suppressions name its libraries only.
-    setenv("LSAN_OPTIONS", "suppressions=" LSAN_SUPPRESSIONS, 1);
-    ASSERT_TRUE(viewer().start({"./polyorb"}, BUILD_VIEWER_DIR, "./polyorb", gui::waitBound));
+    std::vector<std::string> command = {"./polyorb"};
+    if (builtWithAddressSanitizer()) {
+        // The sanitized viewer, with the driver kept loaded so that its leaks, and only its,
+        // are suppressed; a preloaded library comes after a dynamic sanitizer runtime.
+        const std::string runtime = addressSanitizerRuntime();
+        command = {"env", "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS ":print_suppressions=0",
+                   "LD_PRELOAD=" + runtime + (runtime.empty() ? "" : " ") + driverLibraries(),
+                   "./polyorb"};
+    }
+    ASSERT_TRUE(viewer().start(command, BUILD_VIEWER_DIR, "./polyorb", gui::waitBound));
     Scenario(viewer()).run();
 }
 
