@@ -13,4 +13,4 @@ ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j"$jobs"
 cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DPOLYORB_SANITIZE=ON \
     -DPOLYORB_BENCH=OFF
 cmake --build "$root/build-sanitize" -j"$jobs"
-ctest --test-dir "$root/build-sanitize" -L unit --output-on-failure --no-tests=error -j"$jobs"
+ctest --test-dir "$root/build-sanitize" -L 'unit|e2e' --output-on-failure --no-tests=error -j"$jobs"
