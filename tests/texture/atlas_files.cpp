@@ -1,6 +1,5 @@
 #include "atlas_files.h"
 
-#include <stb/stb_image.h>
 #include <stdlib.h>
 
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include <stb/stb_image.h>
+
 #include "bmp_writer.h"
 #include "child_process.h"
 

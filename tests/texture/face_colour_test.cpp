@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <functional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,7 +68,7 @@ BlockMatch matchBlock(const Picture& textured, const Picture& grey, const FaceSa
     for (int y = cy - 3; y <= cy + 3; ++y) {
         for (int x = cx - 3; x <= cx + 3; ++x) {
             const Rgb& lit = grey.at(x, y);
-            if (isWire(lit) || isWire(textured.at(x, y))) {
+            if (isWire(lit)) {
                 continue;
             }
             ++match.considered;
@@ -173,7 +172,6 @@ TEST_P(FaceColours, EachFaceShowsItsPartOfTheAtlasUnderTheLighting) {
     const ViewerRun withoutAtlas = runViewer(bare.path(), c.dragX, c.dragY);
     ASSERT_TRUE(withoutAtlas.started);
 
-    std::set<int> facesSeen;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const FaceSample& s = samples[i];
         const BlockMatch match = matchBlock(withAtlas.picture, withoutAtlas.picture, s, texels[i]);
@@ -182,13 +180,7 @@ TEST_P(FaceColours, EachFaceShowsItsPartOfTheAtlasUnderTheLighting) {
             << "face " << s.face << " at (" << s.screenX << ", " << s.screenY << "), atlas ("
             << s.atlasX << ", " << s.atlasY << "): " << match.matching << " of " << match.considered
             << " pixels match, first miss " << match.firstMismatch;
-        facesSeen.insert(s.face);
     }
-    std::ostringstream faces;
-    for (const int face : facesSeen) {
-        faces << face << " ";
-    }
-    RecordProperty("faces", faces.str());
     keepPictureOnFailure(withAtlas.picture, "textured");
     keepPictureOnFailure(withoutAtlas.picture, "untextured");
 }
