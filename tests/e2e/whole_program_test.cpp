@@ -238,6 +238,7 @@ class Scenario {
         const std::string& output = viewer_.process().output();
         const std::vector<std::string> lines = viewer_.outputLines();
         EXPECT_EQ(lines.size(), 15u) << output;
+        ASSERT_FALSE(output.empty());
         EXPECT_EQ(output.back(), '\n') << "a line without its end";
         std::string expected;
         for (const std::string& line : statisticsBlock) {
