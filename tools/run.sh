@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${POLYORB_BUILD_DIR:-$root/build}
-"$root/tools/install-deps.sh" build
+"$root/tools/install-deps.sh" build >&2
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target polyorb >/dev/null
 cd "$build/viewer"
