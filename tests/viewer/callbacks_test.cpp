@@ -11,8 +11,8 @@
 #include "app_state.h"
 #include "callbacks.h"
 #include "fixed_gl_state.h"
+#include "glut_window.h"
 #include "overlay.h"
-#include "x_server.h"
 
 namespace {
 
@@ -20,18 +20,8 @@ namespace {
 class GlutWindow : public ::testing::Environment {
   public:
     void SetUp() override {
-        ASSERT_NE(gui::sharedXServer(false), nullptr);
-        int argc = 1;
-        char name[] = "viewer-callbacks";
-        char* argv[] = {name, nullptr};
-        glutInit(&argc, argv);
-        glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH | GLUT_STENCIL);
-        glutInitWindowSize(500, 500);
-        glutCreateWindow("viewer callbacks");
-        // Events are never dispatched to the tests; GLUT only insists on a display callback.
-        glutDisplayFunc([] {});
-        glutHideWindow();
-        glutMainLoopEvent();
+        ASSERT_TRUE(gui::openHiddenGlutWindow(
+            "viewer callbacks", GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH | GLUT_STENCIL, 500, 500));
         setFixedGlState();
     }
 };
