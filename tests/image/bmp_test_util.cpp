@@ -1,12 +1,23 @@
 #include "bmp_test_util.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 bool decodeExact(BmpImage& image, const std::vector<uint8_t>& bytes) {
     std::unique_ptr<uint8_t[]> block(new uint8_t[bytes.size()]);
     std::copy(bytes.begin(), bytes.end(), block.get());
     return image.decode(block.get(), bytes.size());
+}
+
+void expectEmpty(const BmpImage& image, const std::string& errorText) {
+    EXPECT_EQ(image.errorText, errorText);
+    EXPECT_EQ(image.width, 0);
+    EXPECT_EQ(image.height, 0);
+    EXPECT_EQ(image.bitCount, 0);
+    EXPECT_EQ(image.dataSize, 0);
+    EXPECT_TRUE(image.pixels.empty());
+    EXPECT_TRUE(image.pixelsRgb.empty());
 }
 
 void put16(std::vector<uint8_t>& bytes, size_t offset, uint16_t value) {
@@ -54,4 +65,18 @@ std::vector<uint8_t> storedPattern(size_t width, size_t rows, size_t bytesPerPix
         }
     }
     return stored;
+}
+
+std::vector<uint8_t> storedPattern(const BmpHeader& header) {
+    return storedPattern(static_cast<size_t>(header.width),
+                         static_cast<size_t>(std::abs(header.height)),
+                         static_cast<size_t>(header.bitCount / 8), header.height > 0);
+}
+
+std::vector<uint8_t> patternFile(int16_t bitCount, int32_t width, int32_t height) {
+    BmpHeader header;
+    header.width = width;
+    header.height = height;
+    header.bitCount = bitCount;
+    return encodeBmp(header, storedPattern(header));
 }

@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "bmp_image.h"
+#include "bmp_writer.h"
 
 // Decodes from a heap block of exactly bytes.size() bytes, so that the sanitizer build catches a
 // read one byte past the end.
 bool decodeExact(BmpImage& image, const std::vector<uint8_t>& bytes);
+
+// The numbers 0, both buffers empty and errorText as given: a new object, or one after a refusal.
+void expectEmpty(const BmpImage& image, const std::string& errorText);
 
 // Writes a little-endian field into a file built in the test.
 void put16(std::vector<uint8_t>& bytes, size_t offset, uint16_t value);
@@ -32,6 +36,13 @@ std::vector<uint8_t> packedPattern(size_t width, size_t rows, size_t bytesPerPix
 // first when bottomUp; the last stored row's pad is left out when lastPad is false.
 std::vector<uint8_t> storedPattern(size_t width, size_t rows, size_t bytesPerPixel, bool bottomUp,
                                    bool lastPad = true);
+
+// The stored pattern for a header: bitCount / 8 bytes a pixel, bottom row first for a positive
+// height.
+std::vector<uint8_t> storedPattern(const BmpHeader& header);
+
+// An uncompressed file of the test picture; a negative height stores it top row first.
+std::vector<uint8_t> patternFile(int16_t bitCount, int32_t width, int32_t height);
 
 // Names parameterised cases after their table entry's name field.
 template <class Case>

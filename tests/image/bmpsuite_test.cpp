@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "bmp_image.h"
+#include "bmp_test_util.h"
 
 #ifndef POLYORB_BMPSUITE_DIR
 #error "POLYORB_BMPSUITE_DIR must name the BMP Suite directory"
@@ -236,16 +236,13 @@ TEST_P(BmpSuite, DecodesWithItsRecordedOutcome) {
     const std::filesystem::path path = suite / c.file;
     ASSERT_TRUE(std::filesystem::is_regular_file(path)) << "missing BMP Suite file " << path;
     BmpImage image;
-    const bool ok = image.read(path.string());
-    EXPECT_EQ(image.errorText, c.errorText);
-    if (!ok) {
+    if (!image.read(path.string())) {
         EXPECT_STRNE(c.errorText, accepted);
-        EXPECT_EQ(image.dataSize, 0);
-        EXPECT_TRUE(image.pixels.empty());
-        EXPECT_TRUE(image.pixelsRgb.empty());
+        expectEmpty(image, c.errorText);
         return;
     }
     ASSERT_STREQ(c.errorText, accepted);
+    EXPECT_EQ(image.errorText, accepted);
     EXPECT_EQ(image.dataSize, image.height * image.bitCount * image.width / 8);
     EXPECT_EQ(image.pixelsRgb.size(), static_cast<size_t>(image.dataSize));
     EXPECT_GE(image.pixels.size(), static_cast<size_t>(image.dataSize));
@@ -279,7 +276,7 @@ TEST_P(BmpSuite, DecodesWithItsRecordedOutcome) {
     EXPECT_GT(compared, 0u);
 }
 
-std::string caseName(const ::testing::TestParamInfo<SuiteCase>& info) {
+std::string suiteCaseName(const ::testing::TestParamInfo<SuiteCase>& info) {
     std::string name = info.param.file;
     for (char& ch : name) {
         if (!std::isalnum(static_cast<unsigned char>(ch))) {
@@ -289,7 +286,7 @@ std::string caseName(const ::testing::TestParamInfo<SuiteCase>& info) {
     return name.substr(0, name.size() - 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BmpSuite, ::testing::ValuesIn(suiteCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Files, BmpSuite, ::testing::ValuesIn(suiteCases), suiteCaseName);
 
 // The table and the directory hold the same files, so a missing suite fails here too.
 TEST(BmpSuiteTable, ListsEveryFileOfTheSuite) {

@@ -49,17 +49,9 @@ class UncompressedLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(UncompressedLayout, GivesPackedRowsTopRowFirst) {
     const auto [bitCount, width, height] = GetParam();
-    const int32_t rows = std::abs(height);
-    BmpHeader header;
-    header.width = width;
-    header.height = height;
-    header.bitCount = bitCount;
-    const std::vector<uint8_t> file =
-        encodeBmp(header, storedPattern(static_cast<size_t>(width), static_cast<size_t>(rows),
-                                        static_cast<size_t>(bitCount / 8), height > 0));
     BmpImage image;
-    ASSERT_TRUE(decodeExact(image, file)) << image.errorText;
-    expectPattern(image, width, rows, bitCount);
+    ASSERT_TRUE(decodeExact(image, patternFile(bitCount, width, height))) << image.errorText;
+    expectPattern(image, width, std::abs(height), bitCount);
 }
 
 std::string layoutName(const ::testing::TestParamInfo<LayoutCase>& info) {
@@ -98,13 +90,9 @@ TEST_P(BitfieldLayout, KeepsStoredBytesAndPacksRows) {
     header.bitCount = c.bitCount;
     header.compression = 3;
     std::copy(std::begin(c.masks), std::end(c.masks), header.masks);
-    const int32_t rows = std::abs(c.height);
-    const std::vector<uint8_t> file =
-        encodeBmp(header, storedPattern(static_cast<size_t>(c.width), static_cast<size_t>(rows),
-                                        static_cast<size_t>(c.bitCount / 8), c.height > 0));
     BmpImage image;
-    ASSERT_TRUE(decodeExact(image, file)) << image.errorText;
-    expectPattern(image, c.width, rows, c.bitCount);
+    ASSERT_TRUE(decodeExact(image, encodeBmp(header, storedPattern(header)))) << image.errorText;
+    expectPattern(image, c.width, std::abs(c.height), c.bitCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,21 +134,16 @@ TEST_P(ShortPixelData, ToleratesOnlyTheLastPad) {
     if (c.compression == 3) {
         header.masks[0] = 0xFF0000;
     }
-    const int32_t rows = std::abs(c.height);
-    std::vector<uint8_t> stored =
-        storedPattern(static_cast<size_t>(c.width), static_cast<size_t>(rows),
-                      static_cast<size_t>(c.bitCount / 8), c.height > 0);
+    std::vector<uint8_t> stored = storedPattern(header);
     ASSERT_LE(c.missing, stored.size());
     stored.resize(stored.size() - c.missing);
     BmpImage image;
     if (c.accepted) {
         ASSERT_TRUE(decodeExact(image, encodeBmp(header, stored))) << image.errorText;
-        expectPattern(image, c.width, rows, c.bitCount);
+        expectPattern(image, c.width, std::abs(c.height), c.bitCount);
     } else {
         EXPECT_FALSE(decodeExact(image, encodeBmp(header, stored)));
-        EXPECT_EQ(image.errorText, "Pixel data is shorter than the image.");
-        EXPECT_EQ(image.dataSize, 0);
-        EXPECT_TRUE(image.pixels.empty());
+        expectEmpty(image, "Pixel data is shorter than the image.");
     }
 }
 

@@ -1,57 +1,32 @@
 // loadTexture against recorded OpenGL calls: format table, texture state, call order, unpack
 // alignment, and no OpenGL call at all when there is nothing to load.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <GL/gl.h>
 
-#include <climits>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "bmp_test_util.h"
 #include "bmp_writer.h"
 #include "load_texture.h"
 #include "recorded_gl.h"
+#include "scratch_directory.h"
 
 namespace {
 
-// Runs each test in a fresh working directory, where the atlas file name is looked up.
-class LoadTexture : public ::testing::Test {
+// The atlas file name is looked up in the working directory, a fresh one for each test.
+class LoadTexture : public InScratchDirectory {
   protected:
     void SetUp() override {
         resetRecordedGl();
-        previous = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "atlas.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-        std::filesystem::current_path(directory);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(directory);
+        InScratchDirectory::SetUp();
     }
 
     static void writeAtlas(const std::vector<uint8_t>& bytes) {
         ASSERT_TRUE(writeFile("icosahedron_template3b.bmp", bytes));
     }
-
-    std::filesystem::path previous;
-    std::filesystem::path directory;
 };
-
-std::vector<uint8_t> atlas(int16_t bitCount, int32_t width, int32_t height,
-                           std::vector<uint8_t> colourTable = {}) {
-    BmpHeader header;
-    header.width = width;
-    header.height = height;
-    header.bitCount = bitCount;
-    header.colourTable = std::move(colourTable);
-    const size_t rows = static_cast<size_t>(std::abs(height));
-    return encodeBmp(header, storedPattern(static_cast<size_t>(width), rows,
-                                           static_cast<size_t>(bitCount / 8), height > 0));
-}
 
 struct FormatCase {
     const char* name;
@@ -70,7 +45,7 @@ class LoadTextureFormat : public LoadTexture, public ::testing::WithParamInterfa
 
 TEST_P(LoadTextureFormat, SetsStateThenLoadsPackedRowsTwice) {
     const FormatCase& c = GetParam();
-    writeAtlas(atlas(c.bitCount, c.width, c.height));
+    writeAtlas(patternFile(c.bitCount, c.width, c.height));
     std::string failure = "untouched";
     EXPECT_EQ(loadTexture(&failure), recordedTextureName);
 
@@ -121,7 +96,7 @@ TEST_F(LoadTexture, TopRowFirstWhateverTheStoredOrder) {
     std::vector<uint8_t> loaded[2];
     for (int i = 0; i < 2; ++i) {
         resetRecordedGl();
-        writeAtlas(atlas(24, 2, i == 0 ? 3 : -3));
+        writeAtlas(patternFile(24, 2, i == 0 ? 3 : -3));
         ASSERT_EQ(loadTexture(), recordedTextureName);
         ASSERT_EQ(recordedGlCalls.size(), 11u);
         loaded[i] = recordedGlCalls[8].pixels;
@@ -161,7 +136,7 @@ TEST_P(LoadTextureRefusal, ReturnsZeroWithoutCallingOpenGl) {
 }
 
 std::vector<uint8_t> badMagic() {
-    std::vector<uint8_t> file = atlas(24, 2, 2);
+    std::vector<uint8_t> file = patternFile(24, 2, 2);
     file[0] = 'X';
     return file;
 }
@@ -171,8 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NoTextureCase{"missingAtlas", {}, "Failed to open a BMP file to read."},
         NoTextureCase{"refusedAtlas", badMagic(), "Magic ID is invalid."},
-        NoTextureCase{"sixteenBits", atlas(16, 2, 2), "unsupported bits per pixel: 16"},
-        NoTextureCase{"sixtyFourBits", atlas(64, 1, 1), "unsupported bits per pixel: 64"}),
+        NoTextureCase{"sixteenBits", patternFile(16, 2, 2), "unsupported bits per pixel: 16"},
+        NoTextureCase{"sixtyFourBits", patternFile(64, 1, 1), "unsupported bits per pixel: 64"}),
     caseName<NoTextureCase>);
 
 }  // namespace

@@ -1,45 +1,22 @@
 // read(): files on disk, missing files, and a second read with the same object.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "bmp_test_util.h"
 #include "bmp_writer.h"
+#include "scratch_directory.h"
 
 namespace {
 
-// A directory of its own for each test process: ctest runs them side by side.
-class ReadFile : public ::testing::Test {
+class ReadFile : public InScratchDirectory {
   protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bmp_read.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(directory); }
-
     std::string write(const char* name, const std::vector<uint8_t>& bytes) {
         const std::string path = (directory / name).string();
         EXPECT_TRUE(writeFile(path, bytes));
         return path;
     }
-
-    std::filesystem::path directory;
 };
-
-void expectEmpty(const BmpImage& image, const char* errorText) {
-    EXPECT_EQ(image.errorText, errorText);
-    EXPECT_EQ(image.width, 0);
-    EXPECT_EQ(image.height, 0);
-    EXPECT_EQ(image.bitCount, 0);
-    EXPECT_EQ(image.dataSize, 0);
-    EXPECT_TRUE(image.pixels.empty());
-    EXPECT_TRUE(image.pixelsRgb.empty());
-}
 
 const char* const openFailure = "Failed to open a BMP file to read.";
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "bmp_test_util.h"
-#include "bmp_writer.h"
 
 namespace {
 
@@ -28,10 +27,7 @@ constexpr size_t masksAt = 54;
 
 // A valid 2 by 2 file at 24 bits with the 56-byte header: 70 header bytes, 16 pixel bytes.
 std::vector<uint8_t> validFile() {
-    BmpHeader header;
-    header.width = 2;
-    header.height = 2;
-    return encodeBmp(header, storedPattern(2, 2, 3, true));
+    return patternFile(24, 2, 2);
 }
 
 struct RefusalCase {
@@ -51,13 +47,7 @@ TEST_P(Refusal, ReportsTheFirstFailedCheckAndLeavesTheImageEmpty) {
     GetParam().change(file);
     BmpImage image;
     EXPECT_FALSE(decodeExact(image, file));
-    EXPECT_EQ(image.errorText, GetParam().errorText);
-    EXPECT_EQ(image.width, 0);
-    EXPECT_EQ(image.height, 0);
-    EXPECT_EQ(image.bitCount, 0);
-    EXPECT_EQ(image.dataSize, 0);
-    EXPECT_TRUE(image.pixels.empty());
-    EXPECT_TRUE(image.pixelsRgb.empty());
+    expectEmpty(image, GetParam().errorText);
 }
 
 auto truncate(size_t size) {
@@ -80,6 +70,15 @@ auto bitfieldMasks(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) 
         put32(f, masksAt + 4, green);
         put32(f, masksAt + 8, blue);
         put32(f, masksAt + 12, alpha);
+    };
+}
+
+// A header claiming a picture of width by height pixels at bitCount bits.
+auto claimedSize(uint32_t width, uint32_t height, uint16_t bitCount) {
+    return [=](std::vector<uint8_t>& f) {
+        put32(f, widthAt, width);
+        put32(f, heightAt, height);
+        put16(f, bitCountAt, bitCount);
     };
 }
 
@@ -175,38 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   compression},
                       // 2^28 pixels of 8 bits are 2^31 bits: one too many.
-                      RefusalCase{"productJustTooLarge",
-                                  [](std::vector<uint8_t>& f) {
-                                      put32(f, widthAt, 1u << 28);
-                                      put32(f, heightAt, 1);
-                                      put16(f, bitCountAt, 8);
-                                  },
-                                  tooLarge},
+                      RefusalCase{"productJustTooLarge", claimedSize(1u << 28, 1, 8), tooLarge},
                       // One pixel fewer fits, and fails only for want of pixel data.
-                      RefusalCase{"productJustFits",
-                                  [](std::vector<uint8_t>& f) {
-                                      put32(f, widthAt, (1u << 28) - 1);
-                                      put32(f, heightAt, 1);
-                                      put16(f, bitCountAt, 8);
-                                  },
-                                  shortData},
+                      RefusalCase{"productJustFits", claimedSize((1u << 28) - 1, 1, 8), shortData},
                       // 65536 * 65536 * 8 wraps to 0 in 32 bits.
-                      RefusalCase{"productWrapsToZero",
-                                  [](std::vector<uint8_t>& f) {
-                                      put32(f, widthAt, 65536);
-                                      put32(f, heightAt, 65536);
-                                      put16(f, bitCountAt, 8);
-                                  },
-                                  tooLarge},
+                      RefusalCase{"productWrapsToZero", claimedSize(65536, 65536, 8), tooLarge},
                       // The magnitude of the most negative height does not fit 32 bits.
                       field32("mostNegativeHeight", heightAt, 0x80000000, tooLarge),
-                      RefusalCase{"rowBitsOverflow",
-                                  [](std::vector<uint8_t>& f) {
-                                      put32(f, widthAt, 70000);
-                                      put32(f, heightAt, 1);
-                                      put16(f, bitCountAt, 32767);
-                                  },
-                                  tooLarge},
+                      RefusalCase{"rowBitsOverflow", claimedSize(70000, 1, 32767), tooLarge},
                       RefusalCase{"sizeBeforeOffset",
                                   [](std::vector<uint8_t>& f) {
                                       put32(f, widthAt, 1u << 30);
@@ -242,13 +217,7 @@ TEST(ShortHeader, MissingMaskWordsReadAsZero) {
 
 TEST(BmpImage, StartsEmpty) {
     const BmpImage image;
-    EXPECT_EQ(image.width, 0);
-    EXPECT_EQ(image.height, 0);
-    EXPECT_EQ(image.bitCount, 0);
-    EXPECT_EQ(image.dataSize, 0);
-    EXPECT_TRUE(image.pixels.empty());
-    EXPECT_TRUE(image.pixelsRgb.empty());
-    EXPECT_EQ(image.errorText, "No error.");
+    expectEmpty(image, "No error.");
 }
 
 TEST(BmpImage, NullDataIsAnEmptyFile) {
@@ -264,10 +233,7 @@ TEST(BmpImage, SecondDecodeReplacesTheFirst) {
     std::vector<uint8_t> bad = validFile();
     put32(bad, widthAt, 0);
     EXPECT_FALSE(decodeExact(image, bad));
-    EXPECT_EQ(image.errorText, dimensions);
-    EXPECT_EQ(image.dataSize, 0);
-    EXPECT_TRUE(image.pixels.empty());
-    EXPECT_TRUE(image.pixelsRgb.empty());
+    expectEmpty(image, dimensions);
     ASSERT_TRUE(decodeExact(image, validFile()));
     EXPECT_EQ(image.errorText, "No error.");
     EXPECT_EQ(image.dataSize, 12);

@@ -2,16 +2,16 @@
 // read back are the picture, top row first, also for rows whose length is not a multiple of 4.
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "bmp_test_util.h"
 #include "bmp_writer.h"
+#include "glut_window.h"
 #include "load_texture.h"
-#include "x_server.h"
+#include "scratch_directory.h"
 
 namespace {
 
@@ -19,17 +19,8 @@ namespace {
 class GlutWindow : public ::testing::Environment {
   public:
     void SetUp() override {
-        ASSERT_NE(gui::sharedXServer(false), nullptr);
-        int argc = 1;
-        char name[] = "texture-test";
-        char* argv[] = {name, nullptr};
-        glutInit(&argc, argv);
-        glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-        glutInitWindowSize(64, 64);
-        glutCreateWindow("texture test");
-        glutDisplayFunc([] {});
-        glutHideWindow();
-        glutMainLoopEvent();
+        ASSERT_TRUE(
+            gui::openHiddenGlutWindow("texture test", GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH, 64, 64));
     }
 };
 
@@ -47,35 +38,12 @@ void PrintTo(const TextureCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class RealTexture : public ::testing::TestWithParam<TextureCase> {
-  protected:
-    void SetUp() override {
-        previous = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "texture.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-        std::filesystem::current_path(directory);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(directory);
-    }
-
-    std::filesystem::path previous;
-    std::filesystem::path directory;
-};
+class RealTexture : public InScratchDirectory, public ::testing::WithParamInterface<TextureCase> {};
 
 TEST_P(RealTexture, HoldsThePictureTopRowFirst) {
     const TextureCase& c = GetParam();
-    const size_t rows = static_cast<size_t>(std::abs(c.height));
-    const size_t bytesPerPixel = static_cast<size_t>(c.bitCount / 8);
-    BmpHeader header;
-    header.width = c.width;
-    header.height = c.height;
-    header.bitCount = c.bitCount;
-    ASSERT_TRUE(writeFile("icosahedron_template3b.bmp",
-                          encodeBmp(header, storedPattern(static_cast<size_t>(c.width), rows,
-                                                          bytesPerPixel, c.height > 0))));
+    ASSERT_TRUE(
+        writeFile("icosahedron_template3b.bmp", patternFile(c.bitCount, c.width, c.height)));
     BmpImage image;
     ASSERT_TRUE(image.read("icosahedron_template3b.bmp"));
 
