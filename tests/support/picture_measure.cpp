@@ -31,31 +31,33 @@ CircleCount countInCentralCircle(const Picture& picture, double radius,
     return count;
 }
 
+namespace {
+
+// How many pixels from (x, y) on, stepping by (dx, dy), are drawn before a black one or the edge.
+int drawnRun(const Picture& picture, int x, int y, int dx, int dy) {
+    int run = 0;
+    while (x >= 0 && x < picture.width && y >= 0 && y < picture.height &&
+           !isBlack(picture.at(x, y))) {
+        ++run;
+        x += dx;
+        y += dy;
+    }
+    return run;
+}
+
+}  // namespace
+
 DiscReach measureDisc(const Picture& picture) {
     // Pixel x covers [x, x + 1); the centre of the window lies on a pixel corner for even sizes.
     const int cx = picture.width / 2;
     const int cy = picture.height / 2;
+    const double halfWidth = picture.width / 2.0;
+    const double halfHeight = picture.height / 2.0;
     DiscReach reach;
-    int x = cx;
-    while (x < picture.width && !isBlack(picture.at(x, cy))) {
-        ++x;
-    }
-    reach.right = x - picture.width / 2.0;
-    x = cx - 1;
-    while (x >= 0 && !isBlack(picture.at(x, cy))) {
-        --x;
-    }
-    reach.left = picture.width / 2.0 - (x + 1);
-    int y = cy;
-    while (y < picture.height && !isBlack(picture.at(cx, y))) {
-        ++y;
-    }
-    reach.down = y - picture.height / 2.0;
-    y = cy - 1;
-    while (y >= 0 && !isBlack(picture.at(cx, y))) {
-        --y;
-    }
-    reach.up = picture.height / 2.0 - (y + 1);
+    reach.right = cx + drawnRun(picture, cx, cy, 1, 0) - halfWidth;
+    reach.left = halfWidth - cx + drawnRun(picture, cx - 1, cy, -1, 0);
+    reach.down = cy + drawnRun(picture, cx, cy, 0, 1) - halfHeight;
+    reach.up = halfHeight - cy + drawnRun(picture, cx, cy - 1, 0, -1);
     return reach;
 }
 

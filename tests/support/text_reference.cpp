@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "picture_measure.h"
+
 namespace gui {
 
 namespace {
@@ -29,10 +31,6 @@ void ensureCanvas() {
     glutInitWindowPosition(0, 950);
     glutCreateWindow("text reference");
     ready = true;
-}
-
-bool isWhite(const Rgb& pixel) {
-    return pixel.r == 255 && pixel.g == 255 && pixel.b == 255;
 }
 
 }  // namespace
