@@ -183,10 +183,7 @@ TEST(FlatLevelTwo, FirstFourTrianglesSplitTriangleZeroAtItsSideMidpoints) {
     const Polyorb mesh(1.0f, 2, false);
     const std::vector<float> base = mesh.icosahedronVertices();
     auto midpoint = [&](uint32_t a, uint32_t b) {
-        const Vec3 pa = baseVertex(base, a), pb = baseVertex(base, b);
-        const Vec3 sum = {pa[0] + pb[0], pa[1] + pb[1], pa[2] + pb[2]};
-        const float scale = 1.0f / meshtest::length(sum);
-        return Vec3{sum[0] * scale, sum[1] * scale, sum[2] * scale};
+        return meshtest::projectedMidpoint(baseVertex(base, a), baseVertex(base, b));
     };
     struct Point {
         Vec3 position;

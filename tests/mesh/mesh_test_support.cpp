@@ -39,6 +39,12 @@ float distance(const Vec3& a, const Vec3& b) {
     return length(minus(a, b));
 }
 
+Vec3 projectedMidpoint(const Vec3& a, const Vec3& b) {
+    const Vec3 sum = {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+    const float scale = 1.0f / length(sum);
+    return {sum[0] * scale, sum[1] * scale, sum[2] * scale};
+}
+
 Vec3 cross(const Vec3& a, const Vec3& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }

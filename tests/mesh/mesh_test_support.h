@@ -31,6 +31,8 @@ float distance(const Vec3& a, const Vec3& b);
 Vec3 cross(const Vec3& a, const Vec3& b);
 float dot(const Vec3& a, const Vec3& b);
 Vec3 minus(const Vec3& a, const Vec3& b);
+// The midpoint of a and b pushed out onto the unit sphere.
+Vec3 projectedMidpoint(const Vec3& a, const Vec3& b);
 
 // Gives every vertex the number of its point: vertices closer than tolerance share a number, so
 // copies of one point that differ only by rounding count as one.

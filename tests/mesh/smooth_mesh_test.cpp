@@ -14,15 +14,10 @@ namespace {
 using meshtest::atlasS;
 using meshtest::atlasT;
 using meshtest::positionAt;
+using meshtest::projectedMidpoint;
 using meshtest::texCoordAt;
 using meshtest::Vec2;
 using meshtest::Vec3;
-
-Vec3 projectedMidpoint(const Vec3& a, const Vec3& b) {
-    const Vec3 sum = {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-    const float scale = 1.0f / meshtest::length(sum);
-    return {sum[0] * scale, sum[1] * scale, sum[2] * scale};
-}
 
 bool inMap(const Polyorb& mesh, uint32_t vertex) {
     for (const auto& entry : mesh.sharedByTexCoord) {
