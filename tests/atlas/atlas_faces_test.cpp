@@ -17,6 +17,10 @@ const std::vector<TexTriangle>& levelZeroFaces() {
     return faces;
 }
 
+std::array<double, 2> centroid(const TexTriangle& triangle) {
+    return blend(triangle, 1.0 / 3, 1.0 / 3, 1.0 / 3);
+}
+
 // A point of the face well away from its number and its edges.
 Rgb plainFill(const Picture& picture, int face) {
     const std::array<double, 2> p = blend(levelZeroFaces()[face], 4.0 / 6, 1.0 / 6, 1.0 / 6);
@@ -47,8 +51,7 @@ TEST(AtlasFaces, EachFaceShowsItsOwnNumberAtItsCentre) {
     const int reach = 48;
     std::vector<std::vector<bool>> inkMasks;
     for (int face = 0; face < 20; ++face) {
-        const std::array<double, 2> centre =
-            blend(levelZeroFaces()[face], 1.0 / 3, 1.0 / 3, 1.0 / 3);
+        const std::array<double, 2> centre = centroid(levelZeroFaces()[face]);
         const int cx = static_cast<int>(centre[0] * picture.width);
         const int cy = static_cast<int>(centre[1] * picture.height);
         const Rgb fill = plainFill(picture, face);
@@ -123,6 +126,7 @@ std::string wrongTriangles(const Picture& picture, const MeshCase& meshCase) {
     for (size_t i = 0; i < triangles.size(); ++i) {
         const int face = sourceFace(static_cast<int>(i), meshCase);
         const Rgb fill = faceColour(face);
+        const std::array<double, 2> c = centroid(triangles[i]);
         int fills = 0;
         bool good = true;
         for (const auto& w : weights) {
@@ -132,13 +136,10 @@ std::string wrongTriangles(const Picture& picture, const MeshCase& meshCase) {
             good = good && (colour == fill || colour == inkColour);
         }
         if (fills == 0 && good) {
-            const std::array<double, 2> c = blend(triangles[i], 1.0 / 3, 1.0 / 3, 1.0 / 3);
-            const std::array<double, 2> centre =
-                blend(levelZeroFaces()[face], 1.0 / 3, 1.0 / 3, 1.0 / 3);
+            const std::array<double, 2> centre = centroid(levelZeroFaces()[face]);
             good = std::hypot((c[0] - centre[0]) * 2048, (c[1] - centre[1]) * 1024) < 80.0;
         }
         if (!good && ++wrong <= 5) {
-            const std::array<double, 2> c = blend(triangles[i], 1.0 / 3, 1.0 / 3, 1.0 / 3);
             report << "triangle " << i << " of face " << face << " at (" << c[0] * 2048 << ", "
                    << c[1] * 1024 << ") shows " << picture.atTexCoord(c[0], c[1])
                    << ", its face is " << fill << "\n";
