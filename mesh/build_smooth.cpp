@@ -1,6 +1,4 @@
 // The smooth level-0 mesh: the 20 faces on 22 vertices, split only along the cuts of the net.
-#include <cmath>
-
 #include "polyorb.h"
 
 namespace {
@@ -53,8 +51,7 @@ void Polyorb::buildSmooth() {
         } else if (i < 10) {
             normal = {0.0f, 0.0f, -1.0f};
         } else {
-            const float r = 1.0f / std::sqrt(p[1] * p[1] + p[0] * p[0] + p[2] * p[2]);
-            normal = {p[0] * r, p[1] * r, p[2] * r};
+            normal = unitNormal(p);
         }
         const float tex[2] = {corner.s / 2048.0f, corner.t / 1024.0f};
         appendVertex(p, normal.data(), tex);

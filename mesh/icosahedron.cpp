@@ -1,4 +1,4 @@
-// The base icosahedron and the face normal.
+// The base icosahedron and the two normals: of a face, and of a point on the sphere.
 #include <cmath>
 
 #include "polyorb.h"
@@ -42,4 +42,9 @@ Polyorb::Vec3 Polyorb::faceNormal(const float* p1, const float* p2, const float*
     }
     const float inverse = 1.0f / length;
     return {c[0] * inverse, c[1] * inverse, c[2] * inverse};
+}
+
+Polyorb::Vec3 Polyorb::unitNormal(const float* p) {
+    const float r = 1.0f / std::sqrt(p[1] * p[1] + p[0] * p[0] + p[2] * p[2]);
+    return {p[0] * r, p[1] * r, p[2] * r};
 }

@@ -86,6 +86,8 @@ class Polyorb {
     static Vec2 texCoordLerp(const float* a, const float* b, float t);
     // Unit normal of the triangle; (0, 0, 0) when twice its area is 1e-6 or less.
     static Vec3 faceNormal(const float* p1, const float* p2, const float* p3);
+    // p / |p|, the squares summed y, x, z: the smooth vertices' normal.
+    static Vec3 unitNormal(const float* p);
 
   private:
     static void appendFloats(std::vector<float>& array, const float* source, int count);

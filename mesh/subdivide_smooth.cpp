@@ -1,16 +1,5 @@
 // Smooth subdivision: every grid point is found or created through addSharedVertex.
-#include <cmath>
-
 #include "polyorb.h"
-
-namespace {
-
-Polyorb::Vec3 unitNormal(const Polyorb::Vec3& p) {
-    const float r = 1.0f / std::sqrt(p[1] * p[1] + p[0] * p[0] + p[2] * p[2]);
-    return {p[0] * r, p[1] * r, p[2] * r};
-}
-
-}  // namespace
 
 void Polyorb::subdivideSmooth() {
     const int n = subdivision;
@@ -49,8 +38,8 @@ void Polyorb::subdivideSmooth() {
                 right = sphereLerp(p, &basePositions[rIndex * 3], t);
                 texLeft = texCoordLerp(tp, tq, t);
                 texRight = texCoordLerp(tp, tr, t);
-                const Vec3 leftNormal = unitNormal(left);
-                const Vec3 rightNormal = unitNormal(right);
+                const Vec3 leftNormal = unitNormal(left.data());
+                const Vec3 rightNormal = unitNormal(right.data());
                 first = addSharedVertex(left.data(), leftNormal.data(), texLeft.data());
                 last = addSharedVertex(right.data(), rightNormal.data(), texRight.data());
             } else {
@@ -71,7 +60,7 @@ void Polyorb::subdivideSmooth() {
                 const float u = static_cast<float>(k) / static_cast<float>(j);
                 const Vec3 point = sphereLerp(left.data(), right.data(), u);
                 const Vec2 tex = texCoordLerp(texLeft.data(), texRight.data(), u);
-                const Vec3 normal = unitNormal(point);
+                const Vec3 normal = unitNormal(point.data());
                 currentRow.push_back(addSharedVertex(point.data(), normal.data(), tex.data()));
             }
             currentRow.push_back(last);
