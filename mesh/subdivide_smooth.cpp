@@ -1,4 +1,6 @@
 // Smooth subdivision: every grid point is found or created through addSharedVertex.
+#include <cstddef>
+
 #include "polyorb.h"
 
 void Polyorb::subdivideSmooth() {
