@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs the README's shell commands from the project folder, after tools/test.sh has built
+# build/, so that none of them goes stale. The two set-up commands are left to CI itself and to
+# the end-to-end test, and the copy over the built atlas is left to the user.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch" my_atlas.bmp' EXIT
+
+count=0
+while IFS= read -r line; do
+    command=${line%%#*}
+    command=${command%"${command##*[![:space:]]}"}
+    case "$command" in
+        "" | tools/run.sh | tools/test.sh | cp\ *) continue ;;
+    esac
+    echo "+ $command"
+    (cd "$root" && bash -euo pipefail -c "$command") >"$scratch/out" 2>&1 || {
+        cat "$scratch/out"
+        echo "README command failed: $command" >&2
+        exit 1
+    }
+    count=$((count + 1))
+done < <(awk '/^```sh$/ { inside = 1; next } /^```$/ { inside = 0 } inside' README.md)
+echo "README: $count commands ran"
