@@ -19,8 +19,7 @@
 #include "screen_checks.h"
 #include "screenshot_png.h"
 #include "text_reference.h"
-#include "viewer_session.h"
-#include "wait_until.h"
+#include "viewer_app.h"
 
 namespace {
 
@@ -67,7 +66,7 @@ void expectRadius(const Picture& picture, double expected, const char* when) {
 
 class Scenario {
   public:
-    explicit Scenario(ViewerSession& viewer) : viewer_(viewer) {}
+    explicit Scenario(gui::ViewerApp& viewer) : viewer_(viewer) {}
 
     void run() {
         for (void (Scenario::*phase)() :
@@ -258,7 +257,7 @@ class Scenario {
         EXPECT_EQ(errors, "");
     }
 
-    ViewerSession& viewer_;
+    gui::ViewerApp& viewer_;
     OverlayReader overlay_;
     Picture start_;
     Picture current_;
@@ -275,7 +274,7 @@ class WholeProgram : public ::testing::Test {
         // driver is loaded from here on.
         gui::referenceText("Radius: 1.000");
         driverLibraries_ = keepGlDriverLoaded();
-        viewer_ = std::make_unique<ViewerSession>(*server_);
+        viewer_ = std::make_unique<gui::ViewerApp>(*server_);
     }
 
     void TearDown() override {
@@ -294,13 +293,13 @@ class WholeProgram : public ::testing::Test {
         viewer_->process().stop();
     }
 
-    ViewerSession& viewer() { return *viewer_; }
+    gui::ViewerApp& viewer() { return *viewer_; }
     const std::string& driverLibraries() const { return driverLibraries_; }
 
   private:
     std::string driverLibraries_;
     gui::XServer* server_ = nullptr;
-    std::unique_ptr<ViewerSession> viewer_;
+    std::unique_ptr<gui::ViewerApp> viewer_;
 };
 
 TEST_F(WholeProgram, FromTheRunScript) {
@@ -321,7 +320,7 @@ TEST_F(WholeProgram, CurrentBuild) {
                    "LD_PRELOAD=" + runtime + (runtime.empty() ? "" : " ") + driverLibraries(),
                    "./polyorb"};
     }
-    ASSERT_TRUE(viewer().start(command, BUILD_VIEWER_DIR, "./polyorb", gui::waitBound));
+    ASSERT_TRUE(viewer().start(command, BUILD_VIEWER_DIR, "./polyorb"));
     Scenario(viewer()).run();
 }
 

@@ -32,15 +32,17 @@ bool hasLitCentre(const Picture& picture) {
 
 }  // namespace
 
-bool ViewerApp::start(const std::string& program, const std::string& workingDirectory) {
-    if (!process_.start({program}, workingDirectory, true)) {
-        ADD_FAILURE() << "cannot start " << program;
+bool ViewerApp::start(const std::vector<std::string>& command, const std::string& workingDirectory,
+                      const std::string& title, std::chrono::milliseconds windowBound) {
+    if (!process_.start(command, workingDirectory, true)) {
+        ADD_FAILURE() << "cannot start " << command.front();
         return false;
     }
-    if (!findWindow(program)) {
+    if (!findWindow(title, windowBound)) {
         process_.readAvailable();
-        ADD_FAILURE() << "no window titled " << program << " appeared; the viewer "
-                      << process_.describeEnd() << ", stderr: " << process_.errorOutput();
+        ADD_FAILURE() << "no window titled " << title << " appeared; the program "
+                      << process_.describeEnd() << ", stdout: " << process_.output()
+                      << ", stderr: " << process_.errorOutput();
         return false;
     }
     // With a window manager the focus goes through it; without one it is set directly.
@@ -58,21 +60,27 @@ bool ViewerApp::start(const std::string& program, const std::string& workingDire
     return true;
 }
 
-bool ViewerApp::findWindow(const std::string& title) {
+bool ViewerApp::findWindow(const std::string& title, std::chrono::milliseconds bound) {
     const std::string pattern = exactTitlePattern(title);
-    return waitUntil([&] {
-               if (!process_.running()) {
-                   return true;
-               }
-               const ToolResult found =
-                   runTool({"xdotool", "search", "--onlyvisible", "--name", pattern});
-               std::istringstream ids(found.output);
-               unsigned long id = 0;
-               if (ids >> id) {
-                   window_ = id;
-               }
-               return window_ != 0;
-           }) &&
+    // A longer bound means a build runs first, which may take minutes: poll gently.
+    const std::chrono::milliseconds pause{bound > waitBound ? 200 : 10};
+    return waitUntil(
+               [&] {
+                   if (!process_.running()) {
+                       return true;
+                   }
+                   // Keeps the program's output flowing.
+                   process_.readAvailable();
+                   const ToolResult found =
+                       runTool({"xdotool", "search", "--onlyvisible", "--name", pattern});
+                   std::istringstream ids(found.output);
+                   unsigned long id = 0;
+                   if (ids >> id) {
+                       window_ = id;
+                   }
+                   return window_ != 0;
+               },
+               bound, pause) &&
            window_ != 0;
 }
 

@@ -2,12 +2,14 @@
 // real input through xdotool and watched through its standard output and its pixels.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
 #include "screenshot_picture.h"
+#include "wait_until.h"
 #include "x_server.h"
 
 namespace gui {
@@ -16,10 +18,15 @@ class ViewerApp {
   public:
     explicit ViewerApp(XServer& server) : server_(server) {}
 
-    // Starts program (its path is also the window title) in workingDirectory, waits until its
-    // window shows a frame and gives the window the keyboard focus. Failures are recorded as
-    // test failures.
-    bool start(const std::string& program, const std::string& workingDirectory);
+    // Runs command in workingDirectory, waits up to windowBound for a visible window titled
+    // exactly title, gives it the keyboard focus and waits until it shows a frame. Failures are
+    // recorded as test failures.
+    bool start(const std::vector<std::string>& command, const std::string& workingDirectory,
+               const std::string& title, std::chrono::milliseconds windowBound = waitBound);
+    // Starts program, whose path is also its window title.
+    bool start(const std::string& program, const std::string& workingDirectory) {
+        return start({program}, workingDirectory, program);
+    }
 
     unsigned long window() const { return window_; }
     ChildProcess& process() { return process_; }
@@ -45,7 +52,7 @@ class ViewerApp {
     bool waitForOutputLines(std::size_t count);
 
   private:
-    bool findWindow(const std::string& title);
+    bool findWindow(const std::string& title, std::chrono::milliseconds bound);
     bool xdotool(const std::vector<std::string>& arguments);
 
     XServer& server_;
