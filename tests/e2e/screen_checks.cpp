@@ -1,24 +1,6 @@
 #include "screen_checks.h"
 
-#include <cmath>
-
-#include "polyorb.h"
-
-std::vector<OverlayLine> overlayFor(int level, bool smooth, int windowHeight) {
-    const Polyorb mesh(1.0f, level, smooth);
-    return {
-        {"Subdivision: " + std::to_string(level), windowHeight - 13},
-        {"Radius: 1.000", windowHeight - 26},
-        {std::string("Smooth: ") + (smooth ? "true" : "false"), windowHeight - 39},
-        {"Triangle Count: " + std::to_string(mesh.triangleCount()), windowHeight - 52},
-        {"Vertex Count: " + std::to_string(mesh.vertexCount()), windowHeight - 65},
-        {"Index Count: " + std::to_string(mesh.indexCount()), windowHeight - 78},
-        {"Press SPACE key to change subdivision level", 14},
-        {"Press S key to change smooth shading", 1},
-    };
-}
-
-bool OverlayReader::shows(const Picture& picture, const OverlayLine& line) {
+bool OverlayReader::shows(const Picture& picture, const gui::OverlayLine& line) {
     auto found = masks_.find(line.text);
     if (found == masks_.end()) {
         found = masks_.emplace(line.text, gui::referenceText(line.text)).first;
@@ -35,8 +17,7 @@ bool OverlayReader::shows(const Picture& picture, const OverlayLine& line) {
             continue;
         }
         for (int x = 1 + mask.right + 1; x <= 1 + mask.right + 16 && x < picture.width; ++x) {
-            const Rgb& p = picture.at(x, row);
-            if (p.r == 255 && p.g == 255 && p.b == 255) {
+            if (gui::isWhite(picture.at(x, row))) {
                 return false;
             }
         }
@@ -44,8 +25,8 @@ bool OverlayReader::shows(const Picture& picture, const OverlayLine& line) {
     return true;
 }
 
-bool OverlayReader::showsAll(const Picture& picture, const std::vector<OverlayLine>& lines) {
-    for (const OverlayLine& line : lines) {
+bool OverlayReader::showsAll(const Picture& picture, const std::vector<gui::OverlayLine>& lines) {
+    for (const gui::OverlayLine& line : lines) {
         if (!shows(picture, line)) {
             return false;
         }
@@ -54,9 +35,7 @@ bool OverlayReader::showsAll(const Picture& picture, const std::vector<OverlayLi
 }
 
 bool isSpherePixel(const Rgb& p) {
-    const bool black = p.r == 0 && p.g == 0 && p.b == 0;
-    const bool white = p.r == 255 && p.g == 255 && p.b == 255;
-    return !black && !white;
+    return !gui::isBlack(p) && !gui::isWhite(p);
 }
 
 int countSpherePixels(const Picture& picture) {
@@ -67,13 +46,13 @@ int countSpherePixels(const Picture& picture) {
     return count;
 }
 
-Extent sphereExtent(const Picture& picture) {
+gui::DiscReach sphereExtent(const Picture& picture) {
     // Pixel x covers [x, x + 1); for even sizes the centre lies on a pixel corner.
     const int cx = picture.width / 2;
     const int cy = picture.height / 2;
     const double mx = picture.width / 2.0;
     const double my = picture.height / 2.0;
-    Extent extent;
+    gui::DiscReach extent;
     for (int x = picture.width - 1; x >= cx; --x) {
         if (isSpherePixel(picture.at(x, cy))) {
             extent.right = x + 1 - mx;
@@ -99,9 +78,4 @@ Extent sphereExtent(const Picture& picture) {
         }
     }
     return extent;
-}
-
-double projectedRadius(double distance, int windowHeight) {
-    const double pi = 3.14159265358979323846;
-    return windowHeight / 2.0 / std::sqrt(distance * distance - 1.0) / std::tan(22.5 * pi / 180.0);
 }

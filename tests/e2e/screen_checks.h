@@ -5,24 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "overlay_lines.h"
+#include "picture_measure.h"
 #include "screenshot_picture.h"
 #include "text_reference.h"
-
-struct OverlayLine {
-    std::string text;
-    int y;  // raster row of the line, counted up from the window's bottom edge
-};
-
-// The six lines at the top for the mesh of a level and style, and the two hints at the bottom.
-std::vector<OverlayLine> overlayFor(int level, bool smooth, int windowHeight);
 
 // Reads overlay lines against GLUT's own rendering of the expected text, which it keeps.
 class OverlayReader {
   public:
     // The line lights exactly the font's pixels at its place, and nothing follows it, so a
     // "1" does not pass for a "10".
-    bool shows(const Picture& picture, const OverlayLine& line);
-    bool showsAll(const Picture& picture, const std::vector<OverlayLine>& lines);
+    bool shows(const Picture& picture, const gui::OverlayLine& line);
+    bool showsAll(const Picture& picture, const std::vector<gui::OverlayLine>& lines);
 
   private:
     std::map<std::string, gui::TextMask> masks_;
@@ -36,14 +30,4 @@ int countSpherePixels(const Picture& picture);
 
 // How far from the window's centre the farthest sphere pixel lies along the centre row and
 // column.
-struct Extent {
-    double left = 0;
-    double right = 0;
-    double up = 0;
-    double down = 0;
-};
-Extent sphereExtent(const Picture& picture);
-
-// The outline radius of a sphere of radius 1 at distance from the eye, with a 45 degree
-// vertical field of view.
-double projectedRadius(double distance, int windowHeight);
+gui::DiscReach sphereExtent(const Picture& picture);

@@ -6,14 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "console_lines.h"
 #include "gl_driver.h"
 #include "picture_measure.h"
 #include "screen_checks.h"
@@ -22,25 +21,6 @@
 #include "viewer_app.h"
 
 namespace {
-
-const std::vector<std::string> statisticsBlock = {
-    "===== Polyorb =====",   "        Radius: 1",   "   Subdivision: 3",
-    "    Smoothness: false", "Triangle Count: 180", "   Index Count: 540",
-    "  Vertex Count: 540",   "  Normal Count: 540", "TexCoord Count: 540",
-};
-
-// "window size: WxH", the outer size, never smaller than the drawing area.
-void expectOuterSizeLine(const std::string& line, int width, int height) {
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(line, match, std::regex("window size: ([0-9]+)x([0-9]+)")))
-        << line;
-    EXPECT_GE(std::stoi(match[1]), width) << line;
-    EXPECT_GE(std::stoi(match[2]), height) << line;
-}
-
-bool isWireGrey(const Rgb& p) {
-    return p.r == 76 && p.g == 76 && p.b == 76;
-}
 
 // Pixels of the rectangle [left, right) x [top, bottom) for which test holds.
 int countIn(const Picture& picture, int left, int top, int right, int bottom,
@@ -56,7 +36,7 @@ int countIn(const Picture& picture, int left, int top, int right, int bottom,
 
 // The level-3 mesh lies inside the sphere, so its outline may fall a few percent short.
 void expectRadius(const Picture& picture, double expected, const char* when) {
-    const Extent e = sphereExtent(picture);
+    const gui::DiscReach e = sphereExtent(picture);
     for (const double reach : {e.left, e.right, e.up, e.down}) {
         EXPECT_LE(reach, expected + 1.5) << when << ": expected a radius of about " << expected;
         EXPECT_GE(reach, 0.96 * expected - 1.0)
@@ -81,7 +61,7 @@ class Scenario {
 
   private:
     bool waitForOverlay(int width, int height) {
-        const std::vector<OverlayLine> lines = overlayFor(level_, smooth_, height);
+        const std::vector<gui::OverlayLine> lines = gui::overlayFor(level_, smooth_, height);
         return viewer_.waitForPicture(current_, [&](const Picture& p) {
             return p.width == width && p.height == height && overlay_.showsAll(p, lines);
         });
@@ -107,11 +87,11 @@ class Scenario {
     void startUp() {
         ASSERT_TRUE(viewer_.waitForOutputLines(11)) << viewer_.process().output();
         const std::vector<std::string> lines = viewer_.outputLines();
-        for (std::size_t i = 0; i < statisticsBlock.size(); ++i) {
-            EXPECT_EQ(lines[i], statisticsBlock[i]) << "line " << i + 1;
+        for (std::size_t i = 0; i < gui::startupStatistics.size(); ++i) {
+            EXPECT_EQ(lines[i], gui::startupStatistics[i]) << "line " << i + 1;
         }
         EXPECT_EQ(lines[9], "window resized: 500 x 500");
-        expectOuterSizeLine(lines[10], 500, 500);
+        gui::expectOuterSizeLine(lines[10], 500, 500);
         ASSERT_TRUE(waitForOverlay(500, 500)) << "the start-up overlay";
         start_ = current_;
         // Beside its atlas the sphere is coloured, not the grey of an untextured one.
@@ -136,12 +116,12 @@ class Scenario {
     }
 
     void renderModes() {
-        const double inner = 0.9 * projectedRadius(3.0, 500);
+        const double inner = 0.9 * gui::projectedRadius(3.0, 500);
         pressAndWaitForChange("d");
         const gui::CircleCount background =
             gui::countInCentralCircle(current_, inner, gui::isBlack);
         EXPECT_GT(background.matching, background.total / 2) << "outlines: black between lines";
-        EXPECT_GT(gui::countInCentralCircle(current_, inner, isWireGrey).matching,
+        EXPECT_GT(gui::countInCentralCircle(current_, inner, gui::isWireGrey).matching,
                   background.total / 50)
             << "outlines: grey wireframe";
 
@@ -149,7 +129,7 @@ class Scenario {
         const gui::CircleCount dark = gui::countInCentralCircle(current_, inner, gui::isBlack);
         EXPECT_GT(dark.matching, dark.total * 95 / 100) << "points: mostly black";
         EXPECT_LT(dark.matching, dark.total) << "points: some drawn";
-        EXPECT_EQ(gui::countInCentralCircle(current_, inner, isWireGrey).matching, 0)
+        EXPECT_EQ(gui::countInCentralCircle(current_, inner, gui::isWireGrey).matching, 0)
             << "points: no wireframe";
 
         ASSERT_TRUE(viewer_.pressKey("d"));
@@ -159,7 +139,7 @@ class Scenario {
     void orbit() {
         ASSERT_TRUE(viewer_.drag(1, 250, 250, 290, 270));
         ASSERT_TRUE(viewer_.waitForChange(start_, current_)) << "the left drag turned nothing";
-        expectRadius(current_, projectedRadius(3.0, 500), "turned");
+        expectRadius(current_, gui::projectedRadius(3.0, 500), "turned");
         // The way back, started elsewhere: a drag counts from where its button went down.
         ASSERT_TRUE(viewer_.drag(1, 100, 400, 60, 380));
         EXPECT_TRUE(waitForStart()) << "the opposite drag does not turn the sphere back";
@@ -168,7 +148,7 @@ class Scenario {
     // 0.2 units per pixel: 3 -> 2.2 -> 1.6 -> -1.4 -> 13 -> 3.
     void zoom() {
         rightDragAndWaitForChange(250, 254);
-        const Extent near = sphereExtent(current_);
+        const gui::DiscReach near = sphereExtent(current_);
         for (const double reach : {near.left, near.right, near.up, near.down}) {
             EXPECT_GE(reach, 245) << "at 2.2 the sphere reaches every edge of the window";
         }
@@ -181,17 +161,18 @@ class Scenario {
         // hole it leaves spans the window. Through it the inside shows only back faces, which
         // are culled, and the wireframe of the far half, which is not.
         rightDragAndWaitForChange(250, 253);
-        EXPECT_EQ(countSpherePixels(current_), countIn(current_, 0, 0, 500, 500, isWireGrey))
+        EXPECT_EQ(countSpherePixels(current_), countIn(current_, 0, 0, 500, 500, gui::isWireGrey))
             << "at 1.6 the cut sphere shows a surface";
         for (const auto& [left, top] : {std::pair{0, 90}, {250, 90}, {0, 250}, {250, 250}}) {
-            EXPECT_GT(countIn(current_, left, top, left + 250, top + 160, isWireGrey), 0)
+            EXPECT_GT(countIn(current_, left, top, left + 250, top + 160, gui::isWireGrey), 0)
                 << "at 1.6 no wireframe in the quarter at " << left << ", " << top;
         }
         // Points, without culling: the corners of the far half, and no wireframe.
         ASSERT_TRUE(viewer_.pressKey("d"));
         ASSERT_TRUE(viewer_.pressKey("d"));
         EXPECT_TRUE(viewer_.waitForPicture(current_, [](const Picture& p) {
-            return countIn(p, 0, 0, p.width, p.height, isWireGrey) == 0 && countSpherePixels(p) > 0;
+            return countIn(p, 0, 0, p.width, p.height, gui::isWireGrey) == 0 &&
+                   countSpherePixels(p) > 0;
         })) << "at 1.6 the points of the far half do not show";
 
         // At -1.4 the whole sphere lies behind the eye.
@@ -201,14 +182,14 @@ class Scenario {
         ASSERT_TRUE(viewer_.pressKey("d"));
 
         rightDragAndWaitForChange(400, 328);
-        const double far = projectedRadius(13.0, 500);
+        const double far = gui::projectedRadius(13.0, 500);
         expectRadius(current_, far, "far away");
         const gui::CircleCount filled =
             gui::countInCentralCircle(current_, 0.8 * far, isSpherePixel);
         EXPECT_GT(filled.matching, filled.total * 9 / 10) << "far away the sphere is filled";
 
         rightDragAndWaitForChange(250, 300);
-        expectRadius(current_, projectedRadius(3.0, 500), "back at 3");
+        expectRadius(current_, gui::projectedRadius(3.0, 500), "back at 3");
     }
 
     void resizes() {
@@ -216,15 +197,15 @@ class Scenario {
         ASSERT_TRUE(viewer_.waitForOutputLines(13));
         std::vector<std::string> lines = viewer_.outputLines();
         EXPECT_EQ(lines[11], "window resized: 800 x 600");
-        expectOuterSizeLine(lines[12], 800, 600);
+        gui::expectOuterSizeLine(lines[12], 800, 600);
         ASSERT_TRUE(waitForOverlay(800, 600)) << "the overlay in the 800 x 600 window";
-        expectRadius(current_, projectedRadius(3.0, 600), "in the 800 x 600 window");
+        expectRadius(current_, gui::projectedRadius(3.0, 600), "in the 800 x 600 window");
 
         ASSERT_TRUE(viewer_.resize(500, 500));
         ASSERT_TRUE(viewer_.waitForOutputLines(15));
         lines = viewer_.outputLines();
         EXPECT_EQ(lines[13], "window resized: 500 x 500");
-        expectOuterSizeLine(lines[14], 500, 500);
+        gui::expectOuterSizeLine(lines[14], 500, 500);
         ASSERT_TRUE(waitForOverlay(500, 500)) << "the overlay back in the 500 x 500 window";
     }
 
@@ -240,7 +221,7 @@ class Scenario {
         ASSERT_FALSE(output.empty());
         EXPECT_EQ(output.back(), '\n') << "a line without its end";
         std::string expected;
-        for (const std::string& line : statisticsBlock) {
+        for (const std::string& line : gui::startupStatistics) {
             expected += line + "\n";
         }
         for (std::size_t i = 0; i < 3 && 10 + 2 * i < lines.size(); ++i) {

@@ -1,5 +1,7 @@
 #include "picture_measure.h"
 
+#include <cmath>
+
 namespace gui {
 
 int countDifferentPixels(const Picture& a, const Picture& b) {
@@ -59,6 +61,11 @@ DiscReach measureDisc(const Picture& picture) {
     reach.down = cy + drawnRun(picture, cx, cy, 0, 1) - halfHeight;
     reach.up = halfHeight - cy + drawnRun(picture, cx, cy - 1, 0, -1);
     return reach;
+}
+
+double projectedRadius(double distance, int windowHeight) {
+    const double pi = 3.14159265358979323846;
+    return windowHeight / 2.0 / std::sqrt(distance * distance - 1.0) / std::tan(22.5 * pi / 180.0);
 }
 
 }  // namespace gui

@@ -1,4 +1,5 @@
-// Measurements on window pictures: what the sphere covers, what changed between two frames.
+// Measurements on window pictures: what the sphere covers, what changed between two frames, and
+// the size the projection gives it.
 #pragma once
 
 #include <functional>
@@ -12,6 +13,10 @@ inline bool isBlack(const Rgb& p) {
 }
 inline bool isWhite(const Rgb& p) {
     return p.r == 255 && p.g == 255 && p.b == 255;
+}
+// The colour of the wireframe.
+inline bool isWireGrey(const Rgb& p) {
+    return p.r == 76 && p.g == 76 && p.b == 76;
 }
 
 int countDifferentPixels(const Picture& a, const Picture& b);
@@ -33,5 +38,9 @@ struct DiscReach {
     double down = 0;
 };
 DiscReach measureDisc(const Picture& picture);
+
+// The outline radius, in pixels, of the sphere of radius 1 seen from distance units away under
+// a 45 degree vertical field of view: the cone tangent to it has half-angle asin(1 / distance).
+double projectedRadius(double distance, int windowHeight);
 
 }  // namespace gui

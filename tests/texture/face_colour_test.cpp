@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "atlas_files.h"
+#include "picture_measure.h"
 #include "sphere_view.h"
 #include "viewer_run.h"
 
@@ -48,10 +49,6 @@ bool uniformTexel(const AtlasPicture& atlas, const FaceSample& sample, Texel& te
 
 constexpr int tolerance = 4;  // per channel, for the rounding of two 8-bit products
 
-bool isWire(const Rgb& p) {
-    return p.r == 76 && p.g == 76 && p.b == 76;
-}
-
 struct BlockMatch {
     int considered = 0;
     int matching = 0;
@@ -68,7 +65,7 @@ BlockMatch matchBlock(const Picture& textured, const Picture& grey, const FaceSa
     for (int y = cy - 3; y <= cy + 3; ++y) {
         for (int x = cx - 3; x <= cx + 3; ++x) {
             const Rgb& lit = grey.at(x, y);
-            if (isWire(lit)) {
+            if (gui::isWireGrey(lit)) {
                 continue;
             }
             ++match.considered;

@@ -1,28 +1,13 @@
 // What the viewer writes to its standard output, and how it ends.
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "console_lines.h"
 #include "viewer_fixture.h"
 
 namespace {
 
 using ConsoleOutput = ViewerTest;
-
-const std::vector<std::string> startupBlock = {
-    "===== Polyorb =====",   "        Radius: 1",   "   Subdivision: 3",
-    "    Smoothness: false", "Triangle Count: 180", "   Index Count: 540",
-    "  Vertex Count: 540",   "  Normal Count: 540", "TexCoord Count: 540",
-};
-
-// "window size: WxH", the outer size, which is never smaller than the drawing area.
-void expectOuterSizeLine(const std::string& line, int width, int height) {
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(line, match, std::regex("window size: ([0-9]+)x([0-9]+)")))
-        << line;
-    EXPECT_GE(std::stoi(match[1]), width) << line;
-    EXPECT_GE(std::stoi(match[2]), height) << line;
-}
 
 TEST_F(ConsoleOutput, StatisticsBlockThenFirstReshapeAndNothingElse) {
     ASSERT_TRUE(viewer().waitForOutputLines(11));
@@ -30,11 +15,11 @@ TEST_F(ConsoleOutput, StatisticsBlockThenFirstReshapeAndNothingElse) {
     ASSERT_TRUE(viewer().process().waitForExit());
     const std::vector<std::string> lines = viewer().outputLines();
     ASSERT_EQ(lines.size(), 11u) << viewer().process().output();
-    for (std::size_t i = 0; i < startupBlock.size(); ++i) {
-        EXPECT_EQ(lines[i], startupBlock[i]) << "line " << i + 1;
+    for (std::size_t i = 0; i < gui::startupStatistics.size(); ++i) {
+        EXPECT_EQ(lines[i], gui::startupStatistics[i]) << "line " << i + 1;
     }
     EXPECT_EQ(lines[9], "window resized: 500 x 500");
-    expectOuterSizeLine(lines[10], 500, 500);
+    gui::expectOuterSizeLine(lines[10], 500, 500);
     // Nothing after the last line end either.
     EXPECT_EQ(viewer().process().output().back(), '\n');
 }
@@ -45,7 +30,7 @@ TEST_F(ConsoleOutput, ResizePrintsDrawingAreaThenOuterSize) {
     ASSERT_TRUE(viewer().waitForOutputLines(13));
     const std::vector<std::string> lines = viewer().outputLines();
     EXPECT_EQ(lines[11], "window resized: 800 x 600");
-    expectOuterSizeLine(lines[12], 800, 600);
+    gui::expectOuterSizeLine(lines[12], 800, 600);
 }
 
 TEST_F(ConsoleOutput, EscapeEndsTheProcessWithStatusZero) {

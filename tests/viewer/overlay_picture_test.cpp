@@ -6,32 +6,15 @@
 #include <utility>
 #include <vector>
 
+#include "overlay_lines.h"
 #include "picture_measure.h"
-#include "polyorb.h"
 #include "text_reference.h"
 #include "viewer_fixture.h"
 
 namespace {
 
-struct OverlayLine {
-    std::string text;
-    int y;  // raster row, counted up from the window's bottom edge
-};
-
-// The eight lines for the mesh of a level and style, in a window of the given height.
-std::vector<OverlayLine> overlayFor(int level, bool smooth, int windowHeight) {
-    const Polyorb mesh(1.0f, level, smooth);
-    return {
-        {"Subdivision: " + std::to_string(level), windowHeight - 13},
-        {"Radius: 1.000", windowHeight - 26},
-        {std::string("Smooth: ") + (smooth ? "true" : "false"), windowHeight - 39},
-        {"Triangle Count: " + std::to_string(mesh.triangleCount()), windowHeight - 52},
-        {"Vertex Count: " + std::to_string(mesh.vertexCount()), windowHeight - 65},
-        {"Index Count: " + std::to_string(mesh.indexCount()), windowHeight - 78},
-        {"Press SPACE key to change subdivision level", 14},
-        {"Press S key to change smooth shading", 1},
-    };
-}
+using gui::overlayFor;
+using gui::OverlayLine;
 
 // Each line must light exactly the font's pixels, white, starting one pixel from the left.
 void expectLines(const Picture& picture, const std::vector<OverlayLine>& lines) {

@@ -1,7 +1,6 @@
 // The sphere on screen: where the projection puts it, what each render mode shows, and how
 // keys and drags change it. The viewer runs without its atlas, so the sphere is plain grey.
 #include <chrono>
-#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -12,15 +11,9 @@ namespace {
 
 using gui::countInCentralCircle;
 using gui::isBlack;
+using gui::isWireGrey;
 using gui::measureDisc;
-
-constexpr double pi = 3.14159265358979323846;
-
-// The sphere of radius 1 seen from distance units away under a 45 degree vertical field of view:
-// its outline is the cone tangent to it, of half-angle asin(1 / distance).
-double projectedRadius(double distance, int windowHeight) {
-    return windowHeight / 2.0 / std::sqrt(distance * distance - 1.0) / std::tan(22.5 * pi / 180.0);
-}
+using gui::projectedRadius;
 
 // The mesh's corners lie on the sphere and its flat faces inside it, so its outline may fall
 // short of the sphere's by a few percent at the coarse start level, never beyond it.
@@ -35,10 +28,6 @@ void expectDiscReach(const Picture& picture, double expected, double shortBy) {
         EXPECT_LE(r, expected + 1.5) << "expected about " << expected;
         EXPECT_GE(r, expected - shortBy) << "expected about " << expected;
     }
-}
-
-bool isWireGrey(const Rgb& p) {
-    return p.r == 76 && p.g == 76 && p.b == 76;
 }
 
 using SpherePicture = ViewerTest;
