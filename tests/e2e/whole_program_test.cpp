@@ -6,17 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "console_lines.h"
+#include "failure_picture.h"
 #include "gl_driver.h"
 #include "picture_measure.h"
 #include "screen_checks.h"
-#include "screenshot_png.h"
 #include "text_reference.h"
 #include "viewer_app.h"
 
@@ -262,15 +260,7 @@ class WholeProgram : public ::testing::Test {
         if (viewer_ == nullptr) {
             return;
         }
-        if (HasFailure() && viewer_->lastPicture().width > 0) {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            std::filesystem::create_directories(FAILURE_PICTURE_DIR);
-            const std::string path = std::string(FAILURE_PICTURE_DIR) + "/" +
-                                     info->test_suite_name() + "." + info->name() + ".png";
-            if (writePng(path, viewer_->lastPicture())) {
-                std::cerr << "last picture: " << path << "\n";
-            }
-        }
+        gui::keepPictureOnFailure(viewer_->lastPicture(), FAILURE_PICTURE_DIR);
         viewer_->process().stop();
     }
 

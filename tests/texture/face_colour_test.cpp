@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "atlas_files.h"
+#include "failure_picture.h"
 #include "picture_measure.h"
 #include "sphere_view.h"
 #include "viewer_run.h"
@@ -178,8 +179,8 @@ TEST_P(FaceColours, EachFaceShowsItsPartOfTheAtlasUnderTheLighting) {
             << s.atlasX << ", " << s.atlasY << "): " << match.matching << " of " << match.considered
             << " pixels match, first miss " << match.firstMismatch;
     }
-    keepPictureOnFailure(withAtlas.picture, "textured");
-    keepPictureOnFailure(withoutAtlas.picture, "untextured");
+    gui::keepPictureOnFailure(withAtlas.picture, FAILURE_PICTURE_DIR, "textured");
+    gui::keepPictureOnFailure(withoutAtlas.picture, FAILURE_PICTURE_DIR, "untextured");
 }
 
 bool builtThen(const std::string& path, const std::function<bool(const std::string&)>& rewrite) {

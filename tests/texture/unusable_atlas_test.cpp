@@ -8,6 +8,7 @@
 #include <string>
 
 #include "atlas_files.h"
+#include "failure_picture.h"
 #include "viewer_run.h"
 
 namespace {
@@ -51,8 +52,8 @@ TEST_P(UnusableAtlas, GreyLitSphereOneLineOnStandardErrorSameStandardOutput) {
         std::string("polyorb: no texture from icosahedron_template3b.bmp: ") + c.reason + "\n");
     EXPECT_EQ(run.output, textured.output);
     EXPECT_TRUE(run.picture == untextured.picture) << "not the plain grey sphere";
-    keepPictureOnFailure(run.picture, "unusable");
-    keepPictureOnFailure(untextured.picture, "untextured");
+    gui::keepPictureOnFailure(run.picture, FAILURE_PICTURE_DIR, "unusable");
+    gui::keepPictureOnFailure(untextured.picture, FAILURE_PICTURE_DIR, "untextured");
 }
 
 bool nothing(const std::string&) {

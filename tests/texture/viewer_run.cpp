@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <iostream>
-
-#include "screenshot_png.h"
 #include "viewer_app.h"
 #include "x_server.h"
 
@@ -49,20 +45,4 @@ ViewerRun runViewer(const std::string& folder, int dragX, int dragY) {
     run.exitedWithZero = viewer.process().exitedNormally() && viewer.process().exitCode() == 0;
     run.end = viewer.process().describeEnd();
     return run;
-}
-
-void keepPictureOnFailure(const Picture& picture, const std::string& label) {
-    if (!::testing::Test::HasFailure() || picture.width == 0) {
-        return;
-    }
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name() + "-" + label;
-    for (char& c : name) {
-        c = c == '/' ? '_' : c;
-    }
-    std::filesystem::create_directories(FAILURE_PICTURE_DIR);
-    const std::string path = std::string(FAILURE_PICTURE_DIR) + "/" + name + ".png";
-    if (writePng(path, picture)) {
-        std::cerr << "picture kept: " << path << "\n";
-    }
 }

@@ -19,6 +19,3 @@ struct ViewerRun {
 // add up to (dragX, dragY) pixels when either is not 0. Failures to
 // start or to drive it are recorded as test failures.
 ViewerRun runViewer(const std::string& folder, int dragX = 0, int dragY = 0);
-
-// Writes picture as <failure folder>/<current test>-<label>.png when the test has failed.
-void keepPictureOnFailure(const Picture& picture, const std::string& label);

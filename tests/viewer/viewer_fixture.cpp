@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "screenshot_png.h"
+#include "failure_picture.h"
 #include "text_reference.h"
 
 void ViewerTest::SetUp() {
@@ -21,15 +21,7 @@ void ViewerTest::SetUp() {
 
 void ViewerTest::TearDown() {
     if (viewer_ != nullptr) {
-        if (HasFailure() && viewer_->lastPicture().width > 0) {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            std::filesystem::create_directories(FAILURE_PICTURE_DIR);
-            const std::string path = std::string(FAILURE_PICTURE_DIR) + "/" +
-                                     info->test_suite_name() + "." + info->name() + ".png";
-            if (writePng(path, viewer_->lastPicture())) {
-                std::cerr << "last picture: " << path << "\n";
-            }
-        }
+        gui::keepPictureOnFailure(viewer_->lastPicture(), FAILURE_PICTURE_DIR);
         viewer_->process().stop();
     }
     if (!workingDirectory_.empty()) {
