@@ -56,6 +56,15 @@ std::vector<uint8_t> storedRows(
     return stored;
 }
 
+// A header for picture's size at bitCount bits.
+BmpHeader headerFor(const AtlasPicture& picture, int16_t bitCount) {
+    BmpHeader header;
+    header.width = picture.width;
+    header.height = picture.height;
+    header.bitCount = bitCount;
+    return header;
+}
+
 }  // namespace
 
 bool decodeAtlas(const std::string& path, AtlasPicture& picture) {
@@ -94,10 +103,7 @@ bool rewriteAt32Bits(const std::string& path, int alpha) {
     if (!decodeAtlas(path, image)) {
         return false;
     }
-    BmpHeader header;
-    header.width = image.width;
-    header.height = image.height;
-    header.bitCount = 32;
+    const BmpHeader header = headerFor(image, 32);
     // Blue, green, red, alpha.
     return writeFile(path,
                      encodeBmp(header, storedRows(image, 4, [alpha](const uint8_t* rgba, int k) {
@@ -110,10 +116,7 @@ bool rewriteAsGreyLevels(const std::string& path) {
     if (!decodeAtlas(path, image)) {
         return false;
     }
-    BmpHeader header;
-    header.width = image.width;
-    header.height = image.height;
-    header.bitCount = 8;
+    BmpHeader header = headerFor(image, 8);
     for (int level = 0; level < 256; ++level) {
         const uint8_t grey = static_cast<uint8_t>(level);
         header.colourTable.insert(header.colourTable.end(), {grey, grey, grey, 0});
