@@ -29,7 +29,7 @@ class Polyorb {
     static constexpr float atlasHalfWidth = 186.0f / 2048.0f;
     static constexpr float atlasRowHeight = 322.0f / 1024.0f;
     // The four atlas rows: north-pole apexes, upper ring, lower ring, south-pole apexes.
-    static constexpr float atlasRows[4] = {0.0f, 322.0f / 1024.0f, 644.0f / 1024.0f,
+    static constexpr float atlasRows[4] = {0.0f, atlasRowHeight, 644.0f / 1024.0f,
                                            966.0f / 1024.0f};
     // Cuts of the atlas net as (sA, tA, sB, tB); vertices on them never enter the map.
     static const float seamSegments[20][4];

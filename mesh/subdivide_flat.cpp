@@ -1,5 +1,6 @@
 // Flat subdivision: each level-0 triangle becomes an n x n grid of triangles with own vertices.
 #include <cmath>
+#include <cstddef>
 
 #include "polyorb.h"
 

@@ -4,13 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-struct Rgb {
-    std::uint8_t r = 0;
-    std::uint8_t g = 0;
-    std::uint8_t b = 0;
-    bool operator==(const Rgb& other) const { return r == other.r && g == other.g && b == other.b; }
-    bool operator!=(const Rgb& other) const { return !(*this == other); }
-};
+#include "rgb.h"
 
 // Rows top first, as the window system stores them.
 struct Picture {

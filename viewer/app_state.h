@@ -18,6 +18,6 @@ extern int requestedSubdivision;  // 1 to 20, driven by SPACE
 extern bool requestedSmooth;      // driven by S
 extern Polyorb sphere;
 
-// Puts every global but the requested level and style back to its start value and prints the
-// statistics block of sphere.
+// Sets the window size, mouse state, orbit, view distance and render mode to their start values
+// and prints the statistics block of sphere.
 void initAppState();

@@ -21,6 +21,7 @@ void onReshape(int width, int height) {
     glLoadIdentity();
 
     std::cout << "window resized: " << width << " x " << height << std::endl;
+    // Where the window system cannot tell, the drawing area stands in.
     int outerWidth = width;
     int outerHeight = height;
     queryOuterWindowSize(outerWidth, outerHeight);

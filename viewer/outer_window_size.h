@@ -2,6 +2,6 @@
 // draws it.
 #pragma once
 
-// Sets width and height and returns true when the window system can tell; otherwise leaves
-// them as they are and returns false. Needs the window's OpenGL context to be current.
-bool queryOuterWindowSize(int& width, int& height);
+// Sets width and height when the window system can tell; otherwise leaves them as they are.
+// Needs the window's OpenGL context to be current.
+void queryOuterWindowSize(int& width, int& height);

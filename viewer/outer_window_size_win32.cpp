@@ -2,13 +2,12 @@
 
 #include "outer_window_size.h"
 
-bool queryOuterWindowSize(int& width, int& height) {
+void queryOuterWindowSize(int& width, int& height) {
     RECT rect;
     HWND window = GetActiveWindow();
     if (window == nullptr || !GetWindowRect(window, &rect)) {
-        return false;
+        return;
     }
     width = rect.right - rect.left;
     height = rect.bottom - rect.top;
-    return true;
 }

@@ -5,11 +5,11 @@
 
 // A reparenting window manager puts the window inside a frame of its own; the frame is the
 // ancestor just below the root. Without a window manager that ancestor is the window itself.
-bool queryOuterWindowSize(int& width, int& height) {
+void queryOuterWindowSize(int& width, int& height) {
     Display* display = glXGetCurrentDisplay();
     Window window = glXGetCurrentDrawable();
     if (display == nullptr || window == 0) {
-        return false;
+        return;
     }
     for (;;) {
         Window root = 0;
@@ -17,7 +17,7 @@ bool queryOuterWindowSize(int& width, int& height) {
         Window* children = nullptr;
         unsigned int childCount = 0;
         if (XQueryTree(display, window, &root, &parent, &children, &childCount) == 0) {
-            return false;
+            return;
         }
         if (children != nullptr) {
             XFree(children);
@@ -29,9 +29,8 @@ bool queryOuterWindowSize(int& width, int& height) {
     }
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes) == 0) {
-        return false;
+        return;
     }
     width = attributes.width + 2 * attributes.border_width;
     height = attributes.height + 2 * attributes.border_width;
-    return true;
 }

@@ -48,6 +48,7 @@ TEST_P(LoadTextureFormat, SetsStateThenLoadsPackedRowsTwice) {
     writeAtlas(patternFile(c.bitCount, c.width, c.height));
     std::string failure = "untouched";
     EXPECT_EQ(loadTexture(&failure), recordedTextureName);
+    EXPECT_EQ(failure, "untouched");
 
     // The picture top row first, red first: what the reader hands over as pixelsRgb.
     BmpImage image;

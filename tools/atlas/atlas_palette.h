@@ -1,15 +1,7 @@
 // The colours of the atlas picture.
 #pragma once
 
-#include <cstdint>
-
-struct Rgb {
-    uint8_t r;
-    uint8_t g;
-    uint8_t b;
-    bool operator==(const Rgb& other) const { return r == other.r && g == other.g && b == other.b; }
-    bool operator!=(const Rgb& other) const { return !(*this == other); }
-};
+#include "rgb.h"
 
 // Fill of face f (0 to 19): one hue per column, 72 degrees apart, in four shades from pale at
 // the north pole to deep at the south pole. All bright enough to survive the lighting that
