@@ -1,6 +1,8 @@
 #include "bmp_writer.h"
 
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -12,6 +14,13 @@ void put16(std::vector<uint8_t>& out, uint32_t value) {
 void put32(std::vector<uint8_t>& out, uint32_t value) {
     put16(out, value & 0xFFFFu);
     put16(out, value >> 16);
+}
+
+bool fail(std::string* failure, const char* step, const std::string& path, int error) {
+    if (failure != nullptr) {
+        *failure = std::string("cannot ") + step + " " + path + ": " + std::strerror(error);
+    }
+    return false;
 }
 
 }  // namespace
@@ -67,9 +76,24 @@ std::vector<uint8_t> encodeBmp24(int32_t width, int32_t height, const std::vecto
     return encodeBmp(header, stored);
 }
 
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file);
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* failure) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return fail(failure, "open", path, errno);
+    }
+    // Each step is checked on its own: a full disk may show only at the flush or the close.
+    const char* failedStep = nullptr;
+    int error = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        failedStep = "write";
+        error = errno;
+    } else if (std::fflush(file) != 0) {
+        failedStep = "flush";
+        error = errno;
+    }
+    if (std::fclose(file) != 0 && failedStep == nullptr) {
+        failedStep = "close";
+        error = errno;
+    }
+    return failedStep == nullptr || fail(failure, failedStep, path, error);
 }

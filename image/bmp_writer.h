@@ -24,4 +24,7 @@ std::vector<uint8_t> encodeBmp(const BmpHeader& header, const std::vector<uint8_
 // given top row first and packed.
 std::vector<uint8_t> encodeBmp24(int32_t width, int32_t height, const std::vector<uint8_t>& rgb);
 
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// Writes bytes to path, replacing the file. On failure, when failure is given, it receives the
+// step that failed and the system's reason, e.g. "cannot open out.bmp: No such file or directory".
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes,
+               std::string* failure = nullptr);

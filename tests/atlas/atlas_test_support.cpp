@@ -43,19 +43,30 @@ std::vector<uint8_t> readBytes(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
 }
 
+namespace {
+
+// The file's text, and the file removed.
+std::string takeText(const std::string& path) {
+    const std::vector<uint8_t> bytes = readBytes(path);
+    std::remove(path.c_str());
+    return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
 RunResult runMakeAtlas(const std::vector<std::string>& arguments) {
+    const std::string outputPath = scratchPath("stdout.txt");
     const std::string errorPath = scratchPath("stderr.txt");
     std::string command = "'" MAKE_ATLAS_PATH "'";
     for (const std::string& argument : arguments) {
         command += " '" + argument + "'";
     }
-    command += " 2>'" + errorPath + "'";
+    command += " >'" + outputPath + "' 2>'" + errorPath + "'";
     RunResult result;
     const int status = std::system(command.c_str());
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const std::vector<uint8_t> error = readBytes(errorPath);
-    result.standardError.assign(error.begin(), error.end());
-    std::remove(errorPath.c_str());
+    result.standardOutput = takeText(outputPath);
+    result.standardError = takeText(errorPath);
     return result;
 }
 

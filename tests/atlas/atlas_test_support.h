@@ -29,6 +29,7 @@ struct Picture {
 
 struct RunResult {
     int exitStatus = -1;
+    std::string standardOutput;
     std::string standardError;
 };
 

@@ -125,6 +125,9 @@ TEST(MakeAtlasCommandLine, BadArgumentsPrintUsageAndWriteNothing) {
         {out, "extra.bmp"},
         {"--size", "100x100", out, "extra.bmp"},
         {""},
+        {"-", out},
+        {"--size", "--help", out},
+        {"--colour", "--help"},
     };
     for (const std::vector<std::string>& arguments : cases) {
         std::string shown;
@@ -135,17 +138,76 @@ TEST(MakeAtlasCommandLine, BadArgumentsPrintUsageAndWriteNothing) {
         EXPECT_EQ(run.exitStatus, 2) << shown;
         EXPECT_EQ(run.standardError.rfind("usage: make_atlas", 0), 0u)
             << shown << ": " << run.standardError;
+        EXPECT_EQ(run.standardOutput, "") << shown;
         EXPECT_FALSE(fileExists(out)) << shown;
         std::remove(out.c_str());
     }
 }
 
-TEST(MakeAtlasCommandLine, FailedWriteSaysSoAndExitsNonZero) {
-    const std::vector<std::string> unwritable = {scratchPath("no-such-folder") + "/atlas.bmp",
-                                                 testing::TempDir()};
-    for (const std::string& path : unwritable) {
-        const RunResult run = runMakeAtlas({path});
-        EXPECT_EQ(run.exitStatus, 1) << path;
-        EXPECT_EQ(run.standardError, "make_atlas: cannot write " + path + "\n");
+// --help is an answer, not an error: the usage on standard output, nothing drawn, status 0,
+// whatever else is on the line before it.
+TEST(MakeAtlasCommandLine, HelpPrintsUsageOnStandardOutput) {
+    const std::string out = scratchPath("help.bmp");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"},
+        {"--help", out},
+        {out, "--help"},
+        {"--size", "100x100", "--help"},
+    };
+    const RunResult wrongCall = runMakeAtlas({});
+    for (const std::vector<std::string>& arguments : cases) {
+        const RunResult run = runMakeAtlas(arguments);
+        EXPECT_EQ(run.exitStatus, 0) << arguments.size();
+        EXPECT_EQ(run.standardError, "") << arguments.size();
+        EXPECT_EQ(run.standardOutput.rfind("usage: make_atlas", 0), 0u) << run.standardOutput;
+        EXPECT_EQ(run.standardOutput, wrongCall.standardError) << "one usage text for both";
+        EXPECT_FALSE(fileExists(out)) << arguments.size();
+        std::remove(out.c_str());
     }
 }
+
+struct WriteFailureCase {
+    const char* name;
+    std::string path;
+    std::vector<std::string> options;
+    std::string expectedError;
+};
+
+void PrintTo(const WriteFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MakeAtlasWriteFailure : public testing::TestWithParam<WriteFailureCase> {};
+
+// Every failing step names itself, the path and the system's reason, and the status is 1. On
+// /dev/full a small file fails only when the buffer is flushed, a large one already in the write.
+TEST_P(MakeAtlasWriteFailure, SaysWhichStepFailedAndWhy) {
+    const WriteFailureCase& c = GetParam();
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back(c.path);
+    const RunResult run = runMakeAtlas(arguments);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.standardError, "make_atlas: " + c.expectedError + "\n");
+    EXPECT_EQ(run.standardOutput, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, MakeAtlasWriteFailure,
+    testing::Values(WriteFailureCase{"missingFolder",
+                                     scratchPath("no-such-folder") + "/atlas.bmp",
+                                     {},
+                                     "cannot open " + scratchPath("no-such-folder") +
+                                         "/atlas.bmp: No such file or directory"},
+                    WriteFailureCase{"folder",
+                                     testing::TempDir(),
+                                     {},
+                                     "cannot open " + testing::TempDir() + ": Is a directory"},
+                    WriteFailureCase{"fullDeviceAtFlush",
+                                     "/dev/full",
+                                     {"--size", "10x10"},
+                                     "cannot flush /dev/full: No space left on device"},
+                    WriteFailureCase{"fullDeviceInWrite",
+                                     "/dev/full",
+                                     {},
+                                     "cannot write /dev/full: No space left on device"}),
+    [](const testing::TestParamInfo<WriteFailureCase>& c) { return std::string(c.param.name); });

@@ -1,0 +1,97 @@
+#include "atlas_options.h"
+
+#include <cstring>
+
+const char atlasUsage[] =
+    "usage: make_atlas [--size WIDTHxHEIGHT] OUTPUT.bmp\n"
+    "       make_atlas --help\n"
+    "Draws the atlas of the unfolded icosahedron (20 numbered faces) as a 24-bit BMP file,\n"
+    "2048x1024 pixels unless --size gives another size (each side 1 to 8192).\n";
+
+namespace {
+
+constexpr int maxSide = 8192;
+
+// Reads decimal digits up to stop; false when there are none or the value is out of range.
+bool parseSide(const char*& text, char stop, int& side) {
+    side = 0;
+    const char* start = text;
+    for (; *text != stop; ++text) {
+        if (*text < '0' || *text > '9') {
+            return false;
+        }
+        side = side * 10 + (*text - '0');
+        if (side > maxSide) {
+            return false;
+        }
+    }
+    return text != start && side >= 1;
+}
+
+// "WIDTHxHEIGHT", both sides in range.
+bool applySize(const char* text, AtlasOptions& options) {
+    if (!parseSide(text, 'x', options.width)) {
+        return false;
+    }
+    ++text;
+    return parseSide(text, '\0', options.height);
+}
+
+bool applyHelp(const char*, AtlasOptions& options) {
+    options.command = AtlasCommand::help;
+    return true;
+}
+
+struct OptionRule {
+    const char* name;
+    bool takesValue;
+    bool (*apply)(const char* value, AtlasOptions& options);
+};
+
+const OptionRule rules[] = {
+    {"--size", true, applySize},
+    {"--help", false, applyHelp},
+};
+
+const OptionRule* findRule(const char* name) {
+    for (const OptionRule& rule : rules) {
+        if (std::strcmp(rule.name, name) == 0) {
+            return &rule;
+        }
+    }
+    return nullptr;
+}
+
+AtlasOptions usageError() {
+    AtlasOptions options;
+    options.command = AtlasCommand::usageError;
+    return options;
+}
+
+}  // namespace
+
+AtlasOptions parseAtlasOptions(int argc, const char* const* argv) {
+    AtlasOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (argument[0] != '-') {
+            if (argument[0] == '\0' || !options.output.empty()) {
+                return usageError();
+            }
+            options.output = argument;
+            continue;
+        }
+        const OptionRule* rule = findRule(argument);
+        if (rule == nullptr || (rule->takesValue && i + 1 == argc)) {
+            return usageError();
+        }
+        const char* value = rule->takesValue ? argv[++i] : nullptr;
+        if (!rule->apply(value, options)) {
+            return usageError();
+        }
+        if (options.command == AtlasCommand::help) {
+            return options;
+        }
+    }
+    return options.output.empty() ? usageError() : options;
+}

@@ -1,0 +1,21 @@
+// make_atlas's command line: a table of options, so that a new one is one more row.
+#pragma once
+
+#include <string>
+
+enum class AtlasCommand { draw, help, usageError };
+
+struct AtlasOptions {
+    AtlasCommand command = AtlasCommand::draw;
+    int width = 2048;
+    int height = 1024;
+    std::string output;
+};
+
+// The usage text that --help prints on standard output and a wrong call on standard error.
+extern const char atlasUsage[];
+
+// Reads argv[1..argc-1]: options in any order and exactly one output path. --help ends the
+// reading at once; anything unknown, a missing or bad value, or a missing or second path makes
+// the command usageError.
+AtlasOptions parseAtlasOptions(int argc, const char* const* argv);
