@@ -18,7 +18,8 @@
 //
 // errorText after a read, with the checks in this order:
 //   "No error."                                  success
-//   "Failed to open a BMP file to read."         the file cannot be opened or read
+//   "Failed to open a BMP file to read."         the file cannot be opened or read, or is not a
+//                                                regular file (pipe, socket, device, folder)
 //   "Magic ID is invalid."                       the first two bytes are not "BM"
 //   "Unsupported format."                        bits per pixel (signed 16-bit) below 8
 //   "Unsupported compression mode."              compression other than 0, 1 or 3

@@ -1,6 +1,16 @@
-// read(): files on disk, missing files, and a second read with the same object.
+// read(): files on disk, missing files, paths that are not regular files, and a second read with
+// the same object.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <future>
 #include <string>
 
 #include "bmp_test_util.h"
@@ -41,6 +51,71 @@ TEST_F(ReadFile, MissingFileOrDirectoryIsRefused) {
     EXPECT_FALSE(image.read(directory.string()));
     expectEmpty(image, openFailure);
 }
+
+struct NotAFileCase {
+    const char* name;
+    // Makes the thing at path, or names one that exists already; returns the path to read.
+    std::function<std::string(const std::string& path)> make;
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NotARegularFile : public ReadFile, public ::testing::WithParamInterface<NotAFileCase> {};
+
+// A named pipe nobody writes to would block an open for reading until a writer came.
+TEST_P(NotARegularFile, IsRefusedAtOnce) {
+    const std::string path = GetParam().make((directory / "atlas.bmp").string());
+    ASSERT_FALSE(path.empty());
+    BmpImage image;
+    std::future<bool> result =
+        std::async(std::launch::async, [&image, &path] { return image.read(path); });
+    if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "read blocks on " << path;
+        // A writer that comes and goes lets a blocked open return.
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            ::close(writer);
+        }
+    }
+    EXPECT_FALSE(result.get());
+    expectEmpty(image, openFailure);
+}
+
+std::string boundSocket(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path)) {
+        return "";
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound =
+        socketFd >= 0 &&
+        ::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::listen(socketFd, 1) == 0;
+    // The socket file stays after the close; nobody accepts on it.
+    if (socketFd >= 0) {
+        ::close(socketFd);
+    }
+    return bound ? path : "";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, NotARegularFile,
+    ::testing::Values(NotAFileCase{"namedPipe",
+                                   [](const std::string& path) {
+                                       return ::mkfifo(path.c_str(), 0600) == 0 ? path : "";
+                                   }},
+                      NotAFileCase{"socket", boundSocket},
+                      NotAFileCase{"characterDevice",
+                                   [](const std::string&) { return std::string("/dev/zero"); }},
+                      NotAFileCase{"folder",
+                                   [](const std::string& path) {
+                                       return ::mkdir(path.c_str(), 0700) == 0 ? path : "";
+                                   }}),
+    caseName<NotAFileCase>);
 
 TEST_F(ReadFile, SecondReadReplacesOrClearsTheFirst) {
     const std::string small = write("small.bmp", encodeBmp24(1, 1, {1, 2, 3}));

@@ -2,6 +2,7 @@
 // no atlas at all, says why in one line on standard error and prints on standard output what it
 // prints with a good atlas.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -68,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
             "folderInItsPlace",
             [](const std::string& path) { return std::filesystem::create_directory(path); },
             "Failed to open a BMP file to read."},
+        // Nobody writes to it: opening it to read would wait for good.
+        UnusableCase{"namedPipeInItsPlace",
+                     [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; },
+                     "Failed to open a BMP file to read."},
         UnusableCase{"empty", [](const std::string& path) { return writeText(path, ""); },
                      "Magic ID is invalid."},
         UnusableCase{"text",
