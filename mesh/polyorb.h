@@ -9,8 +9,9 @@
 // Every value is single precision and every operation is rounded on its own: smooth vertices are
 // merged by exact equality of their texture coordinates, so the vertex counts depend on it.
 //
-// The arrays are public for reading. Only setSubdivision and setSmooth change the mesh; a rebuild
-// replaces every array, so no pointer into them survives it. Builds make no graphics call.
+// The arrays are public for reading. Only the constructor, setSubdivision and setSmooth build the
+// mesh, always as a whole; a rebuild replaces every array, so no pointer into them survives it.
+// Builds make no graphics call.
 #pragma once
 
 #include <array>
@@ -67,7 +68,12 @@ class Polyorb {
     uint32_t indexCount() const { return static_cast<uint32_t>(triangleIndices.size()); }
     uint32_t triangleCount() const { return static_cast<uint32_t>(triangleIndices.size() / 3); }
 
-    // Build steps, each usable on its own.
+  private:
+    // Tests reach single build steps through this peer, defined beside them.
+    friend class PolyorbTestPeer;
+
+    // The build steps. On its own a step can leave indices past the vertex arrays (subdivideFlat
+    // after a finished build, for one), so only rebuild runs them, in order.
     void rebuild();
     void buildFlat();
     void subdivideFlat();
@@ -89,7 +95,6 @@ class Polyorb {
     // p / |p|, the squares summed y, x, z: the smooth vertices' normal.
     static Vec3 unitNormal(const float* p);
 
-  private:
     static void appendFloats(std::vector<float>& array, const float* source, int count);
     void appendTriangle(uint32_t a, uint32_t b, uint32_t c);
     void appendWire(uint32_t a, uint32_t b);

@@ -7,6 +7,7 @@
 
 #include "mesh_test_support.h"
 #include "polyorb.h"
+#include "polyorb_test_peer.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class IcosahedronAtRadius : public ::testing::TestWithParam<float> {};
 TEST_P(IcosahedronAtRadius, VerticesSitAtTheirLongitudesWithExactPoles) {
     const float radius = GetParam();
     const Polyorb mesh(radius, 1, false);
-    const std::vector<float> base = mesh.icosahedronVertices();
+    const std::vector<float> base = PolyorbTestPeer::icosahedronVertices(mesh);
     ASSERT_EQ(base.size(), 36u);
     EXPECT_EQ(baseVertex(base, 0), (Vec3{0.0f, 0.0f, radius}));
     EXPECT_EQ(baseVertex(base, 11), (Vec3{0.0f, 0.0f, -radius}));
@@ -78,7 +79,7 @@ class FaceNormal : public ::testing::TestWithParam<FaceNormalCase> {};
 
 TEST_P(FaceNormal, IsTheUnitCrossProductOrZero) {
     const FaceNormalCase& c = GetParam();
-    const Vec3 n = Polyorb::faceNormal(c.p1.data(), c.p2.data(), c.p3.data());
+    const Vec3 n = PolyorbTestPeer::faceNormal(c.p1, c.p2, c.p3);
     for (int k = 0; k < 3; ++k) {
         EXPECT_NEAR(n[k], c.expected[k], 1e-6f) << "component " << k;
     }
@@ -118,7 +119,7 @@ const FlatFace flatFaces[20] = {
 
 TEST(FlatLevelZero, EachTriangleHasItsIcosahedronCornersAndAtlasCorners) {
     const Polyorb mesh(1.0f, 0, false);
-    const std::vector<float> base = mesh.icosahedronVertices();
+    const std::vector<float> base = PolyorbTestPeer::icosahedronVertices(mesh);
     ASSERT_EQ(mesh.vertexCount(), 60u);
     for (uint32_t f = 0; f < 20; ++f) {
         for (uint32_t k = 0; k < 3; ++k) {
@@ -134,7 +135,7 @@ TEST(FlatLevelZero, EachTriangleHasItsIcosahedronCornersAndAtlasCorners) {
 
 TEST(FlatLevelZero, WireSegmentsCoverEachIcosahedronEdgeOnce) {
     const Polyorb mesh(1.0f, 0, false);
-    const std::vector<float> base = mesh.icosahedronVertices();
+    const std::vector<float> base = PolyorbTestPeer::icosahedronVertices(mesh);
     // Neighbours are 1.05 apart at radius 1, the next pairs 1.70.
     std::set<std::pair<uint32_t, uint32_t>> edges;
     for (uint32_t a = 0; a < 12; ++a) {
@@ -181,7 +182,7 @@ TEST(FlatLevelZero, LevelsBelowTwoBuildTheLevelOneMesh) {
 // Level 2 cuts level-0 triangle 0 = (north pole, 1, 2) at the projected midpoints of its sides.
 TEST(FlatLevelTwo, FirstFourTrianglesSplitTriangleZeroAtItsSideMidpoints) {
     const Polyorb mesh(1.0f, 2, false);
-    const std::vector<float> base = mesh.icosahedronVertices();
+    const std::vector<float> base = PolyorbTestPeer::icosahedronVertices(mesh);
     auto midpoint = [&](uint32_t a, uint32_t b) {
         return meshtest::projectedMidpoint(baseVertex(base, a), baseVertex(base, b));
     };

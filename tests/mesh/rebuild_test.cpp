@@ -132,4 +132,34 @@ TEST(SetterSequence, EveryStepMatchesAFreshBuild) {
     expectFresh("style switch");
 }
 
+// draw reads 8 floats of interleaved for every index: whatever the public calls, in any order,
+// no index may reach past it, and the wireframe reads positions by the same numbers.
+TEST(PublicCalls, NeverLeaveAnIndexPastTheDrawnVertices) {
+    Polyorb mesh(1.0f, 3, false);
+    auto expectDrawable = [&](const char* call) {
+        SCOPED_TRACE(::testing::Message() << call << ": level " << mesh.subdivision
+                                          << (mesh.smooth ? " smooth" : " flat"));
+        ASSERT_EQ(mesh.interleaved.size(), 8 * size_t{mesh.vertexCount()});
+        ASSERT_EQ(mesh.normalCount(), mesh.vertexCount());
+        ASSERT_EQ(mesh.texCoordCount(), mesh.vertexCount());
+        ASSERT_FALSE(mesh.triangleIndices.empty());
+        for (uint32_t index : mesh.triangleIndices) {
+            ASSERT_LT(index, mesh.vertexCount());
+        }
+        for (uint32_t index : mesh.wireIndices) {
+            ASSERT_LT(index, mesh.vertexCount());
+        }
+    };
+    expectDrawable("construction");
+    const int levels[] = {3, 4, 1, 0, -2, 2, 37, 20, 3};
+    for (int level : levels) {
+        mesh.setSubdivision(level);
+        expectDrawable("setSubdivision");
+        mesh.setSmooth(!mesh.smooth);
+        expectDrawable("setSmooth to the other style");
+        mesh.setSmooth(mesh.smooth);
+        expectDrawable("setSmooth to the same style");
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "mesh_test_support.h"
 #include "polyorb.h"
+#include "polyorb_test_peer.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ class SharedVertex : public ::testing::TestWithParam<TexCoordCase> {
     SharedVertex() : mesh(1.0f, 1, true) {}
 
     uint32_t add(const Vec3& position, const Vec3& normal, const Vec2& texCoord) {
-        return mesh.addSharedVertex(position.data(), normal.data(), texCoord.data());
+        return PolyorbTestPeer::addSharedVertex(mesh, position, normal, texCoord);
     }
 
     Polyorb mesh;
@@ -116,7 +117,7 @@ TEST(SharedVertexAtLevelTwo, MapEntryIsFoundWithoutAppending) {
     Polyorb mesh(1.0f, 2, true);
     const Polyorb built = mesh;
     const Vec2 midpoint = {atlasS(186), atlasT(322)};
-    EXPECT_EQ(mesh.addSharedVertex(firstPosition.data(), firstNormal.data(), midpoint.data()), 24u);
+    EXPECT_EQ(PolyorbTestPeer::addSharedVertex(mesh, firstPosition, firstNormal, midpoint), 24u);
     EXPECT_EQ(mesh.positions, built.positions);
     EXPECT_EQ(mesh.normals, built.normals);
     EXPECT_EQ(mesh.texCoords, built.texCoords);
@@ -148,9 +149,9 @@ TEST_P(LastBit, KeysOneBitApartGiveTwoVertices) {
     const NeighbourCase& c = GetParam();
     Polyorb mesh(1.0f, 2, true);
     const uint32_t a =
-        mesh.addSharedVertex(firstPosition.data(), firstNormal.data(), c.texCoord.data());
+        PolyorbTestPeer::addSharedVertex(mesh, firstPosition, firstNormal, c.texCoord);
     const uint32_t b =
-        mesh.addSharedVertex(secondPosition.data(), secondNormal.data(), c.neighbour.data());
+        PolyorbTestPeer::addSharedVertex(mesh, secondPosition, secondNormal, c.neighbour);
     ASSERT_NE(c.texCoord, c.neighbour);
     EXPECT_NE(a, b);
     EXPECT_EQ(b, mesh.vertexCount() - 1);
