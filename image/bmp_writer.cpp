@@ -1,8 +1,10 @@
 #include "bmp_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -23,10 +25,16 @@ bool fail(std::string* failure, const char* step, const std::string& path, int e
     return false;
 }
 
+bool needsMasks(const BmpHeader& header) {
+    return header.compression == 3 || std::any_of(std::begin(header.masks), std::end(header.masks),
+                                                  [](uint32_t mask) { return mask != 0; });
+}
+
 }  // namespace
 
 std::vector<uint8_t> encodeBmp(const BmpHeader& header, const std::vector<uint8_t>& storedPixels) {
-    const uint32_t infoSize = header.infoSize == 40 ? 40 : 56;
+    const bool withMasks = header.infoSize == 0 ? needsMasks(header) : header.infoSize != 40;
+    const uint32_t infoSize = withMasks ? 56 : 40;
     const uint32_t dataOffset = 14 + infoSize + static_cast<uint32_t>(header.colourTable.size());
     std::vector<uint8_t> out;
     out.reserve(dataOffset + storedPixels.size());
@@ -46,7 +54,7 @@ std::vector<uint8_t> encodeBmp(const BmpHeader& header, const std::vector<uint8_
     put32(out, 2835);
     put32(out, static_cast<uint32_t>(header.colourTable.size() / 4));
     put32(out, 0);
-    if (infoSize == 56) {
+    if (withMasks) {
         for (uint32_t mask : header.masks) {
             put32(out, mask);
         }

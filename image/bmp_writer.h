@@ -12,12 +12,13 @@ struct BmpHeader {
     uint32_t compression = 0;          // 0 BI_RGB, 1 BI_RLE8, 3 BI_BITFIELDS
     uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha; written at offsets 54..66
     std::vector<uint8_t> colourTable;  // 4 bytes per entry (blue, green, red, 0)
-    uint32_t infoSize = 56;            // 40 leaves the four masks out
+    // 40 (BITMAPINFOHEADER) or 56 (the same with the four masks); 0 picks 56 for BI_BITFIELDS or
+    // when a mask is set and 40 otherwise, since many readers refuse the longer header.
+    uint32_t infoSize = 0;
 };
 
-// A whole file: the 14-byte file header, the info header (40 bytes, plus the four masks when
-// infoSize is 56), the colour table, then storedPixels exactly as given (rows, pad bytes or an
-// RLE8 stream).
+// A whole file: the 14-byte file header, the info header, the colour table, then storedPixels
+// exactly as given (rows, pad bytes or an RLE8 stream).
 std::vector<uint8_t> encodeBmp(const BmpHeader& header, const std::vector<uint8_t>& storedPixels);
 
 // A 24-bit file, rows stored bottom row first with their pad bytes, from red-first pixel rows

@@ -54,12 +54,17 @@ std::string takeText(const std::string& path) {
 
 }  // namespace
 
-RunResult runMakeAtlas(const std::vector<std::string>& arguments) {
+RunResult runMakeAtlas(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), MAKE_ATLAS_PATH);
+    return runCommand(arguments);
+}
+
+RunResult runCommand(const std::vector<std::string>& words) {
     const std::string outputPath = scratchPath("stdout.txt");
     const std::string errorPath = scratchPath("stderr.txt");
-    std::string command = "'" MAKE_ATLAS_PATH "'";
-    for (const std::string& argument : arguments) {
-        command += " '" + argument + "'";
+    std::string command;
+    for (const std::string& word : words) {
+        command += " '" + word + "'";
     }
     command += " >'" + outputPath + "' 2>'" + errorPath + "'";
     RunResult result;

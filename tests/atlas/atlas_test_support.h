@@ -38,7 +38,9 @@ std::string scratchPath(const std::string& name);
 bool fileExists(const std::string& path);
 std::vector<uint8_t> readBytes(const std::string& path);
 
-RunResult runMakeAtlas(const std::vector<std::string>& arguments);
+RunResult runMakeAtlas(std::vector<std::string> arguments);
+// Runs a program with its arguments (no quotes inside them), capturing both output streams.
+RunResult runCommand(const std::vector<std::string>& words);
 
 // stb_image's reading of the file, forced to 3 channels; width 0 when it refuses the file.
 Picture decodeWithStb(const std::string& path);

@@ -27,6 +27,9 @@ void expectBottomUp24BitFile(const std::string& path, int width, int height) {
     EXPECT_EQ(bytes[1], 'M');
     EXPECT_EQ(read32(bytes, 2), bytes.size());
     const uint32_t dataOffset = read32(bytes, 10);
+    // The plain 40-byte BITMAPINFOHEADER, which every reader knows, and no colour table.
+    EXPECT_EQ(read32(bytes, 14), 40u);
+    EXPECT_EQ(dataOffset, 54u);
     EXPECT_EQ(static_cast<int32_t>(read32(bytes, 18)), width);
     EXPECT_EQ(static_cast<int32_t>(read32(bytes, 22)), height) << "positive: bottom row first";
     EXPECT_EQ(read16(bytes, 26), 1);

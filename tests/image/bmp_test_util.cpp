@@ -78,5 +78,8 @@ std::vector<uint8_t> patternFile(int16_t bitCount, int32_t width, int32_t height
     header.width = width;
     header.height = height;
     header.bitCount = bitCount;
+    // All 70 header bytes the reader looks at, so that a test can turn the file into a
+    // bit-field one by changing the compression and the mask words in place.
+    header.infoSize = 56;
     return encodeBmp(header, storedPattern(header));
 }

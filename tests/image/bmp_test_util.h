@@ -41,7 +41,8 @@ std::vector<uint8_t> storedPattern(size_t width, size_t rows, size_t bytesPerPix
 // height.
 std::vector<uint8_t> storedPattern(const BmpHeader& header);
 
-// An uncompressed file of the test picture; a negative height stores it top row first.
+// An uncompressed file of the test picture with the 56-byte info header (70 header bytes); a
+// negative height stores it top row first.
 std::vector<uint8_t> patternFile(int16_t bitCount, int32_t width, int32_t height);
 
 // Names parameterised cases after their table entry's name field.

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const std::string& path) { return copyBuiltAtlasCut(path, 40); },
                      "Data offset is beyond the end of the file."},
         UnusableCase{"headerOnly",
-                     [](const std::string& path) { return copyBuiltAtlasCut(path, 70); },
+                     [](const std::string& path) { return copyBuiltAtlasCut(path, 54); },
                      "Pixel data is shorter than the image."},
         UnusableCase{"cutInsideThePixels",
                      [](const std::string& path) { return copyBuiltAtlasCut(path, 100000); },
