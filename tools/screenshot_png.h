@@ -1,9 +1,10 @@
-// A minimal PNG writer for window pictures: 8-bit RGB, no interlace, one zlib stream.
+// Window pictures as PNG files: 8-bit RGB, encoded by the project's PNG encoder.
 #pragma once
 
 #include <string>
 
 #include "screenshot_picture.h"
 
-// Writes picture to path; returns false when the file cannot be written or compressed.
+// Writes picture to path; returns false when the picture is incomplete or the file cannot be
+// written.
 bool writePng(const std::string& path, const Picture& picture);
