@@ -1,11 +1,13 @@
 // Reading a 2048 by 1024 atlas at 24 bits: BmpImage, stb_image on the same file, and a floor
-// that only reads the file and copies its pixel bytes once.
+// that only reads the file and copies its pixel bytes once. Then a tall picture: a short RLE8
+// file of one-byte rows, read whole and flipped alone, beside a plain reverse of the same bytes.
 #include <benchmark/benchmark.h>
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
 #include <stb/stb_image.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -107,10 +109,83 @@ void readAndCopyFloor(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * pictureBytes));
 }
 
+// Width 1, height 2^28 - 1: a few coded bytes declare a picture of 256 MiB.
+constexpr int32_t tallHeight = 268435455;
+
+class TallRleFile {
+  public:
+    TallRleFile()
+        : path((std::filesystem::temp_directory_path() /
+                ("bmp_bench_tall_" + std::to_string(getpid()) + ".bmp"))
+                   .string()) {
+        BmpHeader header;
+        header.width = 1;
+        header.height = tallHeight;
+        header.bitCount = 8;
+        header.compression = 1;
+        header.infoSize = 40;
+        // Runs of 9, 8 and 7, an absolute run of 3, end of picture.
+        ok = writeFile(path, encodeBmp(header, {9, 1, 8, 2, 7, 3, 0, 3, 4, 5, 6, 0, 0, 1}));
+    }
+    ~TallRleFile() { std::filesystem::remove(path); }
+
+    std::string path;
+    bool ok = false;
+};
+
+void bmpImageReadTallRle(benchmark::State& state) {
+    static const TallRleFile file;
+    if (!file.ok) {
+        state.SkipWithError("could not write the tall file");
+        return;
+    }
+    for (auto _ : state) {
+        BmpImage image;
+        if (!image.read(file.path)) {
+            state.SkipWithError(image.errorText.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(image.pixelsRgb.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+std::vector<uint8_t>& tallRows() {
+    static std::vector<uint8_t> rows = [] {
+        std::vector<uint8_t> bytes(static_cast<size_t>(tallHeight));
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<uint8_t>(i * 13 + i / 251);
+        }
+        return bytes;
+    }();
+    return rows;
+}
+
+void flipRowsTall(benchmark::State& state) {
+    std::vector<uint8_t>& rows = tallRows();
+    for (auto _ : state) {
+        flipRows(rows.data(), 1, tallHeight, 1);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * tallHeight);
+}
+
+void reverseTall(benchmark::State& state) {
+    std::vector<uint8_t>& rows = tallRows();
+    for (auto _ : state) {
+        std::reverse(rows.begin(), rows.end());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * tallHeight);
+}
+
 }  // namespace
 
 BENCHMARK(bmpImageRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(stbImageLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(readAndCopyFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmpImageReadTallRle)->Unit(benchmark::kMillisecond);
+BENCHMARK(flipRowsTall)->Unit(benchmark::kMillisecond);
+BENCHMARK(reverseTall)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

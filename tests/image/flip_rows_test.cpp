@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <vector>
 
 #include "bmp_image.h"
 
@@ -34,6 +35,24 @@ INSTANTIATE_TEST_SUITE_P(Shapes, FlipRows,
                          ::testing::Values(FlipCase{3, 0, 1}, FlipCase{3, 1, 3}, FlipCase{2, 2, 3},
                                            FlipCase{5, 3, 1}, FlipCase{1, 4, 4},
                                            FlipCase{7, 5, 2}));
+
+// Every short row length from 1 to 17 bytes, each taken on its own way through the flip, and
+// longer rows that are not a multiple of a vector's width; odd and even heights, and a tall
+// picture of one-byte rows.
+std::vector<FlipCase> rowLengthCases() {
+    std::vector<FlipCase> cases;
+    for (int32_t width = 1; width <= 17; ++width) {
+        cases.push_back({width, 6, 1});
+        cases.push_back({width, 7, 1});
+    }
+    for (const FlipCase c : {FlipCase{6, 5, 3}, FlipCase{11, 4, 3}, FlipCase{33, 9, 4},
+                             FlipCase{683, 3, 3}, FlipCase{1, 100001, 1}}) {
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(RowLengths, FlipRows, ::testing::ValuesIn(rowLengthCases()));
 
 TEST(FlipRows, OddHeightKeepsTheMiddleRow) {
     std::vector<uint8_t> data = {1, 2, 3, 4, 5, 6};
