@@ -17,6 +17,9 @@
 #include "bmp_image.h"
 #include "bmp_writer.h"
 
+using polyorb::encodeBmp24;
+using polyorb::writeFile;
+
 namespace {
 
 constexpr int32_t atlasWidth = 2048;

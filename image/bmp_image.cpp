@@ -140,7 +140,7 @@ bool BmpImage::decodeFrom(const uint8_t* data, size_t size, std::vector<uint8_t>
 
     if (header.compression == biRle8) {
         pixels.assign(static_cast<size_t>(packedSize), 0);
-        decodeRle8(stored, storedSize, pixels.data(), pixels.size());
+        polyorb::decodeRle8(stored, storedSize, pixels.data(), pixels.size());
     } else {
         // The last stored row may lack its pad. At bit counts that are not a multiple of 8 the
         // packed size can exceed the rows themselves, and that much must be there too.
@@ -157,8 +157,8 @@ bool BmpImage::decodeFrom(const uint8_t* data, size_t size, std::vector<uint8_t>
             pixels.assign(stored, stored + storedSize);
         }
         if (pad > 0 && rowCount > 1) {
-            compactRows(pixels.data(), static_cast<size_t>(rowBytes), static_cast<size_t>(pad),
-                        static_cast<size_t>(rowCount));
+            polyorb::compactRows(pixels.data(), static_cast<size_t>(rowBytes),
+                                 static_cast<size_t>(pad), static_cast<size_t>(rowCount));
         }
     }
     width = header.width;
@@ -172,7 +172,8 @@ bool BmpImage::decodeFrom(const uint8_t* data, size_t size, std::vector<uint8_t>
     }
     pixelsRgb.assign(pixels.begin(), pixels.begin() + dataSize);
     if (bitCount == 24 || bitCount == 32) {
-        swapFirstAndThird(pixelsRgb.data(), pixelsRgb.size(), static_cast<size_t>(bitCount / 8));
+        polyorb::swapFirstAndThird(pixelsRgb.data(), pixelsRgb.size(),
+                                   static_cast<size_t>(bitCount / 8));
     }
     return true;
 }

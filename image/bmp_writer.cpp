@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iterator>
 
+namespace polyorb {
+
 namespace {
 
 void put16(std::vector<uint8_t>& out, uint32_t value) {
@@ -105,3 +107,5 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::
     }
     return failedStep == nullptr || fail(failure, failedStep, path, error);
 }
+
+}  // namespace polyorb

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace polyorb {
+
 struct BmpHeader {
     int32_t width = 0;
     int32_t height = 0;  // positive: rows stored bottom row first; negative: top row first
@@ -29,3 +31,5 @@ std::vector<uint8_t> encodeBmp24(int32_t width, int32_t height, const std::vecto
 // step that failed and the system's reason, e.g. "cannot open out.bmp: No such file or directory".
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes,
                std::string* failure = nullptr);
+
+}  // namespace polyorb

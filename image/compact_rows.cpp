@@ -2,6 +2,8 @@
 
 #include "bmp_internal.h"
 
+namespace polyorb {
+
 void compactRows(uint8_t* data, size_t rowBytes, size_t pad, size_t rows) {
     // Each row moves down by i * pad bytes; while that is less than a row, source and target
     // overlap, hence memmove. Increasing order never overwrites a row not yet moved.
@@ -9,3 +11,5 @@ void compactRows(uint8_t* data, size_t rowBytes, size_t pad, size_t rows) {
         std::memmove(data + i * rowBytes, data + i * (rowBytes + pad), rowBytes);
     }
 }
+
+}  // namespace polyorb

@@ -3,6 +3,8 @@
 
 #include "bmp_internal.h"
 
+namespace polyorb {
+
 void decodeRle8(const uint8_t* stream, size_t streamSize, uint8_t* out, size_t outSize) {
     size_t in = 0;
     size_t at = 0;
@@ -27,3 +29,5 @@ void decodeRle8(const uint8_t* stream, size_t streamSize, uint8_t* out, size_t o
         // 0, 0 (end of line) only consumes its pair: rows are coded in full.
     }
 }
+
+}  // namespace polyorb

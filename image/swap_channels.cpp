@@ -2,6 +2,8 @@
 
 #include "bmp_internal.h"
 
+namespace polyorb {
+
 namespace {
 
 // A constant step lets the compiler unroll the loop.
@@ -21,3 +23,5 @@ void swapFirstAndThird(uint8_t* data, size_t size, size_t bytesPerPixel) {
         swapEvery<4>(data, size);
     }
 }
+
+}  // namespace polyorb

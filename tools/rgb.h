@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace polyorb {
+
 struct Rgb {
     std::uint8_t r = 0;
     std::uint8_t g = 0;
@@ -10,3 +12,5 @@ struct Rgb {
     bool operator==(const Rgb& other) const { return r == other.r && g == other.g && b == other.b; }
     bool operator!=(const Rgb& other) const { return !(*this == other); }
 };
+
+}  // namespace polyorb

@@ -14,6 +14,11 @@
 #include "screenshot_picture.h"
 #include "screenshot_png.h"
 
+using polyorb::captureWindow;
+using polyorb::Picture;
+using polyorb::Rgb;
+using polyorb::writePng;
+
 extern char** environ;
 
 namespace {

@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+namespace polyorb {
+
 namespace {
 
 // Turns one colour field of a pixel into 8 bits, whatever the field's width and place.
@@ -62,3 +64,5 @@ bool captureWindow(Display* display, Window window, Picture& picture) {
     XDestroyImage(image);
     return true;
 }
+
+}  // namespace polyorb

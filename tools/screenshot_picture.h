@@ -6,6 +6,11 @@
 
 #include "rgb.h"
 
+// Xlib's display type, declared here so that test code can use pictures without Xlib's macros.
+struct _XDisplay;
+
+namespace polyorb {
+
 // Rows top first, as the window system stores them.
 struct Picture {
     int width = 0;
@@ -19,10 +24,9 @@ struct Picture {
     bool operator!=(const Picture& other) const { return !(*this == other); }
 };
 
-// Xlib's display type, declared here so that test code can use pictures without Xlib's macros.
-struct _XDisplay;
-
 // Reads the whole window. The server may store 24-bit pixels in 24 or 32 bits, so every pixel
 // goes through XGetPixel and the image's colour masks. Returns false when the window is gone or
 // not viewable.
 bool captureWindow(_XDisplay* display, unsigned long window, Picture& picture);
+
+}  // namespace polyorb

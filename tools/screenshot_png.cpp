@@ -6,6 +6,8 @@
 
 #include "png_encoder.h"
 
+namespace polyorb {
+
 bool writePng(const std::string& path, const Picture& picture) {
     if (picture.width <= 0 || picture.height <= 0 ||
         picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height) {
@@ -16,8 +18,7 @@ bool writePng(const std::string& path, const Picture& picture) {
     for (const Rgb& pixel : picture.pixels) {
         rgb.insert(rgb.end(), {pixel.r, pixel.g, pixel.b});
     }
-    const std::vector<std::uint8_t> file =
-        polyorb::encodePng(picture.width, picture.height, 3, rgb);
+    const std::vector<std::uint8_t> file = encodePng(picture.width, picture.height, 3, rgb);
     if (file.empty()) {
         return false;
     }
@@ -26,3 +27,5 @@ bool writePng(const std::string& path, const Picture& picture) {
               static_cast<std::streamsize>(file.size()));
     return static_cast<bool>(out);
 }
+
+}  // namespace polyorb

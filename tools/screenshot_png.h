@@ -5,6 +5,10 @@
 
 #include "screenshot_picture.h"
 
+namespace polyorb {
+
 // Writes picture to path; returns false when the picture is incomplete or the file cannot be
 // written.
 bool writePng(const std::string& path, const Picture& picture);
+
+}  // namespace polyorb

@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+namespace polyorb {
+
 void setFixedGlState() {
     glShadeModel(GL_SMOOTH);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -28,3 +30,5 @@ void setFixedGlState() {
     glLightfv(GL_LIGHT0, GL_POSITION, position);
     glEnable(GL_LIGHT0);
 }
+
+}  // namespace polyorb

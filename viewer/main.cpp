@@ -8,6 +8,8 @@
 #include "fixed_gl_state.h"
 #include "load_texture.h"
 
+using polyorb::setFixedGlState;
+
 int main(int argc, char** argv) {
     initAppState();
     glutInit(&argc, argv);

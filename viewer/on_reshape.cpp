@@ -7,6 +7,8 @@
 #include "callbacks.h"
 #include "outer_window_size.h"
 
+using polyorb::queryOuterWindowSize;
+
 void onReshape(int width, int height) {
     windowWidth = width;
     windowHeight = height;

@@ -2,6 +2,8 @@
 
 #include "outer_window_size.h"
 
+namespace polyorb {
+
 void queryOuterWindowSize(int& width, int& height) {
     RECT rect;
     HWND window = GetActiveWindow();
@@ -11,3 +13,5 @@ void queryOuterWindowSize(int& width, int& height) {
     width = rect.right - rect.left;
     height = rect.bottom - rect.top;
 }
+
+}  // namespace polyorb

@@ -3,6 +3,8 @@
 
 #include "outer_window_size.h"
 
+namespace polyorb {
+
 // A reparenting window manager puts the window inside a frame of its own; the frame is the
 // ancestor just below the root. Without a window manager that ancestor is the window itself.
 void queryOuterWindowSize(int& width, int& height) {
@@ -34,3 +36,5 @@ void queryOuterWindowSize(int& width, int& height) {
     width = attributes.width + 2 * attributes.border_width;
     height = attributes.height + 2 * attributes.border_width;
 }
+
+}  // namespace polyorb

@@ -5,6 +5,10 @@
 
 #include "atlas_test_support.h"
 
+using polyorb::backgroundColour;
+using polyorb::faceColour;
+using polyorb::Rgb;
+
 using namespace atlastest;
 
 namespace {

@@ -7,6 +7,11 @@
 
 #include "atlas_test_support.h"
 
+using polyorb::backgroundColour;
+using polyorb::faceColour;
+using polyorb::inkColour;
+using polyorb::Rgb;
+
 using namespace atlastest;
 
 namespace {

@@ -16,7 +16,9 @@
 #define STBI_ONLY_BMP
 #include <stb/stb_image.h>
 
-std::ostream& operator<<(std::ostream& out, const Rgb& colour) {
+using polyorb::Rgb;
+
+std::ostream& polyorb::operator<<(std::ostream& out, const Rgb& colour) {
     return out << "(" << int(colour.r) << ", " << int(colour.g) << ", " << int(colour.b) << ")";
 }
 

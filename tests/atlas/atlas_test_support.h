@@ -11,7 +11,10 @@
 #include "atlas_palette.h"
 #include "polyorb.h"
 
+// In Rgb's namespace, where GoogleTest's messages look for it.
+namespace polyorb {
 std::ostream& operator<<(std::ostream& out, const Rgb& colour);
+}  // namespace polyorb
 
 namespace atlastest {
 
@@ -22,9 +25,9 @@ struct Picture {
     std::vector<uint8_t> rgb;
 
     // Clamped to the picture.
-    Rgb at(double x, double y) const;
+    polyorb::Rgb at(double x, double y) const;
     // The pixel under texture coordinate (s, t); t = 0 is the top row.
-    Rgb atTexCoord(double s, double t) const { return at(s * width, t * height); }
+    polyorb::Rgb atTexCoord(double s, double t) const { return at(s * width, t * height); }
 };
 
 struct RunResult {
@@ -49,8 +52,8 @@ Picture decodeWithStb(const std::string& path);
 // drawn once per test process.
 const Picture& atlasPicture(const std::string& size = "");
 
-double luma(const Rgb& colour);
-int colourDistance(const Rgb& a, const Rgb& b);
+double luma(const polyorb::Rgb& colour);
+int colourDistance(const polyorb::Rgb& a, const polyorb::Rgb& b);
 
 // A triangle of the mesh in texture coordinates.
 using TexTriangle = std::array<std::array<double, 2>, 3>;

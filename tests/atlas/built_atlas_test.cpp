@@ -7,6 +7,8 @@
 #include "atlas_test_support.h"
 #include "draw_atlas.h"
 
+using polyorb::drawAtlas;
+
 using namespace atlastest;
 
 TEST(BuiltAtlas, PillowDecodesExactlyThePixelsDrawn) {

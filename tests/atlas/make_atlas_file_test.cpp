@@ -5,6 +5,8 @@
 
 #include "atlas_test_support.h"
 
+using polyorb::Rgb;
+
 using namespace atlastest;
 
 namespace {

@@ -1,5 +1,8 @@
 #include "screen_checks.h"
 
+using polyorb::Picture;
+using polyorb::Rgb;
+
 bool OverlayReader::shows(const Picture& picture, const gui::OverlayLine& line) {
     auto found = masks_.find(line.text);
     if (found == masks_.end()) {

@@ -15,8 +15,8 @@ class OverlayReader {
   public:
     // The line lights exactly the font's pixels at its place, and nothing follows it, so a
     // "1" does not pass for a "10".
-    bool shows(const Picture& picture, const gui::OverlayLine& line);
-    bool showsAll(const Picture& picture, const std::vector<gui::OverlayLine>& lines);
+    bool shows(const polyorb::Picture& picture, const gui::OverlayLine& line);
+    bool showsAll(const polyorb::Picture& picture, const std::vector<gui::OverlayLine>& lines);
 
   private:
     std::map<std::string, gui::TextMask> masks_;
@@ -25,9 +25,9 @@ class OverlayReader {
 // The sphere's pixels are those neither black (the background) nor pure white (the overlay's
 // text); the textured sphere's darkest ink may be black, so the extent is measured from the
 // outside in.
-bool isSpherePixel(const Rgb& p);
-int countSpherePixels(const Picture& picture);
+bool isSpherePixel(const polyorb::Rgb& p);
+int countSpherePixels(const polyorb::Picture& picture);
 
 // How far from the window's centre the farthest sphere pixel lies along the centre row and
 // column.
-gui::DiscReach sphereExtent(const Picture& picture);
+gui::DiscReach sphereExtent(const polyorb::Picture& picture);

@@ -18,6 +18,9 @@
 #include "text_reference.h"
 #include "viewer_app.h"
 
+using polyorb::Picture;
+using polyorb::Rgb;
+
 namespace {
 
 // Pixels of the rectangle [left, right) x [top, bottom) for which test holds.

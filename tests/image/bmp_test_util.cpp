@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <memory>
 
+using polyorb::BmpHeader;
+using polyorb::encodeBmp;
+
 bool decodeExact(BmpImage& image, const std::vector<uint8_t>& bytes) {
     std::unique_ptr<uint8_t[]> block(new uint8_t[bytes.size()]);
     std::copy(bytes.begin(), bytes.end(), block.get());

@@ -39,7 +39,7 @@ std::vector<uint8_t> storedPattern(size_t width, size_t rows, size_t bytesPerPix
 
 // The stored pattern for a header: bitCount / 8 bytes a pixel, bottom row first for a positive
 // height.
-std::vector<uint8_t> storedPattern(const BmpHeader& header);
+std::vector<uint8_t> storedPattern(const polyorb::BmpHeader& header);
 
 // An uncompressed file of the test picture with the 56-byte info header (70 header bytes); a
 // negative height stores it top row first.

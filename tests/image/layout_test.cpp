@@ -8,6 +8,9 @@
 #include "bmp_test_util.h"
 #include "bmp_writer.h"
 
+using polyorb::BmpHeader;
+using polyorb::encodeBmp;
+
 namespace {
 
 // The test picture as pixelsRgb must hold it: first and third byte exchanged at 3 and 4 bytes.

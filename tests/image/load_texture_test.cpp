@@ -13,6 +13,8 @@
 #include "recorded_gl.h"
 #include "scratch_directory.h"
 
+using polyorb::writeFile;
+
 namespace {
 
 // The atlas file name is looked up in the working directory, a fresh one for each test.

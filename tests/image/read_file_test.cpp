@@ -17,6 +17,9 @@
 #include "bmp_writer.h"
 #include "scratch_directory.h"
 
+using polyorb::encodeBmp24;
+using polyorb::writeFile;
+
 namespace {
 
 class ReadFile : public InScratchDirectory {

@@ -6,6 +6,9 @@
 #include "bmp_test_util.h"
 #include "bmp_writer.h"
 
+using polyorb::BmpHeader;
+using polyorb::encodeBmp;
+
 namespace {
 
 struct Rle8Case {

@@ -13,6 +13,8 @@
 #include "load_texture.h"
 #include "scratch_directory.h"
 
+using polyorb::writeFile;
+
 namespace {
 
 // One window for the whole process: GLUT can be initialised only once.

@@ -7,6 +7,9 @@
 
 #include "screenshot_png.h"
 
+using polyorb::Picture;
+using polyorb::writePng;
+
 namespace gui {
 
 void keepPictureOnFailure(const Picture& picture, const std::string& folder,

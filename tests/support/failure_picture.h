@@ -8,7 +8,7 @@
 namespace gui {
 
 // Writes picture as <folder>/<suite>.<test>[-label].png when the current test has failed.
-void keepPictureOnFailure(const Picture& picture, const std::string& folder,
+void keepPictureOnFailure(const polyorb::Picture& picture, const std::string& folder,
                           const std::string& label = "");
 
 }  // namespace gui

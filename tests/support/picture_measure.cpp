@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+using polyorb::Picture;
+using polyorb::Rgb;
+
 namespace gui {
 
 int countDifferentPixels(const Picture& a, const Picture& b) {

@@ -6,6 +6,8 @@
 
 #include "picture_measure.h"
 
+using polyorb::Picture;
+
 namespace gui {
 
 namespace {

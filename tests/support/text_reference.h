@@ -36,6 +36,6 @@ struct TextComparison {
 // Compares the text, drawn from raster position (x, y) in window coordinates (origin at the
 // bottom left, y up, as OpenGL counts), with the picture's exactly white pixels inside the
 // text's box. Parts of the box outside the window are left out.
-TextComparison compareText(const Picture& picture, const TextMask& mask, int x, int y);
+TextComparison compareText(const polyorb::Picture& picture, const TextMask& mask, int x, int y);
 
 }  // namespace gui

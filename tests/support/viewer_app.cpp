@@ -6,6 +6,10 @@
 
 #include "wait_until.h"
 
+using polyorb::captureWindow;
+using polyorb::Picture;
+using polyorb::Rgb;
+
 namespace gui {
 
 namespace {

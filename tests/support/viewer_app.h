@@ -39,13 +39,14 @@ class ViewerApp {
     // Asks the window manager to close the window, as its close button does.
     bool closeThroughWindowManager();
 
-    bool capture(Picture& picture);
+    bool capture(polyorb::Picture& picture);
     // Captures until condition(picture) holds; picture keeps the last capture either way.
-    bool waitForPicture(Picture& picture, const std::function<bool(const Picture&)>& condition);
+    bool waitForPicture(polyorb::Picture& picture,
+                        const std::function<bool(const polyorb::Picture&)>& condition);
     // Waits for the first picture that differs from before: the frame after an input.
-    bool waitForChange(const Picture& before, Picture& after);
+    bool waitForChange(const polyorb::Picture& before, polyorb::Picture& after);
     // The last picture captured, for a failure report.
-    const Picture& lastPicture() const { return lastPicture_; }
+    const polyorb::Picture& lastPicture() const { return lastPicture_; }
 
     // Complete lines of standard output so far.
     std::vector<std::string> outputLines();
@@ -58,7 +59,7 @@ class ViewerApp {
     XServer& server_;
     ChildProcess process_;
     unsigned long window_ = 0;
-    Picture lastPicture_;
+    polyorb::Picture lastPicture_;
 };
 
 }  // namespace gui

@@ -14,6 +14,10 @@
 #include "bmp_writer.h"
 #include "child_process.h"
 
+using polyorb::BmpHeader;
+using polyorb::encodeBmp;
+using polyorb::writeFile;
+
 TempFolder::TempFolder() {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "polyorb-texture-test-XXXXXX").string();

@@ -16,6 +16,9 @@
 #include "sphere_view.h"
 #include "viewer_run.h"
 
+using polyorb::Picture;
+using polyorb::Rgb;
+
 namespace {
 
 struct Texel {

@@ -12,6 +12,8 @@
 #include "failure_picture.h"
 #include "viewer_run.h"
 
+using polyorb::Rgb;
+
 namespace {
 
 struct UnusableCase {

@@ -5,6 +5,8 @@
 #include "viewer_app.h"
 #include "x_server.h"
 
+using polyorb::Picture;
+
 ViewerRun runViewer(const std::string& folder, int dragX, int dragY) {
     ViewerRun run;
     gui::XServer* server = gui::sharedXServer(false);

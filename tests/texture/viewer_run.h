@@ -8,7 +8,7 @@
 
 struct ViewerRun {
     bool started = false;
-    Picture picture;  // the window once the drag, if any, has shown
+    polyorb::Picture picture;  // the window once the drag, if any, has shown
     std::string output;
     std::string errorOutput;
     bool exitedWithZero = false;

@@ -14,6 +14,8 @@
 #include "glut_window.h"
 #include "overlay.h"
 
+using polyorb::setFixedGlState;
+
 namespace {
 
 // One window for the whole process: GLUT can be initialised only once.

@@ -11,6 +11,8 @@
 #include "text_reference.h"
 #include "viewer_fixture.h"
 
+using polyorb::Picture;
+
 namespace {
 
 using gui::overlayFor;

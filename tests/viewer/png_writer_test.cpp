@@ -10,6 +10,10 @@
 
 #include "screenshot_png.h"
 
+using polyorb::Picture;
+using polyorb::Rgb;
+using polyorb::writePng;
+
 namespace {
 
 // Every pixel different, so a swapped channel, row or column shows.

@@ -7,6 +7,8 @@
 #include "picture_measure.h"
 #include "viewer_fixture.h"
 
+using polyorb::Picture;
+
 namespace {
 
 using gui::countInCentralCircle;

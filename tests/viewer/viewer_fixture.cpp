@@ -8,6 +8,8 @@
 #include "failure_picture.h"
 #include "text_reference.h"
 
+using polyorb::Picture;
+
 void ViewerTest::SetUp() {
     gui::XServer* server = gui::sharedXServer(withWindowManager_);
     ASSERT_NE(server, nullptr) << "no X server for this test";

@@ -22,13 +22,13 @@ class ViewerTest : public ::testing::Test {
     gui::ViewerApp& viewer() { return *viewer_; }
 
     // Presses a key and returns the first frame that differs from the one before it.
-    Picture pictureAfterKey(const std::string& keyName);
+    polyorb::Picture pictureAfterKey(const std::string& keyName);
 
     // Waits, after a resize, for a frame drawn for the new size, recognised by an overlay line
     // at its new place: until then the window may still show the old frame.
     bool waitForFrameOfSize(int width, int height);
 
-    Picture current;  // the picture the test last waited for
+    polyorb::Picture current;  // the picture the test last waited for
 
   private:
     bool withWindowManager_;

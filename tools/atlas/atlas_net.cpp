@@ -4,8 +4,10 @@
 
 #include "icosahedron_net.h"
 
+namespace polyorb {
+
 std::array<FaceCorners, atlasFaceCount> netFaces(int width, int height) {
-    const auto& net = polyorb::atlasNet();
+    const auto& net = atlasNet();
     std::array<FaceCorners, atlasFaceCount> faces;
     for (size_t f = 0; f < faces.size(); ++f) {
         for (size_t k = 0; k < 3; ++k) {
@@ -19,3 +21,5 @@ std::array<FaceCorners, atlasFaceCount> netFaces(int width, int height) {
 PixelPoint faceCentre(const FaceCorners& face) {
     return {(face[0].x + face[1].x + face[2].x) / 3.0, (face[0].y + face[1].y + face[2].y) / 3.0};
 }
+
+}  // namespace polyorb

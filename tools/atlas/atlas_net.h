@@ -10,6 +10,8 @@
 
 #include <array>
 
+namespace polyorb {
+
 struct PixelPoint {
     double x;
     double y;
@@ -24,3 +26,5 @@ std::array<FaceCorners, atlasFaceCount> netFaces(int width, int height);
 
 // Where the face's number goes: the mean of its corners.
 PixelPoint faceCentre(const FaceCorners& face);
+
+}  // namespace polyorb

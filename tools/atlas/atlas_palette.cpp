@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace polyorb {
+
 namespace {
 
 struct Shade {
@@ -45,3 +47,5 @@ Rgb faceColour(int face) {
     const Shade& shade = shades[face % 4];
     return fromHsv(72.0 * (face / 4), shade.saturation, shade.value);
 }
+
+}  // namespace polyorb

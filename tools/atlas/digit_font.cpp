@@ -1,5 +1,7 @@
 #include "digit_font.h"
 
+namespace polyorb {
+
 namespace {
 
 const char* const glyphs[10][digitRows] = {
@@ -20,3 +22,5 @@ const char* const glyphs[10][digitRows] = {
 bool digitInk(int digit, int column, int row) {
     return glyphs[digit][row][column] == '#';
 }
+
+}  // namespace polyorb

@@ -8,6 +8,8 @@
 #include "atlas_palette.h"
 #include "digit_font.h"
 
+namespace polyorb {
+
 namespace {
 
 // Sizes in pixels of the default picture.
@@ -164,3 +166,5 @@ class AtlasPainter {
 std::vector<uint8_t> drawAtlas(int width, int height) {
     return AtlasPainter(width, height).paint();
 }
+
+}  // namespace polyorb

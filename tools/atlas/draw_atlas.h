@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace polyorb {
+
 // Red-first pixels, rows packed and top row first. The template scales with the picture: lines,
 // bleed and digits keep their size relative to the default 2048 x 1024 picture.
 std::vector<uint8_t> drawAtlas(int width, int height);
+
+}  // namespace polyorb

@@ -6,6 +6,10 @@
 #include "bmp_writer.h"
 #include "draw_atlas.h"
 
+using polyorb::drawAtlas;
+using polyorb::encodeBmp24;
+using polyorb::writeFile;
+
 int main(int argc, char** argv) {
     const AtlasOptions options = parseAtlasOptions(argc, argv);
     switch (options.command) {
