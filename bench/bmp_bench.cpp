@@ -17,6 +17,8 @@
 #include "bmp_image.h"
 #include "bmp_writer.h"
 
+using polyorb::BmpHeader;
+using polyorb::encodeBmp;
 using polyorb::encodeBmp24;
 using polyorb::writeFile;
 
