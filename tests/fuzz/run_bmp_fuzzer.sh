@@ -7,7 +7,7 @@
 set -euo pipefail
 seconds=${1:-60}
 root=$(cd "$(dirname "$0")/../.." && pwd)
-suite="$root/../shared/bmpsuite"
+suite="$root/tests/data/bmpsuite"
 "$root/tools/install-deps.sh" test
 
 if [ ! -d "$suite/g" ]; then

@@ -16,7 +16,7 @@
 #include "bmp_test_util.h"
 
 #ifndef POLYORB_BMPSUITE_DIR
-#error "POLYORB_BMPSUITE_DIR must name the BMP Suite directory"
+#error "POLYORB_BMPSUITE_DIR must name the BMP Suite folder (tests/data/bmpsuite)"
 #endif
 
 namespace {
@@ -100,8 +100,8 @@ const SuiteCase suiteCases[] = {
     {"q/rgb24largepal.bmp", accepted, Reference::stbOf, "g/rgb24.bmp"},
     {"q/rgb24lprof.bmp", accepted, Reference::stb},
     {"q/rgb24png.bmp", format},
-    {"q/rgb24prof.bmp", accepted, Reference::stb},
-    {"q/rgb24prof2.bmp", accepted, Reference::stb},
+    // q/rgb24prof.bmp and q/rgb24prof2.bmp embed ICC profiles that are not in the public domain
+    // and are not part of the project's copy of the suite (see its README).
     {"q/rgb24rle24.bmp", compression},
     {"q/rgb32-111110.bmp", bitfields},
     {"q/rgb32-7187.bmp", bitfields},
