@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the viewer and starts it beside its atlas picture. Arguments go to the viewer (GLUT's).
-# POLYORB_BUILD_DIR chooses the build folder (default: build). Build output stays off standard
-# output, which carries only the viewer's own lines.
+# POLYORB_BUILD_DIR chooses the build folder (default: build). The install and build progress
+# goes to standard error, so that standard output carries only the viewer's own lines.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${POLYORB_BUILD_DIR:-$root/build}
 "$root/tools/install-deps.sh" build >&2
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target polyorb >/dev/null
+echo "run.sh: configuring and building the viewer in $build" >&2
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >&2
+cmake --build "$build" -j"$(nproc)" --target polyorb >&2
 cd "$build/viewer"
 exec ./polyorb "$@"

@@ -45,9 +45,13 @@ void expectRadius(const Picture& picture, double expected, const char* when) {
     }
 }
 
+// How the viewer was started: the run script writes its install and build progress to
+// standard error before the viewer starts.
+enum class Launch { runScript, direct };
+
 class Scenario {
   public:
-    explicit Scenario(gui::ViewerApp& viewer) : viewer_(viewer) {}
+    Scenario(gui::ViewerApp& viewer, Launch launch) : viewer_(viewer), launch_(launch) {}
 
     void run() {
         for (void (Scenario::*phase)() :
@@ -144,6 +148,10 @@ class Scenario {
         // The way back, started elsewhere: a drag counts from where its button went down.
         ASSERT_TRUE(viewer_.drag(1, 100, 400, 60, 380));
         EXPECT_TRUE(waitForStart()) << "the opposite drag does not turn the sphere back";
+        // Out of the window with the button held and back to where it went down: the window
+        // keeps the motion outside, so the sphere turns away and back again.
+        ASSERT_TRUE(viewer_.drag(1, {{250, 250}, {650, 300}, {720, 600}, {250, 250}}));
+        EXPECT_TRUE(waitForStart()) << "a drag across the window's border leaves it turned";
     }
 
     // 0.2 units per pixel: 3 -> 2.2 -> 1.6 -> -1.4 -> 13 -> 3.
@@ -236,10 +244,29 @@ class Scenario {
         for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer"}) {
             EXPECT_EQ(errors.find(report), std::string::npos) << "sanitizer report:\n" << errors;
         }
-        EXPECT_EQ(errors, "");
+        EXPECT_EQ(viewerErrors(errors), "");
+    }
+
+    // What the viewer itself wrote to standard error: after the run script's build progress,
+    // which must be there, CMake's own lines ending with the viewer's target.
+    std::string viewerErrors(const std::string& errors) const {
+        if (launch_ == Launch::direct) {
+            return errors;
+        }
+        EXPECT_NE(errors.find("-- Build files have been written to: "), std::string::npos)
+            << "no configure progress on standard error:\n"
+            << errors;
+        const std::string built = "Built target polyorb\n";
+        const std::size_t end = errors.rfind(built);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "no build progress on standard error:\n" << errors;
+            return errors;
+        }
+        return errors.substr(end + built.size());
     }
 
     gui::ViewerApp& viewer_;
+    Launch launch_;
     OverlayReader overlay_;
     Picture start_;
     Picture current_;
@@ -281,7 +308,7 @@ TEST_F(WholeProgram, FromTheRunScript) {
     // fresh folder and a slow machine that takes minutes.
     ASSERT_TRUE(viewer().start({"env", "POLYORB_BUILD_DIR=" RUN_BUILD_DIR, "tools/run.sh"},
                                PROJECT_ROOT, "./polyorb", std::chrono::minutes(30)));
-    Scenario(viewer()).run();
+    Scenario(viewer(), Launch::runScript).run();
 }
 
 TEST_F(WholeProgram, CurrentBuild) {
@@ -295,7 +322,7 @@ TEST_F(WholeProgram, CurrentBuild) {
                    "./polyorb"};
     }
     ASSERT_TRUE(viewer().start(command, BUILD_VIEWER_DIR, "./polyorb"));
-    Scenario(viewer()).run();
+    Scenario(viewer(), Launch::direct).run();
 }
 
 }  // namespace

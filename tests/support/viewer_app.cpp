@@ -107,12 +107,20 @@ bool ViewerApp::pressKey(const std::string& keyName) {
     return xdotool({"key", keyName});
 }
 
-bool ViewerApp::drag(int button, int fromX, int fromY, int toX, int toY) {
+bool ViewerApp::drag(int button, const std::vector<std::pair<int, int>>& path) {
     const std::string id = std::to_string(window_);
     const std::string b = std::to_string(button);
-    return xdotool({"mousemove", "--window", id, std::to_string(fromX), std::to_string(fromY),
-                    "mousedown", b, "mousemove", "--window", id, std::to_string(toX),
-                    std::to_string(toY), "mouseup", b});
+    std::vector<std::string> arguments;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        arguments.insert(arguments.end(),
+                         {"mousemove", "--window", id, std::to_string(path[i].first),
+                          std::to_string(path[i].second)});
+        if (i == 0) {
+            arguments.insert(arguments.end(), {"mousedown", b});
+        }
+    }
+    arguments.insert(arguments.end(), {"mouseup", b});
+    return xdotool(arguments);
 }
 
 bool ViewerApp::resize(int width, int height) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -34,7 +35,11 @@ class ViewerApp {
     // Real input, through the X server's test extension.
     bool pressKey(const std::string& keyName);  // an xdotool key name: space, s, d, Escape
     // Presses button (1 left, 2 middle, 3 right) at one window point, moves to another, releases.
-    bool drag(int button, int fromX, int fromY, int toX, int toY);
+    bool drag(int button, int fromX, int fromY, int toX, int toY) {
+        return drag(button, {{fromX, fromY}, {toX, toY}});
+    }
+    // The same through every point of path in turn, window coordinates that may lie outside it.
+    bool drag(int button, const std::vector<std::pair<int, int>>& path);
     bool resize(int width, int height);
     // Asks the window manager to close the window, as its close button does.
     bool closeThroughWindowManager();
