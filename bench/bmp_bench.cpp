@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "bmp_image.h"
-#include "bmp_writer.h"
+#include "polyorb/bmp_image.h"
+#include "polyorb/bmp_writer.h"
 
 using polyorb::BmpHeader;
 using polyorb::encodeBmp;

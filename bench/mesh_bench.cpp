@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <limits>
 
-#include "bmp_image.h"
 #include "bmp_internal.h"
+#include "polyorb/bmp_image.h"
 
 namespace {
 

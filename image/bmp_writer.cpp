@@ -1,4 +1,4 @@
-#include "bmp_writer.h"
+#include "polyorb/bmp_writer.h"
 
 #include <algorithm>
 #include <cerrno>

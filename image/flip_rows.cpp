@@ -2,7 +2,7 @@
 #include <cstring>
 #include <utility>
 
-#include "bmp_image.h"
+#include "polyorb/bmp_image.h"
 
 namespace {
 

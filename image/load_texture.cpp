@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "bmp_image.h"
+#include "polyorb/bmp_image.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "bmp_image.h"
+#include "polyorb/bmp_image.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The flat mesh: 20 atlas triangles, each with three vertices of its own.
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 
 void Polyorb::buildFlat() {
     const std::vector<float> base = icosahedronVertices();

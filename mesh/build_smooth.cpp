@@ -1,5 +1,5 @@
 // The smooth level-0 mesh: the 20 faces on 22 vertices, split only along the cuts of the net.
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <GL/gl.h>
 
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 
 void Polyorb::draw() const {
     glEnableClientState(GL_VERTEX_ARRAY);

@@ -1,7 +1,7 @@
 // The base icosahedron and the two normals: of a face, and of a point on the sphere.
 #include <cmath>
 
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 
 std::vector<float> Polyorb::icosahedronVertices() const {
     const float pi = std::acos(-1.0f);

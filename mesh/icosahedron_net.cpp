@@ -1,9 +1,9 @@
 // The atlas net, copied once from the flat level-0 mesh: triangle f owns vertices 3f to 3f + 2.
-#include "icosahedron_net.h"
+#include "polyorb/icosahedron_net.h"
 
 #include <cstddef>
 
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 
 namespace polyorb {
 

@@ -1,6 +1,6 @@
 #include <cstddef>
 
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 
 void Polyorb::rebuildInterleaved() {
     std::vector<float>().swap(interleaved);

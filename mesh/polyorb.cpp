@@ -1,5 +1,5 @@
 // Construction, the setters and the helpers every builder shares.
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 
 Polyorb::Polyorb(float radiusValue, int level, bool smoothValue)
     : radius(radiusValue), subdivision(level), smooth(smoothValue), interleavedStride(32) {

@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 
 void Polyorb::printStats() const {
     std::cout << "===== Polyorb =====\n"

@@ -1,5 +1,5 @@
 // Finding or creating a smooth vertex by its atlas point.
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 
 // In atlas units: s x 2048, t x 1024.
 #define SEAM(sa, ta, sb, tb) \

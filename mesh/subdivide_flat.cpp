@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 
 Polyorb::Vec3 Polyorb::sphereLerp(const float* a, const float* b, float t) const {
     Vec3 p = {(b[0] - a[0]) * t + a[0], (b[1] - a[1]) * t + a[1], (b[2] - a[2]) * t + a[2]};

@@ -1,7 +1,7 @@
 // Smooth subdivision: every grid point is found or created through addSharedVertex.
 #include <cstddef>
 
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 
 void Polyorb::subdivideSmooth() {
     const int n = subdivision;

@@ -1,7 +1,7 @@
 // The viewer's shared state: plain globals, read and written only on the GLUT thread.
 #pragma once
 
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 
 extern int windowWidth;  // drawing area, pixels
 extern int windowHeight;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "atlas_palette.h"
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 
 // In Rgb's namespace, where GoogleTest's messages look for it.
 namespace polyorb {

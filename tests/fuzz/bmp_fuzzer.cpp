@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "bmp_image.h"
+#include "polyorb/bmp_image.h"
 
 namespace {
 

@@ -30,7 +30,7 @@ for source in "$root"/image/*.cpp; do
 done
 "$compiler" -std=c++17 -g -O1 -Wall -Wextra -Werror \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer \
-    -I"$root/image" "${sources[@]}" "$root/tests/fuzz/bmp_fuzzer.cpp" -o "$work/bmp_fuzzer"
+    -I"$root/image/include" "${sources[@]}" "$root/tests/fuzz/bmp_fuzzer.cpp" -o "$work/bmp_fuzzer"
 
 for group in g q b; do
     for file in "$suite/$group"/*.bmp; do

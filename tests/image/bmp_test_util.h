@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bmp_image.h"
-#include "bmp_writer.h"
+#include "polyorb/bmp_image.h"
+#include "polyorb/bmp_writer.h"
 
 // Decodes from a heap block of exactly bytes.size() bytes, so that the sanitizer build catches a
 // read one byte past the end.

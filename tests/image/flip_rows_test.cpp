@@ -3,7 +3,7 @@
 #include <numeric>
 #include <vector>
 
-#include "bmp_image.h"
+#include "polyorb/bmp_image.h"
 
 namespace {
 

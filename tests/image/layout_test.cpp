@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "bmp_test_util.h"
-#include "bmp_writer.h"
+#include "polyorb/bmp_writer.h"
 
 using polyorb::BmpHeader;
 using polyorb::encodeBmp;

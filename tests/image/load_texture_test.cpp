@@ -8,8 +8,8 @@
 #include <string>
 
 #include "bmp_test_util.h"
-#include "bmp_writer.h"
 #include "load_texture.h"
+#include "polyorb/bmp_writer.h"
 #include "recorded_gl.h"
 #include "scratch_directory.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bmp_test_util.h"
-#include "bmp_writer.h"
+#include "polyorb/bmp_writer.h"
 #include "scratch_directory.h"
 
 using polyorb::encodeBmp24;

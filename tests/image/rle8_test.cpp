@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bmp_test_util.h"
-#include "bmp_writer.h"
+#include "polyorb/bmp_writer.h"
 
 using polyorb::BmpHeader;
 using polyorb::encodeBmp;

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "bmp_test_util.h"
-#include "bmp_writer.h"
 #include "glut_window.h"
 #include "load_texture.h"
+#include "polyorb/bmp_writer.h"
 #include "scratch_directory.h"
 
 using polyorb::writeFile;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 
 namespace {
 

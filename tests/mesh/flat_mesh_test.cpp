@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "mesh_test_support.h"
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 #include "polyorb_test_peer.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The net table the atlas tools read: the same corners and texture points as both mesh styles.
-#include "icosahedron_net.h"
+#include "polyorb/icosahedron_net.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "mesh_test_support.h"
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 
 namespace {
 

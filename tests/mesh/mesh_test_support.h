@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 
 namespace meshtest {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "mesh_test_support.h"
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 
 namespace {
 

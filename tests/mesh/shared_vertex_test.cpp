@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "mesh_test_support.h"
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 #include "polyorb_test_peer.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mesh_test_support.h"
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 
 namespace {
 

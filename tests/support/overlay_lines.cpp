@@ -1,6 +1,6 @@
 #include "overlay_lines.h"
 
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 
 namespace gui {
 

@@ -11,8 +11,8 @@
 
 #include <stb/stb_image.h>
 
-#include "bmp_writer.h"
 #include "child_process.h"
+#include "polyorb/bmp_writer.h"
 
 using polyorb::BmpHeader;
 using polyorb::encodeBmp;

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "icosahedron_net.h"
+#include "polyorb/icosahedron_net.h"
 
 namespace polyorb {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "atlas_options.h"
-#include "bmp_writer.h"
 #include "draw_atlas.h"
+#include "polyorb/bmp_writer.h"
 
 using polyorb::drawAtlas;
 using polyorb::encodeBmp24;

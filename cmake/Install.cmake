@@ -1,0 +1,39 @@
+# Installs the mesh library and the BMP reader as the package Polyorb: find_package(Polyorb)
+# gives Polyorb::mesh and Polyorb::bmp, which need no OpenGL, and Polyorb::mesh_gl (draw),
+# which does. mesh_gl has an export file of its own, so that only its users look for OpenGL.
+include(CMakePackageConfigHelpers)
+
+set(polyorbPackageDir ${CMAKE_INSTALL_LIBDIR}/cmake/Polyorb)
+
+install(TARGETS polyorb_version polyorb_mesh polyorb_bmp EXPORT PolyorbTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(EXPORT PolyorbTargets NAMESPACE Polyorb:: DESTINATION ${polyorbPackageDir})
+install(FILES
+    ${PROJECT_SOURCE_DIR}/mesh/include/polyorb/polyorb.h
+    ${PROJECT_SOURCE_DIR}/mesh/include/polyorb/icosahedron_net.h
+    ${PROJECT_SOURCE_DIR}/image/include/polyorb/bmp_image.h
+    ${PROJECT_SOURCE_DIR}/image/include/polyorb/bmp_writer.h
+    ${PROJECT_BINARY_DIR}/include/polyorb/version.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/polyorb)
+
+if(TARGET polyorb_mesh_gl)
+    install(TARGETS polyorb_mesh_gl EXPORT PolyorbGlTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(EXPORT PolyorbGlTargets NAMESPACE Polyorb:: DESTINATION ${polyorbPackageDir})
+endif()
+
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/PolyorbConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/PolyorbConfig.cmake
+    INSTALL_DESTINATION ${polyorbPackageDir})
+# 0.x releases may break their interface at every minor step, so 0.2 accepts only 0.2.x.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/PolyorbConfigVersion.cmake
+    COMPATIBILITY SameMinorVersion)
+install(FILES
+    ${PROJECT_BINARY_DIR}/PolyorbConfig.cmake
+    ${PROJECT_BINARY_DIR}/PolyorbConfigVersion.cmake
+    DESTINATION ${polyorbPackageDir})
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
