@@ -4,9 +4,12 @@
 
 const char atlasUsage[] =
     "usage: make_atlas [--size WIDTHxHEIGHT] OUTPUT.bmp\n"
+    "       make_atlas --from PICTURE [--size WIDTHxHEIGHT] OUTPUT.bmp\n"
     "       make_atlas --help\n"
     "Draws the atlas of the unfolded icosahedron (20 numbered faces) as a 24-bit BMP file,\n"
-    "2048x1024 pixels unless --size gives another size (each side 1 to 8192).\n";
+    "2048x1024 pixels unless --size gives another size (each side 1 to 8192). With --from,\n"
+    "the atlas is resampled from PICTURE instead: an equirectangular map (PNG, JPEG or BMP),\n"
+    "longitude -180 to 180 degrees from left to right and north at the top.\n";
 
 namespace {
 
@@ -37,6 +40,11 @@ bool applySize(const char* text, AtlasOptions& options) {
     return parseSide(text, '\0', options.height);
 }
 
+bool applyFrom(const char* path, AtlasOptions& options) {
+    options.from = path;
+    return path[0] != '\0';
+}
+
 bool applyHelp(const char*, AtlasOptions& options) {
     options.command = AtlasCommand::help;
     return true;
@@ -50,6 +58,7 @@ struct OptionRule {
 
 const OptionRule rules[] = {
     {"--size", true, applySize},
+    {"--from", true, applyFrom},
     {"--help", false, applyHelp},
 };
 

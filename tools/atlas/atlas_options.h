@@ -10,6 +10,7 @@ struct AtlasOptions {
     int width = 2048;
     int height = 1024;
     std::string output;
+    std::string from;  // an equirectangular picture to resample; empty draws the template
 };
 
 // The usage text that --help prints on standard output and a wrong call on standard error.

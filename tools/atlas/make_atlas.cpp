@@ -1,10 +1,46 @@
-// make_atlas: draws the viewer's atlas picture and writes it as a 24-bit BMP file.
+// make_atlas: draws the viewer's atlas picture, or resamples an equirectangular picture into it,
+// and writes it as a 24-bit BMP file.
+//
+// With --from, an atlas texel inside face f, at barycentric coordinates b in the face's atlas
+// triangle, stands for the sphere point normalize(b0 V0 + b1 V1 + b2 V2), V the face's corners
+// from the mesh's own icosahedron (north pole +Z). Its longitude is atan2(y, x) (+X is longitude
+// 0, +Y is 90 degrees east) and its latitude asin(z); it is read from the picture at column
+// (longitude + 180) / 360 * width and row (90 - latitude) / 180 * height, north at the top. That
+// is the point the mesh puts at the texel's texture coordinate, so the picture lands on the
+// sphere without a zipper or pinched poles. Texels outside the faces carry the nearest face's
+// mapping on past its edges, so mipmaps show no seam at the cuts of the net.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "atlas_options.h"
 #include "draw_atlas.h"
+#include "load_picture.h"
 #include "polyorb/bmp_writer.h"
+#include "resample_atlas.h"
+
+namespace {
+
+// The resampled atlas, or an empty vector after saying why on standard error.
+std::vector<uint8_t> atlasFromPicture(const AtlasOptions& options) {
+    polyorb::LoadedPicture picture;
+    std::string failure;
+    if (!polyorb::loadPicture(options.from, picture, &failure)) {
+        std::fprintf(stderr, "make_atlas: cannot read %s: %s\n", options.from.c_str(),
+                     failure.c_str());
+        return {};
+    }
+    if (picture.width != 2 * picture.height) {
+        std::fprintf(stderr,
+                     "make_atlas: warning: %s is %dx%d, not twice as wide as high; used as it "
+                     "is\n",
+                     options.from.c_str(), picture.width, picture.height);
+    }
+    const polyorb::EquirectPicture view = {picture.width, picture.height, 3, picture.rgb.data()};
+    return polyorb::resampleAtlasBytes(view, options.width, options.height);
+}
+
+}  // namespace
 
 using polyorb::drawAtlas;
 using polyorb::encodeBmp24;
@@ -25,8 +61,16 @@ int main(int argc, char** argv) {
         case AtlasCommand::draw:
             break;
     }
-    const std::vector<uint8_t> file =
-        encodeBmp24(options.width, options.height, drawAtlas(options.width, options.height));
+    std::vector<uint8_t> pixels;
+    if (options.from.empty()) {
+        pixels = drawAtlas(options.width, options.height);
+    } else {
+        pixels = atlasFromPicture(options);
+        if (pixels.empty()) {
+            return 1;
+        }
+    }
+    const std::vector<uint8_t> file = encodeBmp24(options.width, options.height, pixels);
     std::string failure;
     if (!writeFile(options.output, file, &failure)) {
         std::fprintf(stderr, "make_atlas: %s\n", failure.c_str());

@@ -1,0 +1,268 @@
+// The atlas from an equirectangular picture: every texel mapped through its face (or the nearest
+// face's extension) onto the sphere and read from the picture, rows shared out among threads.
+#include "resample_atlas.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <thread>
+
+#include "icosahedron_net.h"
+#include "longitude_pyramid.h"
+
+namespace polyorb {
+
+namespace {
+
+using Vec3 = std::array<double, 3>;
+
+constexpr double pi = 3.14159265358979323846;
+constexpr int maxSamplesPerSide = 16;
+// Samples may lie this far apart, in picture pixels: a bilinear sample already spreads over two
+// pixels, so samples two apart leave no pixel unread.
+constexpr double sampleSpacing = 2.0;
+
+struct Point {
+    double x;
+    double y;
+};
+
+// One face in atlas pixels. The sphere point of pixel point p, before normalising, is
+// origin + p.x * alongX + p.y * alongY: the barycentric blend of the corners, extended linearly
+// outside the face. Each edge line (a, b, c) gives a x + b y + c, the distance from the line,
+// positive on the face's side.
+struct FaceMap {
+    Vec3 origin;
+    Vec3 alongX;
+    Vec3 alongY;
+    std::array<std::array<double, 3>, 3> edges;
+    std::array<Point, 3> corners;
+
+    Vec3 spherePoint(double x, double y) const {
+        return {origin[0] + x * alongX[0] + y * alongY[0], origin[1] + x * alongX[1] + y * alongY[1],
+                origin[2] + x * alongX[2] + y * alongY[2]};
+    }
+    // The smallest of the three edge distances: not negative exactly inside the face.
+    double insideDistance(double x, double y) const {
+        double nearest = HUGE_VAL;
+        for (const auto& e : edges) {
+            nearest = std::min(nearest, e[0] * x + e[1] * y + e[2]);
+        }
+        return nearest;
+    }
+};
+
+Vec3 toVec3(const std::array<float, 3>& v) {
+    return {v[0], v[1], v[2]};
+}
+
+FaceMap mapFace(const NetFace& face, int width, int height) {
+    FaceMap map{};
+    for (size_t k = 0; k < 3; ++k) {
+        map.corners[k] = {face.texCoords[k][0] * static_cast<double>(width),
+                          face.texCoords[k][1] * static_cast<double>(height)};
+    }
+    const Point p0 = map.corners[0];
+    const Point e1 = {map.corners[1].x - p0.x, map.corners[1].y - p0.y};
+    const Point e2 = {map.corners[2].x - p0.x, map.corners[2].y - p0.y};
+    const double det = e1.x * e2.y - e1.y * e2.x;
+    const Vec3 v0 = toVec3(face.corners[0]);
+    const Vec3 v1 = toVec3(face.corners[1]);
+    const Vec3 v2 = toVec3(face.corners[2]);
+    for (size_t i = 0; i < 3; ++i) {
+        const double d1 = v1[i] - v0[i];
+        const double d2 = v2[i] - v0[i];
+        map.alongX[i] = (e2.y * d1 - e1.y * d2) / det;
+        map.alongY[i] = (e1.x * d2 - e2.x * d1) / det;
+        map.origin[i] = v0[i] - p0.x * map.alongX[i] - p0.y * map.alongY[i];
+    }
+    const double orientation = det > 0.0 ? 1.0 : -1.0;
+    for (size_t k = 0; k < 3; ++k) {
+        const Point a = map.corners[k];
+        const Point b = map.corners[(k + 1) % 3];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        const double scale = orientation / length;
+        map.edges[k] = {-(b.y - a.y) * scale, (b.x - a.x) * scale,
+                        ((b.y - a.y) * a.x - (b.x - a.x) * a.y) * scale};
+    }
+    return map;
+}
+
+double segmentDistance2(Point a, Point b, double x, double y) {
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double along =
+        std::clamp(((x - a.x) * dx + (y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    const double ex = x - (a.x + along * dx);
+    const double ey = y - (a.y + along * dy);
+    return ex * ex + ey * ey;
+}
+
+// Squared distance from the point to a face it lies outside of.
+double outsideDistance2(const FaceMap& face, double x, double y) {
+    return std::min({segmentDistance2(face.corners[0], face.corners[1], x, y),
+                     segmentDistance2(face.corners[1], face.corners[2], x, y),
+                     segmentDistance2(face.corners[2], face.corners[0], x, y)});
+}
+
+// The face holding the point, or else the one nearest to it. hint, the answer for the texel
+// before, is tried first: it is usually the answer again.
+const FaceMap& faceFor(const std::vector<FaceMap>& faces, const FaceMap* hint, double x, double y) {
+    if (hint != nullptr && hint->insideDistance(x, y) >= 0.0) {
+        return *hint;
+    }
+    const FaceMap* nearest = nullptr;
+    double nearest2 = HUGE_VAL;
+    if (hint != nullptr) {
+        nearest = hint;
+        nearest2 = outsideDistance2(*hint, x, y);
+    }
+    for (const FaceMap& face : faces) {
+        const double inside = face.insideDistance(x, y);
+        if (inside >= 0.0) {
+            return face;
+        }
+        // -inside is the distance to the farthest edge line: never more than to the triangle.
+        if (&face == nearest || inside * inside >= nearest2) {
+            continue;
+        }
+        const double distance2 = outsideDistance2(face, x, y);
+        if (distance2 < nearest2) {
+            nearest = &face;
+            nearest2 = distance2;
+        }
+    }
+    return *nearest;
+}
+
+double dot(const Vec3& a, const Vec3& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// The level of the pyramid to read and the samples per side for one texel, from how many
+// picture pixels a texel step moves the picture point across and down: the derivatives of
+// longitude and latitude at the unit direction u of sphere point q. The level takes up the
+// span across that exceeds the span down, so the samples only need to cover the span down.
+struct Sampling {
+    int level;
+    int perSide;
+};
+
+Sampling samplingFor(const FaceMap& face, const Vec3& q, const EquirectPicture& picture,
+                     int levelCount) {
+    const double length = std::sqrt(dot(q, q));
+    const Vec3 u = {q[0] / length, q[1] / length, q[2] / length};
+    const double rho2 = std::max(u[0] * u[0] + u[1] * u[1], 1e-18);
+    double across = 0.0;
+    double down = 0.0;
+    for (const Vec3* step : {&face.alongX, &face.alongY}) {
+        const double radial = dot(u, *step);
+        const Vec3 du = {((*step)[0] - u[0] * radial) / length,
+                         ((*step)[1] - u[1] * radial) / length,
+                         ((*step)[2] - u[2] * radial) / length};
+        across += std::fabs(u[0] * du[1] - u[1] * du[0]) / rho2;
+        down += std::fabs(du[2]) / std::sqrt(rho2);
+    }
+    across *= picture.width / (2.0 * pi);
+    down *= picture.height / pi;
+    int level = 0;
+    // One level short of matching: each level's box widens the filter a little.
+    while (level + 1 < levelCount && across > 4.0 * std::max(down, 1.0)) {
+        across /= 2.0;
+        ++level;
+    }
+    const double span = std::max(across, down) / sampleSpacing;
+    return {level, static_cast<int>(std::clamp(std::ceil(span), 1.0, double{maxSamplesPerSide}))};
+}
+
+void resampleRow(const EquirectPicture& picture, const LongitudePyramid& pyramid,
+                 const std::vector<FaceMap>& faces, int width, int y, float* row) {
+    const int channels = picture.channels;
+    std::vector<float> sample(static_cast<size_t>(channels));
+    const FaceMap* previous = nullptr;
+    for (int x = 0; x < width; ++x) {
+        const double cx = x + 0.5;
+        const double cy = y + 0.5;
+        const FaceMap& face = faceFor(faces, previous, cx, cy);
+        previous = &face;
+        const Sampling sampling =
+            samplingFor(face, face.spherePoint(cx, cy), picture, pyramid.levelCount());
+        const int n = sampling.perSide;
+        float* texel = row + static_cast<size_t>(x) * static_cast<size_t>(channels);
+        std::fill(texel, texel + channels, 0.0f);
+        for (int j = 0; j < n; ++j) {
+            for (int i = 0; i < n; ++i) {
+                const double sx = x + (i + 0.5) / n;
+                const double sy = y + (j + 0.5) / n;
+                pyramid.sample(sampling.level, pictureCoordinates(face.spherePoint(sx, sy)),
+                               sample.data());
+                for (int c = 0; c < channels; ++c) {
+                    texel[c] += sample[static_cast<size_t>(c)];
+                }
+            }
+        }
+        const float weight = 1.0f / static_cast<float>(n * n);
+        for (int c = 0; c < channels; ++c) {
+            texel[c] *= weight;
+        }
+    }
+}
+
+// Hands out rows to threads; store receives each finished row exactly once.
+void resampleRows(const EquirectPicture& picture, int width, int height, unsigned threads,
+                  const std::function<void(int y, const float* row)>& store) {
+    const LongitudePyramid pyramid(picture);
+    std::vector<FaceMap> faces;
+    for (const NetFace& face : atlasNet()) {
+        faces.push_back(mapFace(face, width, height));
+    }
+    if (threads == 0) {
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    }
+    threads = std::min(threads, static_cast<unsigned>(height));
+    std::atomic<int> nextRow{0};
+    auto work = [&] {
+        std::vector<float> row(static_cast<size_t>(width) * static_cast<size_t>(picture.channels));
+        for (int y = nextRow++; y < height; y = nextRow++) {
+            resampleRow(picture, pyramid, faces, width, y, row.data());
+            store(y, row.data());
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) {
+        pool.emplace_back(work);
+    }
+    work();
+    for (std::thread& thread : pool) {
+        thread.join();
+    }
+}
+
+}  // namespace
+
+std::vector<float> resampleAtlas(const EquirectPicture& picture, int width, int height,
+                                 unsigned threads) {
+    const size_t rowSize = static_cast<size_t>(width) * static_cast<size_t>(picture.channels);
+    std::vector<float> atlas(rowSize * static_cast<size_t>(height));
+    resampleRows(picture, width, height, threads, [&](int y, const float* row) {
+        std::copy(row, row + rowSize, atlas.begin() + static_cast<std::ptrdiff_t>(rowSize * y));
+    });
+    return atlas;
+}
+
+std::vector<uint8_t> resampleAtlasBytes(const EquirectPicture& picture, int width, int height,
+                                        unsigned threads) {
+    const size_t rowSize = static_cast<size_t>(width) * static_cast<size_t>(picture.channels);
+    std::vector<uint8_t> atlas(rowSize * static_cast<size_t>(height));
+    resampleRows(picture, width, height, threads, [&](int y, const float* row) {
+        uint8_t* out = &atlas[rowSize * static_cast<size_t>(y)];
+        for (size_t i = 0; i < rowSize; ++i) {
+            out[i] = static_cast<uint8_t>(std::lround(std::clamp(row[i], 0.0f, 255.0f)));
+        }
+    });
+    return atlas;
+}
+
+}  // namespace polyorb

@@ -1,0 +1,31 @@
+// Resamples an equirectangular picture into the atlas of the unfolded icosahedron.
+//
+// A texel inside face f, at barycentric coordinates b of its centre in the face's atlas triangle,
+// stands for the sphere point normalize(b0 V0 + b1 V1 + b2 V2), V the face's corners on the
+// unit sphere (icosahedron_net.h): exactly the point the mesh puts at that texture coordinate.
+// That point is read from the picture where equirect_picture.h puts it, bilinear with longitude
+// wrapping around and rows clamped at the poles. Where one texel covers more than about one
+// picture pixel, the texel is the mean of an n x n grid of such samples across it (n up to 16).
+//
+// Texels outside every face (the corners of the atlas and the strips past the cuts) take the
+// same mapping of the nearest face, extended past its edges: the sphere carries on across the
+// cut there, so mipmap levels averaged across a cut show no seam.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "equirect_picture.h"
+
+namespace polyorb {
+
+// width x height texels of picture.channels values each (0 to 255, not rounded), rows top first.
+// threads 0 uses every core.
+std::vector<float> resampleAtlas(const EquirectPicture& picture, int width, int height,
+                                 unsigned threads = 0);
+
+// The same rounded to bytes: red-first pixels for a 3-channel picture, rows packed.
+std::vector<uint8_t> resampleAtlasBytes(const EquirectPicture& picture, int width, int height,
+                                        unsigned threads = 0);
+
+}  // namespace polyorb
