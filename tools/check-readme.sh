@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch" my_atlas.bmp' EXIT
+trap 'rm -rf "$scratch" my_atlas.bmp earth.bmp' EXIT
 
 count=0
 while IFS= read -r line; do

@@ -8,7 +8,7 @@ packages=(cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-d
           libx11-dev libgtest-dev libbenchmark-dev libstb-dev zlib1g-dev)
 if [ "${1:-build}" = test ]; then
     packages+=(xvfb xdotool openbox wmctrl x11-utils clang libclang-rt-14-dev clang-format
-              python3 python3-pil)
+              python3 python3-pil xplanet-images)
 fi
 
 missing=()

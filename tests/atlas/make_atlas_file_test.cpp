@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include <polyorb/version.h>
+
 #include "atlas_test_support.h"
 
 using polyorb::Rgb;
@@ -133,6 +135,10 @@ TEST(MakeAtlasCommandLine, BadArgumentsPrintUsageAndWriteNothing) {
         {"-", out},
         {"--size", "--help", out},
         {"--colour", "--help"},
+        {"--from"},
+        {"--from", out},
+        {"--from", "", out},
+        {"--from", "--version", out},
     };
     for (const std::vector<std::string>& arguments : cases) {
         std::string shown;
@@ -166,6 +172,21 @@ TEST(MakeAtlasCommandLine, HelpPrintsUsageOnStandardOutput) {
         EXPECT_EQ(run.standardError, "") << arguments.size();
         EXPECT_EQ(run.standardOutput.rfind("usage: make_atlas", 0), 0u) << run.standardOutput;
         EXPECT_EQ(run.standardOutput, wrongCall.standardError) << "one usage text for both";
+        EXPECT_FALSE(fileExists(out)) << arguments.size();
+        std::remove(out.c_str());
+    }
+}
+
+// --version answers like --help: one line on standard output, status 0, nothing drawn.
+TEST(MakeAtlasCommandLine, VersionPrintsOneLineOnStandardOutput) {
+    const std::string out = scratchPath("version.bmp");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--version"}, {"--version", out}, {out, "--version"}, {"--from", "x.png", "--version"}};
+    for (const std::vector<std::string>& arguments : cases) {
+        const RunResult run = runMakeAtlas(arguments);
+        EXPECT_EQ(run.exitStatus, 0) << arguments.size();
+        EXPECT_EQ(run.standardError, "") << arguments.size();
+        EXPECT_EQ(run.standardOutput, std::string("make_atlas ") + polyorb::version + "\n");
         EXPECT_FALSE(fileExists(out)) << arguments.size();
         std::remove(out.c_str());
     }

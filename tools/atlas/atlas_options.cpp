@@ -5,7 +5,7 @@
 const char atlasUsage[] =
     "usage: make_atlas [--size WIDTHxHEIGHT] OUTPUT.bmp\n"
     "       make_atlas --from PICTURE [--size WIDTHxHEIGHT] OUTPUT.bmp\n"
-    "       make_atlas --help\n"
+    "       make_atlas --help | --version\n"
     "Draws the atlas of the unfolded icosahedron (20 numbered faces) as a 24-bit BMP file,\n"
     "2048x1024 pixels unless --size gives another size (each side 1 to 8192). With --from,\n"
     "the atlas is resampled from PICTURE instead: an equirectangular map (PNG, JPEG or BMP),\n"
@@ -40,13 +40,19 @@ bool applySize(const char* text, AtlasOptions& options) {
     return parseSide(text, '\0', options.height);
 }
 
+// Like the output path, a picture path may not look like an option (./-x.png names such a file).
 bool applyFrom(const char* path, AtlasOptions& options) {
     options.from = path;
-    return path[0] != '\0';
+    return path[0] != '\0' && path[0] != '-';
 }
 
 bool applyHelp(const char*, AtlasOptions& options) {
     options.command = AtlasCommand::help;
+    return true;
+}
+
+bool applyVersion(const char*, AtlasOptions& options) {
+    options.command = AtlasCommand::version;
     return true;
 }
 
@@ -60,6 +66,7 @@ const OptionRule rules[] = {
     {"--size", true, applySize},
     {"--from", true, applyFrom},
     {"--help", false, applyHelp},
+    {"--version", false, applyVersion},
 };
 
 const OptionRule* findRule(const char* name) {
@@ -98,7 +105,7 @@ AtlasOptions parseAtlasOptions(int argc, const char* const* argv) {
         if (!rule->apply(value, options)) {
             return usageError();
         }
-        if (options.command == AtlasCommand::help) {
+        if (options.command != AtlasCommand::draw) {
             return options;
         }
     }

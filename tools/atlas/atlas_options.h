@@ -3,7 +3,7 @@
 
 #include <string>
 
-enum class AtlasCommand { draw, help, usageError };
+enum class AtlasCommand { draw, help, version, usageError };
 
 struct AtlasOptions {
     AtlasCommand command = AtlasCommand::draw;
@@ -16,7 +16,7 @@ struct AtlasOptions {
 // The usage text that --help prints on standard output and a wrong call on standard error.
 extern const char atlasUsage[];
 
-// Reads argv[1..argc-1]: options in any order and exactly one output path. --help ends the
-// reading at once; anything unknown, a missing or bad value, or a missing or second path makes
-// the command usageError.
+// Reads argv[1..argc-1]: options in any order and exactly one output path. --help and --version
+// end the reading at once; anything unknown, a missing or bad value, or a missing or second path
+// makes the command usageError.
 AtlasOptions parseAtlasOptions(int argc, const char* const* argv);

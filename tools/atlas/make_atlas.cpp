@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <polyorb/version.h>
+
 #include "atlas_options.h"
 #include "draw_atlas.h"
 #include "load_picture.h"
@@ -52,6 +54,12 @@ int main(int argc, char** argv) {
         case AtlasCommand::help:
             if (std::fputs(atlasUsage, stdout) < 0 || std::fflush(stdout) != 0) {
                 std::perror("make_atlas: cannot write the usage to standard output");
+                return 1;
+            }
+            return 0;
+        case AtlasCommand::version:
+            if (std::printf("make_atlas %s\n", polyorb::version) < 0 || std::fflush(stdout) != 0) {
+                std::perror("make_atlas: cannot write the version to standard output");
                 return 1;
             }
             return 0;
