@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 #include "resample_atlas.h"
 #include "resample_test_support.h"
 

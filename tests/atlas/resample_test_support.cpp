@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "polyorb.h"
+#include "polyorb/polyorb.h"
 
 namespace resampletest {
 

@@ -15,9 +15,8 @@ constexpr double pi = 3.14159265358979323846;
 
 PicturePoint pictureCoordinates(const std::array<double, 3>& direction) {
     const double longitude = std::atan2(direction[1], direction[0]);
-    const double length =
-        std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
-                  direction[2] * direction[2]);
+    const double length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
+                                    direction[2] * direction[2]);
     const double latitude = std::asin(std::clamp(direction[2] / length, -1.0, 1.0));
     return {(longitude + pi) / (2.0 * pi), (pi / 2.0 - latitude) / pi};
 }

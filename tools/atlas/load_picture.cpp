@@ -22,7 +22,8 @@ bool loadPicture(const std::string& path, LoadedPicture& picture, std::string* f
     }
     picture.width = width;
     picture.height = height;
-    picture.rgb.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    picture.rgb.assign(pixels,
+                       pixels + static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
     stbi_image_free(pixels);
     return true;
 }

@@ -33,8 +33,9 @@ void LongitudePyramid::sample(int level, PicturePoint point, float* out) const {
         sampleBilinear(picture_, point, out);
         return;
     }
-    sampleBilinear(levels_[static_cast<size_t>(level - 1)].data(), widths_[static_cast<size_t>(level)],
-                   picture_.height, picture_.channels, point, out);
+    sampleBilinear(levels_[static_cast<size_t>(level - 1)].data(),
+                   widths_[static_cast<size_t>(level)], picture_.height, picture_.channels, point,
+                   out);
 }
 
 }  // namespace polyorb

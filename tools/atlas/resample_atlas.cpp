@@ -9,8 +9,8 @@
 #include <functional>
 #include <thread>
 
-#include "icosahedron_net.h"
 #include "longitude_pyramid.h"
+#include "polyorb/icosahedron_net.h"
 
 namespace polyorb {
 
@@ -41,7 +41,8 @@ struct FaceMap {
     std::array<Point, 3> corners;
 
     Vec3 spherePoint(double x, double y) const {
-        return {origin[0] + x * alongX[0] + y * alongY[0], origin[1] + x * alongX[1] + y * alongY[1],
+        return {origin[0] + x * alongX[0] + y * alongY[0],
+                origin[1] + x * alongX[1] + y * alongY[1],
                 origin[2] + x * alongX[2] + y * alongY[2]};
     }
     // The smallest of the three edge distances: not negative exactly inside the face.

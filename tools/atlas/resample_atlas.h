@@ -2,10 +2,10 @@
 //
 // A texel inside face f, at barycentric coordinates b of its centre in the face's atlas triangle,
 // stands for the sphere point normalize(b0 V0 + b1 V1 + b2 V2), V the face's corners on the
-// unit sphere (icosahedron_net.h): exactly the point the mesh puts at that texture coordinate.
-// That point is read from the picture where equirect_picture.h puts it, bilinear with longitude
-// wrapping around and rows clamped at the poles. Where one texel covers more than about one
-// picture pixel, the texel is the mean of an n x n grid of such samples across it (n up to 16).
+// unit sphere (polyorb/icosahedron_net.h): exactly the point the mesh puts at that texture
+// coordinate. That point is read from the picture where equirect_picture.h puts it, bilinear with
+// longitude wrapping around and rows clamped at the poles. Where one texel covers more than about
+// one picture pixel, the texel is the mean of an n x n grid of such samples across it (n up to 16).
 //
 // Texels outside every face (the corners of the atlas and the strips past the cuts) take the
 // same mapping of the nearest face, extended past its edges: the sphere carries on across the
