@@ -170,3 +170,65 @@ INSTANTIATE_TEST_SUITE_P(Levels, AtlasMapping,
                                          MeshCase{2, true}, MeshCase{3, true}, MeshCase{7, true},
                                          MeshCase{20, true}),
                          meshCaseName);
+
+namespace {
+
+struct Pixel {
+    double x, y;
+};
+
+Pixel atlasPixel(const std::array<double, 2>& texCoord, const Picture& picture) {
+    return {texCoord[0] * picture.width, texCoord[1] * picture.height};
+}
+
+}  // namespace
+
+// The outline runs a few pixels inside each face, not on its edges: along every edge the face's
+// fill reaches the cut, then comes the ink, then the fill again; and at every corner, where the
+// mesh's points sit, the face shows its fill.
+TEST(AtlasFaces, OutlineLiesInsideEachFaceClearOfTheCuts) {
+    const Picture& picture = atlasPicture();
+    struct Step {
+        double inside;  // pixels from the edge; a sampled pixel's centre is within 0.71 of it
+        bool ink;
+    };
+    const Step across[] = {{1.2, false}, {2.0, false}, {4.0, true}, {6.5, false}, {9.0, false}};
+    for (int face = 0; face < 20; ++face) {
+        const Rgb fill = faceColour(face);
+        std::array<Pixel, 3> corner;
+        for (int i = 0; i < 3; ++i) {
+            corner[i] = atlasPixel(levelZeroFaces()[face][i], picture);
+        }
+        const Pixel centre = {(corner[0].x + corner[1].x + corner[2].x) / 3,
+                              (corner[0].y + corner[1].y + corner[2].y) / 3};
+        for (int i = 0; i < 3; ++i) {
+            const Pixel a = corner[i];
+            const Pixel b = corner[(i + 1) % 3];
+            const double length = std::hypot(b.x - a.x, b.y - a.y);
+            double nx = -(b.y - a.y) / length;
+            double ny = (b.x - a.x) / length;
+            if (nx * (centre.x - a.x) + ny * (centre.y - a.y) < 0) {
+                nx = -nx;
+                ny = -ny;
+            }
+            for (const double along : {0.2, 0.5, 0.8}) {
+                const Pixel onEdge = {a.x + along * (b.x - a.x), a.y + along * (b.y - a.y)};
+                for (const Step& step : across) {
+                    const Rgb seen =
+                        picture.at(onEdge.x + step.inside * nx, onEdge.y + step.inside * ny);
+                    EXPECT_EQ(seen, step.ink ? inkColour : fill)
+                        << "face " << face << ", edge " << i << " at " << along << ", "
+                        << step.inside << " px inside";
+                }
+            }
+            // Towards the centre from the corner: the first pixels are the face's fill.
+            const double toCentre = std::hypot(centre.x - a.x, centre.y - a.y);
+            for (const double distance : {1.5, 3.0, 4.5}) {
+                const Rgb seen = picture.at(a.x + distance * (centre.x - a.x) / toCentre,
+                                            a.y + distance * (centre.y - a.y) / toCentre);
+                EXPECT_EQ(seen, fill)
+                    << "face " << face << ", corner " << i << ", " << distance << " px in";
+            }
+        }
+    }
+}

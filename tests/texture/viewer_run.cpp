@@ -7,7 +7,8 @@
 
 using polyorb::Picture;
 
-ViewerRun runViewer(const std::string& folder, int dragX, int dragY) {
+ViewerRun runViewer(const std::string& folder, int dragX, int dragY,
+                    const std::vector<std::string>& keys) {
     ViewerRun run;
     gui::XServer* server = gui::sharedXServer(false);
     if (server == nullptr) {
@@ -32,6 +33,13 @@ ViewerRun runViewer(const std::string& folder, int dragX, int dragY) {
             !viewer.waitForChange(start, between) || !viewer.drag(1, 250, 250, 240, 243) ||
             !viewer.waitForChange(between, run.picture)) {
             ADD_FAILURE() << "the drags by " << dragX << ", " << dragY << " turned nothing";
+            return run;
+        }
+    }
+    for (const std::string& key : keys) {
+        const Picture before = run.picture;
+        if (!viewer.pressKey(key) || !viewer.waitForChange(before, run.picture)) {
+            ADD_FAILURE() << "the key " << key << " changed nothing";
             return run;
         }
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "screenshot_picture.h"
 
@@ -15,7 +16,9 @@ struct ViewerRun {
     std::string end;  // how the process ended, for messages
 };
 
-// Starts the viewer in folder on the test process's X server and turns it with left drags that
-// add up to (dragX, dragY) pixels when either is not 0. Failures to
-// start or to drive it are recorded as test failures.
-ViewerRun runViewer(const std::string& folder, int dragX = 0, int dragY = 0);
+// Starts the viewer in folder on the test process's X server, turns it with left drags that
+// add up to (dragX, dragY) pixels when either is not 0, then presses keys in turn, each
+// waited for until the picture changes. Failures to start or to drive it are recorded as test
+// failures.
+ViewerRun runViewer(const std::string& folder, int dragX = 0, int dragY = 0,
+                    const std::vector<std::string>& keys = {});

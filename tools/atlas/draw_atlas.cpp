@@ -12,8 +12,10 @@ namespace polyorb {
 
 namespace {
 
-// Sizes in pixels of the default picture.
-constexpr double lineHalfWidth = 1.0;
+// Sizes in pixels of the default picture. The outline lies inside its face, clear of the cut:
+// the mesh's corners all sit on cuts, and a point drawn there must show the face, not the ink.
+constexpr double lineInset = 3.0;
+constexpr double lineWidth = 2.0;
 constexpr double bleedWidth = 16.0;
 constexpr double digitPixel = 8.0;
 
@@ -34,6 +36,12 @@ Box grownBox(const FaceCorners& face, double margin) {
     }
     return {box.left - margin, box.top - margin, box.right + margin, box.bottom + margin};
 }
+
+// Distances from a face's edges, inside the face, that the outline covers.
+struct Band {
+    double start, width;
+    bool contains(double inside) const { return inside >= start && inside < start + width; }
+};
 
 double cross(const PixelPoint& a, const PixelPoint& b, const PixelPoint& p) {
     return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
@@ -84,7 +92,7 @@ class AtlasPainter {
 
   private:
     void fillAndBleed() {
-        const double halfLine = std::max(0.75, lineHalfWidth * scale_);
+        const Band line = {std::max(1.5, lineInset * scale_), std::max(1.0, lineWidth * scale_)};
         const double bleed = std::max(2.0, bleedWidth * scale_);
         std::array<Box, atlasFaceCount> reach;
         for (int face = 0; face < atlasFaceCount; ++face) {
@@ -93,13 +101,13 @@ class AtlasPainter {
         for (int y = 0; y < height_; ++y) {
             for (int x = 0; x < width_; ++x) {
                 const PixelPoint centre = {x + 0.5, y + 0.5};
-                set(x, y, colourAt(centre, reach, halfLine, bleed));
+                set(x, y, colourAt(centre, reach, line, bleed));
             }
         }
     }
 
-    Rgb colourAt(const PixelPoint& p, const std::array<Box, atlasFaceCount>& reach, double halfLine,
-                 double bleed) const {
+    Rgb colourAt(const PixelPoint& p, const std::array<Box, atlasFaceCount>& reach,
+                 const Band& line, double bleed) const {
         int nearestFace = -1;
         double nearestDistance = bleed;
         for (int face = 0; face < atlasFaceCount; ++face) {
@@ -108,7 +116,7 @@ class AtlasPainter {
             }
             const double inside = insideDistance(faces_[face], p);
             if (inside >= 0.0) {
-                return inside < halfLine ? inkColour : faceColour(face);
+                return line.contains(inside) ? inkColour : faceColour(face);
             }
             const double outside = outsideDistance(faces_[face], p);
             if (outside <= nearestDistance) {

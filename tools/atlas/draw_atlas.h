@@ -1,6 +1,7 @@
 // Draws the atlas picture: the unfolded icosahedron, each face in its own colour with a dark
-// edge and its number at its centre. Outside the net each border face's colour runs on past its
-// edge, so that mipmap levels averaged across a cut of the net show no dark seam.
+// outline a few pixels inside its edges and its number at its centre. Outside the net each border
+// face's colour runs on past its edge, so that mipmap levels averaged across a cut of the net show
+// no dark seam.
 #pragma once
 
 #include <cstdint>
