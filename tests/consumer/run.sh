@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The mesh library as its users take it: installs a built Polyorb into a temporary prefix, builds
+# the consumer project in this folder against it with find_package (once where OpenGL cannot be
+# found, once with the draw call), then builds the same consumer with Polyorb's source tree added
+# by add_subdirectory (with and without OpenGL), runs its programs and checks what they print.
+# Usage: tests/consumer/run.sh [BUILD_DIR, default build]   (a built, top-level Polyorb build)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+work=$(mktemp -d "${TMPDIR:-/tmp}/polyorb_consumer.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "consumer: $*" >&2
+    exit 1
+}
+
+# Configures and builds the consumer into $work/NAME; the remaining arguments go to cmake.
+build_consumer() {
+    local name=$1
+    shift
+    cmake -S "$here" -B "$work/$name" "$@" >"$work/$name.log" 2>&1 &&
+        cmake --build "$work/$name" -j"$jobs" >>"$work/$name.log" 2>&1 ||
+        { cat "$work/$name.log" >&2; fail "$name: the consumer did not build"; }
+}
+
+# Runs a program and compares its whole output with the expected text.
+expect_output() {
+    local program=$1 expected=$2 actual
+    actual=$("$program") || fail "$program failed"
+    [ "$actual" = "$expected" ] ||
+        fail "$program printed:"$'\n'"$actual"$'\n'"instead of:"$'\n'"$expected"
+}
+
+# Whether the program's dynamic section names an OpenGL library.
+links_opengl() {
+    readelf -d "$1" | grep -q 'NEEDED.*lib\(GL\|OpenGL\)\.so'
+}
+
+version=$(sed -n 's/^project(Polyorb VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
+[ -n "$version" ] || fail "no version in $root/CMakeLists.txt"
+# Level 3 has 9 triangles on each of the 20 faces and 4 wire indices per triangle; flat gives
+# each triangle its own 3 vertices, smooth shares them down to 128.
+mesh_output="Polyorb $version
+flat level 3: 180 triangles, 540 vertices, 720 wire indices
+smooth level 3: 180 triangles, 128 vertices, 720 wire indices"
+bmp_output="bmp: 3 x 2, 24 bits, pixels read back"
+
+echo "consumer: installing $build into $work/prefix"
+cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log" >&2; fail "install failed"; }
+for file in include/polyorb/polyorb.h include/polyorb/bmp_image.h include/polyorb/version.h \
+    lib/cmake/Polyorb/PolyorbConfig.cmake lib/cmake/Polyorb/PolyorbConfigVersion.cmake; do
+    [ -f "$work/prefix/$file" ] || fail "the install has no $file"
+done
+
+echo "consumer: find_package, OpenGL not to be found"
+build_consumer installed -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_DISABLE_FIND_PACKAGE_OpenGL=ON
+expect_output "$work/installed/mesh_app" "$mesh_output"
+expect_output "$work/installed/bmp_app" "$bmp_output"
+! links_opengl "$work/installed/mesh_app" || fail "mesh_app links OpenGL"
+
+echo "consumer: find_package with the component mesh_gl"
+build_consumer installed_gl -DCMAKE_PREFIX_PATH="$work/prefix" -DCONSUMER_WITH_GL=ON
+expect_output "$work/installed_gl/mesh_app" "$mesh_output"
+expect_output "$work/installed_gl/draw_app" "draw linked: 80 triangles"
+links_opengl "$work/installed_gl/draw_app" || fail "draw_app does not link OpenGL"
+
+# 0.x versions are compatible only within their minor version.
+for wanted in 0.1 0.3 1.0; do
+    if cmake -S "$here" -B "$work/version_$wanted" -DCMAKE_PREFIX_PATH="$work/prefix" \
+        -DPOLYORB_VERSION_WANTED="$wanted" >"$work/version_$wanted.log" 2>&1; then
+        fail "find_package(Polyorb $wanted) accepted version $version"
+    fi
+done
+
+echo "consumer: add_subdirectory, the viewer in a folder of the consumer's choosing"
+build_consumer subdirectory -DPOLYORB_SOURCE_DIR="$root" \
+    -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$work/subdirectory/bin"
+expect_output "$work/subdirectory/bin/mesh_app" "$mesh_output"
+expect_output "$work/subdirectory/bin/bmp_app" "$bmp_output"
+[ -x "$work/subdirectory/bin/polyorb" ] || fail "no viewer in the consumer's bin folder"
+[ -s "$work/subdirectory/bin/icosahedron_template3b.bmp" ] || fail "no atlas beside the viewer"
+for option in POLYORB_TESTS POLYORB_BENCH POLYORB_WARNINGS_AS_ERRORS POLYORB_INSTALL; do
+    grep -qx "$option:BOOL=OFF" "$work/subdirectory/CMakeCache.txt" ||
+        fail "$option is not OFF inside another project"
+done
+[ -z "$(find "$work/subdirectory" -name '*_tests' -type f)" ] || fail "tests were built"
+
+echo "consumer: add_subdirectory without OpenGL"
+build_consumer subdirectory_nogl -DPOLYORB_SOURCE_DIR="$root" -DPOLYORB_WITH_GL=OFF \
+    -DCMAKE_DISABLE_FIND_PACKAGE_OpenGL=ON -DCMAKE_DISABLE_FIND_PACKAGE_GLUT=ON
+expect_output "$work/subdirectory_nogl/mesh_app" "$mesh_output"
+expect_output "$work/subdirectory_nogl/bmp_app" "$bmp_output"
+
+echo "consumer: all checks passed"
