@@ -1,19 +1,21 @@
 // Reading a 2048 by 1024 atlas at 24 bits: BmpImage, stb_image on the same file, and a floor
-// that only reads the file and copies its pixel bytes once. Then a tall picture: a short RLE8
+// that only fills the reader's two buffers, each once. Then a tall picture: a short RLE8
 // file of one-byte rows, read whole and flipped alone, beside a plain reverse of the same bytes.
 #include <benchmark/benchmark.h>
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
+#include <fcntl.h>
 #include <stb/stb_image.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bmp_internal.h"
 #include "polyorb/bmp_image.h"
 #include "polyorb/bmp_writer.h"
 
@@ -95,20 +97,34 @@ void stbImageLoad(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * pictureBytes));
 }
 
-// The least any reader does: the whole file into memory, its pixel bytes copied out once.
-void readAndCopyFloor(benchmark::State& state) {
+// The least a reader with this contract does: both picture buffers allocated once (with the
+// same huge-page hint as the reader's), the pixel bytes read straight into one and copied once
+// into the other.
+void twoBuffersFloor(benchmark::State& state) {
     if (!ready(state)) {
         return;
     }
     for (auto _ : state) {
-        std::ifstream file(atlas().path, std::ios::binary);
-        std::vector<uint8_t> bytes(std::filesystem::file_size(atlas().path));
-        file.read(reinterpret_cast<char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        const size_t dataOffset = bytes[10] | bytes[11] << 8 | bytes[12] << 16;
-        std::vector<uint8_t> pixels(bytes.begin() + static_cast<std::ptrdiff_t>(dataOffset),
-                                    bytes.end());
-        benchmark::DoNotOptimize(pixels.data());
+        const int fd = ::open(atlas().path.c_str(), O_RDONLY | O_CLOEXEC);
+        uint8_t header[14];
+        if (fd < 0 || ::pread(fd, header, sizeof(header), 0) != sizeof(header)) {
+            state.SkipWithError("cannot read the atlas file");
+            break;
+        }
+        const off_t dataOffset = header[10] | header[11] << 8 | header[12] << 16;
+        std::vector<uint8_t> pixels;
+        polyorb::resizeFresh(pixels, pictureBytes);
+        const bool read = ::pread(fd, pixels.data(), pictureBytes, dataOffset) ==
+                          static_cast<ssize_t>(pictureBytes);
+        ::close(fd);
+        if (!read) {
+            state.SkipWithError("cannot read the atlas file");
+            break;
+        }
+        std::vector<uint8_t> copy;
+        polyorb::resizeFresh(copy, pictureBytes);
+        std::memcpy(copy.data(), pixels.data(), pictureBytes);
+        benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * pictureBytes));
@@ -188,7 +204,7 @@ void reverseTall(benchmark::State& state) {
 
 BENCHMARK(bmpImageRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(stbImageLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(readAndCopyFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(twoBuffersFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(bmpImageReadTallRle)->Unit(benchmark::kMillisecond);
 BENCHMARK(flipRowsTall)->Unit(benchmark::kMillisecond);
 BENCHMARK(reverseTall)->Unit(benchmark::kMillisecond);

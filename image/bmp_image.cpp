@@ -1,12 +1,14 @@
 #include <algorithm>
 #include <bitset>
-#include <cstring>
 #include <limits>
+#include <new>
 
 #include "bmp_internal.h"
 #include "polyorb/bmp_image.h"
 
 namespace {
+
+using polyorb::ByteSource;
 
 // The header fields the reader uses, in file order.
 struct Header {
@@ -68,6 +70,8 @@ Header readHeader(const uint8_t* data, size_t size) {
     return header;
 }
 
+const char* const readFailure = "Failed to open a BMP file to read.";
+
 constexpr uint32_t biRgb = 0;
 constexpr uint32_t biRle8 = 1;
 constexpr uint32_t biBitfields = 3;
@@ -105,16 +109,39 @@ void BmpImage::clear() {
 }
 
 bool BmpImage::decode(const uint8_t* data, size_t size) {
-    return decodeFrom(data, size, nullptr);
+    clear();
+    return decodeFrom(ByteSource(data, size));
 }
 
-bool BmpImage::decodeFrom(const uint8_t* data, size_t size, std::vector<uint8_t>* file) {
+bool BmpImage::decodeFrom(const ByteSource& source) {
+    // A header may rightly ask for two pictures of 2 GiB each; without the memory that is a
+    // failed read, not an end of the program.
+    try {
+        if (decodePicture(source)) {
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        clear();
+        errorText = "Not enough memory for the image.";
+        return false;
+    }
+    const std::string reason = errorText;
     clear();
-    const Header header = readHeader(data, size);
+    errorText = reason;
+    return false;
+}
+
+bool BmpImage::decodePicture(const ByteSource& source) {
+    uint8_t headerBytes[70] = {};
+    const size_t headerSize = static_cast<size_t>(std::min<uint64_t>(source.size(), 70));
     const auto fail = [this](const char* text) {
         errorText = text;
         return false;
     };
+    if (!source.copy(0, headerBytes, headerSize)) {
+        return fail(readFailure);
+    }
+    const Header header = readHeader(headerBytes, headerSize);
     if (const char* refusal = checkFormat(header)) {
         return fail(refusal);
     }
@@ -128,37 +155,59 @@ bool BmpImage::decodeFrom(const uint8_t* data, size_t size, std::vector<uint8_t>
     if (bitsPerRow > std::numeric_limits<int32_t>::max() / rows) {
         return fail("Image is too large.");
     }
-    if (header.dataOffset > size) {
+    if (header.dataOffset > source.size()) {
         return fail("Data offset is beyond the end of the file.");
     }
     const int32_t rowBytes = header.bitCount * header.width / 8;
     const int32_t pad = (4 - rowBytes % 4) % 4;
     const int32_t rowCount = static_cast<int32_t>(rows);
     const int32_t packedSize = rowCount * header.bitCount * header.width / 8;
-    const uint8_t* stored = data + header.dataOffset;
-    const size_t storedSize = size - header.dataOffset;
+    const uint64_t storedSize = source.size() - header.dataOffset;
+    // The last stored row of an uncompressed file may lack its pad. At bit counts that are not a
+    // multiple of 8 the packed size can exceed the rows themselves, and that much must be there.
+    const int64_t rowsNeed = (rows - 1) * (rowBytes + pad) + rowBytes;
+    const int64_t need = std::max<int64_t>(rowsNeed, packedSize);
+    if (header.compression != biRle8 && static_cast<int64_t>(storedSize) < need) {
+        return fail("Pixel data is shorter than the image.");
+    }
+    // Room for both buffers before any pixel is read: a picture that does not fit fails at once.
+    pixelsRgb.reserve(static_cast<size_t>(packedSize));
+    // A positive height stores the bottom row first.
+    const bool bottomUp = header.height > 0;
+    bool flipped = false;
 
     if (header.compression == biRle8) {
-        pixels.assign(static_cast<size_t>(packedSize), 0);
-        polyorb::decodeRle8(stored, storedSize, pixels.data(), pixels.size());
+        // Whole bytes a pixel: each decoded row goes straight to its final place. Otherwise the
+        // packed size is not a whole number of rows: the stream fills it as one row, flipped
+        // after.
+        polyorb::resizeFresh(pixels, static_cast<size_t>(packedSize));
+        const bool wholeRows = header.bitCount % 8 == 0;
+        flipped = bottomUp && wholeRows;
+        if (!polyorb::decodeRle8(source, header.dataOffset, pixels.data(),
+                                 static_cast<size_t>(wholeRows ? rowBytes : packedSize),
+                                 wholeRows ? static_cast<size_t>(rowCount) : 1, flipped)) {
+            return fail(readFailure);
+        }
     } else {
-        // The last stored row may lack its pad. At bit counts that are not a multiple of 8 the
-        // packed size can exceed the rows themselves, and that much must be there too.
-        const int64_t rowsNeed = (rows - 1) * (rowBytes + pad) + rowBytes;
-        if (static_cast<int64_t>(storedSize) < std::max<int64_t>(rowsNeed, packedSize)) {
-            return fail("Pixel data is shorter than the image.");
-        }
-        if (file != nullptr) {
-            // The stored rows move down over the header in the buffer they were read into.
-            pixels = std::move(*file);
-            std::memmove(pixels.data(), pixels.data() + header.dataOffset, storedSize);
-            pixels.resize(storedSize);
+        if (header.bitCount % 8 == 0) {
+            // Whole bytes a pixel: each stored row is read straight into its final place, top
+            // row first, and no byte behind the last row is read.
+            polyorb::resizeFresh(pixels, static_cast<size_t>(packedSize));
+            flipped = bottomUp;
+            if (!source.copyRows(header.dataOffset, static_cast<size_t>(rowBytes + pad),
+                                 static_cast<size_t>(rowBytes), static_cast<size_t>(rowCount),
+                                 pixels.data(), bottomUp)) {
+                return fail(readFailure);
+            }
         } else {
-            pixels.assign(stored, stored + storedSize);
-        }
-        if (pad > 0 && rowCount > 1) {
-            polyorb::compactRows(pixels.data(), static_cast<size_t>(rowBytes),
-                                 static_cast<size_t>(pad), static_cast<size_t>(rowCount));
+            polyorb::resizeFresh(pixels, static_cast<size_t>(need));
+            if (!source.copy(header.dataOffset, pixels.data(), pixels.size())) {
+                return fail(readFailure);
+            }
+            if (pad > 0 && rowCount > 1) {
+                polyorb::compactRows(pixels.data(), static_cast<size_t>(rowBytes),
+                                     static_cast<size_t>(pad), static_cast<size_t>(rowCount));
+            }
         }
     }
     width = header.width;
@@ -166,14 +215,16 @@ bool BmpImage::decodeFrom(const uint8_t* data, size_t size, std::vector<uint8_t>
     bitCount = header.bitCount;
     dataSize = packedSize;
 
-    // A positive height stores the bottom row first.
-    if (header.height > 0) {
+    if (bottomUp && !flipped) {
         flipRows(pixels.data(), width, height, bitCount / 8);
     }
-    pixelsRgb.assign(pixels.begin(), pixels.begin() + dataSize);
+    const size_t bytesPerPixel = static_cast<size_t>(bitCount / 8);
+    polyorb::resizeFresh(pixelsRgb, static_cast<size_t>(dataSize));
     if (bitCount == 24 || bitCount == 32) {
-        polyorb::swapFirstAndThird(pixelsRgb.data(), pixelsRgb.size(),
-                                   static_cast<size_t>(bitCount / 8));
+        polyorb::copySwappingFirstAndThird(pixels.data(), pixelsRgb.data(), pixelsRgb.size(),
+                                           bytesPerPixel);
+    } else {
+        std::copy_n(pixels.begin(), dataSize, pixelsRgb.begin());
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -46,6 +47,45 @@ TEST_F(ReadFile, DecodesAFileFromDisk) {
     EXPECT_EQ(image.dataSize, 18);
     EXPECT_EQ(image.pixelsRgb, rgb);
 }
+
+struct DiskLayoutCase {
+    const char* name;
+    int16_t bitCount;
+    int32_t width;
+    int32_t height;  // negative: stored top row first
+};
+
+void PrintTo(const DiskLayoutCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ReadFileLayout : public ReadFile, public ::testing::WithParamInterface<DiskLayoutCase> {};
+
+// Rows are read from disk straight into their places, many rows at a time: every pad, both
+// orders, and more rows than one batch of reads takes.
+TEST_P(ReadFileLayout, GivesThePackedPictureTopRowFirst) {
+    const DiskLayoutCase& c = GetParam();
+    const std::vector<uint8_t> file = patternFile(c.bitCount, c.width, c.height);
+    BmpImage image;
+    ASSERT_TRUE(image.read(write("layout.bmp", file))) << image.errorText;
+    const size_t rows = static_cast<size_t>(std::abs(c.height));
+    const size_t bytesPerPixel = static_cast<size_t>(c.bitCount / 8);
+    EXPECT_EQ(image.pixels, packedPattern(static_cast<size_t>(c.width), rows, bytesPerPixel));
+    BmpImage inMemory;
+    ASSERT_TRUE(decodeExact(inMemory, file));
+    EXPECT_EQ(image.pixelsRgb, inMemory.pixelsRgb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ReadFileLayout,
+                         ::testing::Values(DiskLayoutCase{"grey1x1", 8, 1, 1},
+                                           DiskLayoutCase{"grey7x1030", 8, 7, 1030},
+                                           DiskLayoutCase{"grey8x1025", 8, 8, -1025},
+                                           DiskLayoutCase{"rgb16x3x700", 16, 3, 700},
+                                           DiskLayoutCase{"bgr5x1000", 24, 5, 1000},
+                                           DiskLayoutCase{"bgr6x513TopDown", 24, 6, -513},
+                                           DiskLayoutCase{"bgr4x2000", 24, 4, 2000},
+                                           DiskLayoutCase{"bgrx3x600", 32, 3, 600}),
+                         caseName<DiskLayoutCase>);
 
 TEST_F(ReadFile, MissingFileOrDirectoryIsRefused) {
     BmpImage image;

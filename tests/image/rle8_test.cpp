@@ -1,6 +1,9 @@
 // BI_RLE8 streams: the five codes, streams that overrun the picture or end early.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "bmp_test_util.h"
@@ -114,5 +117,113 @@ TEST(Rle8, OffsetBeyondTheStreamIsStillRefused) {
     EXPECT_FALSE(decodeExact(image, file));
     EXPECT_EQ(image.errorText, "Data offset is beyond the end of the file.");
 }
+
+}  // namespace
+
+namespace {
+
+// A stream of several hundred kilobytes, read in pieces: absolute runs of every length from 3 to
+// 255 (odd ones with their pad byte), encoded runs, end-of-line and delta codes, so that codes of
+// every kind and length fall across the edges between pieces. Read from disk and from memory.
+TEST(Rle8LongStream, DecodesTheSamePictureFromDiskAndFromMemory) {
+    constexpr int32_t width = 997;
+    constexpr int32_t rows = 600;
+    std::vector<uint8_t> stream;
+    std::vector<uint8_t> coded;  // the bytes the stream writes, in stream order
+    size_t length = 3;
+    while (coded.size() < static_cast<size_t>(width * rows)) {
+        const size_t left = static_cast<size_t>(width * rows) - coded.size();
+        const size_t count = std::min(length, left);
+        if (count >= 3) {
+            stream.insert(stream.end(), {0, static_cast<uint8_t>(count)});
+            for (size_t i = 0; i < count; ++i) {
+                const auto value = static_cast<uint8_t>((coded.size() * 7 + i) % 251);
+                stream.push_back(value);
+                coded.push_back(value);
+            }
+            if (count % 2 == 1) {
+                stream.push_back(0xEE);  // pad
+            }
+        }
+        const auto run = static_cast<uint8_t>(std::min<size_t>(length % 200 + 1, left - count));
+        if (run > 0) {
+            stream.insert(stream.end(), {run, static_cast<uint8_t>(length)});
+            coded.insert(coded.end(), run, static_cast<uint8_t>(length));
+        }
+        stream.insert(stream.end(), {0, 0, 0, 2, 5, 5});
+        length = length == 255 ? 3 : length + 1;
+    }
+    stream.insert(stream.end(), {0, 1});
+    ASSERT_GT(stream.size(), 300000u);
+
+    BmpHeader header;
+    header.width = width;
+    header.height = rows;
+    header.bitCount = 8;
+    header.compression = 1;
+    const std::vector<uint8_t> file = encodeBmp(header, stream);
+    // Stored bottom row first: the picture is the coded rows in reverse order.
+    std::vector<uint8_t> picture(coded.size());
+    for (int32_t row = 0; row < rows; ++row) {
+        std::copy_n(coded.begin() + row * width, width, picture.begin() + (rows - 1 - row) * width);
+    }
+
+    BmpImage fromMemory;
+    ASSERT_TRUE(decodeExact(fromMemory, file)) << fromMemory.errorText;
+    EXPECT_EQ(fromMemory.pixels, picture);
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("rle8_long_" + std::to_string(::getpid()) + ".bmp"))
+                                 .string();
+    ASSERT_TRUE(polyorb::writeFile(path, file));
+    BmpImage fromDisk;
+    EXPECT_TRUE(fromDisk.read(path)) << fromDisk.errorText;
+    std::filesystem::remove(path);
+    EXPECT_EQ(fromDisk.pixels, picture);
+    EXPECT_EQ(fromDisk.pixelsRgb, picture);
+}
+
+}  // namespace
+
+namespace {
+
+struct OtherDepthCase {
+    const char* name;
+    int16_t bitCount;
+    int32_t width;
+    int32_t height;
+    std::vector<uint8_t> picture;  // what the stream 1 a, 1 b, ... 1 f gives, top row first
+};
+
+void PrintTo(const OtherDepthCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Rle8OtherDepth : public ::testing::TestWithParam<OtherDepthCase> {};
+
+// The compression does not fix the depth. At 24 bits the rows are 3 bytes a pixel, bottom row
+// first; at 12 bits the packed size (height * 12 * width / 8) is not a whole number of rows of
+// width * 12 / 8 bytes, so the stream fills it in order and rows of width * (12 / 8) bytes flip.
+TEST_P(Rle8OtherDepth, FlipsRowsOfTheDepthsBytes) {
+    const OtherDepthCase& c = GetParam();
+    BmpHeader header;
+    header.width = c.width;
+    header.height = c.height;
+    header.bitCount = c.bitCount;
+    header.compression = 1;
+    const std::vector<uint8_t> stream = {1, 'a', 1, 'b', 1, 'c', 1, 'd', 1, 'e', 1, 'f', 0, 1};
+    BmpImage image;
+    ASSERT_TRUE(decodeExact(image, encodeBmp(header, stream))) << image.errorText;
+    EXPECT_EQ(image.pixels, c.picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, Rle8OtherDepth,
+    ::testing::Values(
+        OtherDepthCase{"bgr24", 24, 1, 2, {'d', 'e', 'f', 'a', 'b', 'c'}},
+        OtherDepthCase{"bgr24TopDown", 24, 1, -2, {'a', 'b', 'c', 'd', 'e', 'f'}},
+        OtherDepthCase{"twelveBits", 12, 1, 3, {'c', 'b', 'a', 'd'}},
+        OtherDepthCase{
+            "twelveBitsWide", 12, 3, 3, {0, 0, 0, 'd', 'e', 'f', 'a', 'b', 'c', 0, 0, 0, 0}}),
+    caseName<OtherDepthCase>);
 
 }  // namespace

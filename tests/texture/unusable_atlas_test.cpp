@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,7 +20,8 @@ namespace {
 struct UnusableCase {
     const char* name;
     std::function<bool(const std::string& path)> make;
-    const char* reason;  // the reader's text, as the viewer passes it on
+    const char* reason;        // the reader's text, as the viewer passes it on
+    long addressLimitKiB = 0;  // the viewer runs under this limit when not 0
 };
 
 void PrintTo(const UnusableCase& c, std::ostream* out) {
@@ -47,7 +49,7 @@ TEST_P(UnusableAtlas, GreyLitSphereOneLineOnStandardErrorSameStandardOutput) {
 
     TempFolder folder;
     ASSERT_TRUE(c.make(folder.atlasPath()));
-    const ViewerRun run = runViewer(folder.path());
+    const ViewerRun run = runViewer(folder.path(), 0, 0, {}, c.addressLimitKiB);
     ASSERT_TRUE(run.started);
     EXPECT_TRUE(run.exitedWithZero) << run.end;
     EXPECT_EQ(
@@ -63,6 +65,35 @@ bool nothing(const std::string&) {
     return true;
 }
 
+constexpr std::uintmax_t eightGibibytes = std::uintmax_t{8} << 30;
+constexpr long threeGibibytesInKiB = 3L << 20;
+
+bool resizeFile(const std::string& path, std::uintmax_t size) {
+    std::error_code error;
+    std::filesystem::resize_file(path, size, error);
+    return !error;
+}
+
+// The good atlas followed by 8 GiB of zeros, under the same limit: only the picture's bytes are
+// read, so the sphere shows the atlas as with the file alone.
+TEST(LargeAtlas, ReadsOnlyThePictureUnderAnAddressLimit) {
+    TempFolder good;
+    ASSERT_TRUE(copyBuiltAtlas(good.atlasPath()));
+    const ViewerRun textured = runViewer(good.path());
+    ASSERT_TRUE(textured.started);
+
+    TempFolder large;
+    ASSERT_TRUE(copyBuiltAtlas(large.atlasPath()));
+    ASSERT_TRUE(resizeFile(large.atlasPath(), eightGibibytes));
+    const ViewerRun run = runViewer(large.path(), 0, 0, {}, threeGibibytesInKiB);
+    ASSERT_TRUE(run.started);
+    EXPECT_TRUE(run.exitedWithZero) << run.end;
+    EXPECT_EQ(run.errorOutput, "");
+    EXPECT_EQ(run.output, textured.output);
+    EXPECT_TRUE(run.picture == textured.picture) << "not the textured sphere";
+    gui::keepPictureOnFailure(run.picture, FAILURE_PICTURE_DIR, "large");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, UnusableAtlas,
     ::testing::Values(
@@ -75,6 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableCase{"namedPipeInItsPlace",
                      [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; },
                      "Failed to open a BMP file to read."},
+        // Sparse, far larger than the 3 GiB of address space the viewer may use.
+        UnusableCase{"eightGibibytesOfZeros",
+                     [](const std::string& path) {
+                         return writeText(path, "") && resizeFile(path, eightGibibytes);
+                     },
+                     "Magic ID is invalid.", threeGibibytesInKiB},
         UnusableCase{"empty", [](const std::string& path) { return writeText(path, ""); },
                      "Magic ID is invalid."},
         UnusableCase{"text",

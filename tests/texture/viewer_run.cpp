@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "viewer_app.h"
 #include "x_server.h"
 
 using polyorb::Picture;
 
 ViewerRun runViewer(const std::string& folder, int dragX, int dragY,
-                    const std::vector<std::string>& keys) {
+                    const std::vector<std::string>& keys, long addressLimitKiB) {
     ViewerRun run;
     gui::XServer* server = gui::sharedXServer(false);
     if (server == nullptr) {
@@ -16,7 +19,15 @@ ViewerRun runViewer(const std::string& folder, int dragX, int dragY,
         return run;
     }
     gui::ViewerApp viewer(*server);
-    if (!viewer.start(POLYORB_PATH, folder)) {
+    // The shell sets the limit and becomes the viewer, whose program path stays its title.
+    const std::vector<std::string> command =
+        addressLimitKiB > 0
+            ? std::vector<std::string>{"/bin/sh", "-c",
+                                       "ulimit -v " + std::to_string(addressLimitKiB) +
+                                           " && exec \"$0\"",
+                                       POLYORB_PATH}
+            : std::vector<std::string>{POLYORB_PATH};
+    if (!viewer.start(command, folder, POLYORB_PATH)) {
         return run;
     }
     if (!viewer.capture(run.picture)) {

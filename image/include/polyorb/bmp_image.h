@@ -28,6 +28,12 @@
 //   "Image is too large."                        |height| * bitCount * width exceeds 2^31 - 1
 //   "Data offset is beyond the end of the file." the pixel data would start past the last byte
 //   "Pixel data is shorter than the image."      BI_RGB or BI_BITFIELDS rows missing bytes
+//   "Not enough memory for the image."           the two buffers cannot be allocated
+//
+// A file is read in the parts the picture uses, never whole: the header, then for BI_RGB and
+// BI_BITFIELDS files only the stored rows (each row straight into its final place), and for
+// BI_RLE8 files the stream until its end of picture code, the end of the file or a full picture.
+// Bytes after them are never read, so a file far larger than its picture costs no memory.
 //
 // Stored rows of BI_RGB and BI_BITFIELDS files are padded to a multiple of 4 bytes. Every row
 // must be present in full with its pad, except the last stored row, whose pad may be missing:
@@ -44,14 +50,18 @@
 #include <string>
 #include <vector>
 
+namespace polyorb {
+class ByteSource;
+}
+
 class BmpImage {
   public:
     int32_t width = 0;     // pixels per row
     int32_t height = 0;    // number of rows: the magnitude of the file's height
     int32_t bitCount = 0;  // bits per pixel, as stored in the file
     int32_t dataSize = 0;  // bytes of the packed picture: height * bitCount * width / 8
-    // The packed picture in the file's channel order; only its first dataSize bytes count (an
-    // uncompressed file leaves the rest of its pixel bytes behind them).
+    // The packed picture in the file's channel order; only its first dataSize bytes count (at a
+    // bit count that is not a multiple of 8, stored bytes the packed rows leave over follow).
     std::vector<uint8_t> pixels;
     std::vector<uint8_t> pixelsRgb;  // dataSize bytes, red first at 24 and 32 bits
     std::string errorText = "No error.";
@@ -69,8 +79,9 @@ class BmpImage {
     void clear();
 
   private:
-    // decode; when file holds the same bytes, its storage becomes pixels instead of a copy.
-    bool decodeFrom(const uint8_t* data, size_t size, std::vector<uint8_t>* file);
+    // decode from a file or a block of memory; on failure leaves the object empty with the reason.
+    bool decodeFrom(const polyorb::ByteSource& source);
+    bool decodePicture(const polyorb::ByteSource& source);
 };
 
 // Reverses the order of height rows of width * bytesPerPixel bytes in place, the middle row of an

@@ -1,0 +1,90 @@
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "bmp_internal.h"
+
+namespace polyorb {
+
+namespace {
+
+// Fills the buffers of iov from offset on, however many calls that takes; false on an error or
+// an end of file before the last buffer is full.
+bool readFully(int fd, iovec* iov, size_t count, uint64_t offset) {
+    while (count > 0) {
+        const ssize_t got = ::preadv(fd, iov, static_cast<int>(std::min<size_t>(count, IOV_MAX)),
+                                     static_cast<off_t>(offset));
+        if (got <= 0) {
+            return false;
+        }
+        offset += static_cast<uint64_t>(got);
+        size_t left = static_cast<size_t>(got);
+        while (count > 0 && left >= iov->iov_len) {
+            left -= iov->iov_len;
+            ++iov;
+            --count;
+        }
+        if (count > 0) {
+            iov->iov_base = static_cast<uint8_t*>(iov->iov_base) + left;
+            iov->iov_len -= left;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ByteSource::copy(uint64_t offset, uint8_t* out, size_t count) const {
+    if (count == 0) {
+        return true;
+    }
+    if (fd_ < 0) {
+        std::memcpy(out, data_ + offset, count);
+        return true;
+    }
+    iovec whole{out, count};
+    return readFully(fd_, &whole, 1, offset);
+}
+
+bool ByteSource::copyRows(uint64_t offset, size_t stride, size_t rowBytes, size_t rows,
+                          uint8_t* out, bool reverse) const {
+    const auto target = [&](size_t row) {
+        return out + (reverse ? rows - 1 - row : row) * rowBytes;
+    };
+    if (!reverse && stride == rowBytes) {
+        return copy(offset, out, rows * rowBytes);
+    }
+    if (fd_ < 0) {
+        for (size_t row = 0; row < rows; ++row) {
+            std::memcpy(target(row), data_ + offset + row * stride, rowBytes);
+        }
+        return true;
+    }
+    // Each row lands in its place in one read; the pad bytes between rows go to a scratch
+    // buffer that every pad shares.
+    uint8_t pad[3];
+    const size_t padBytes = stride - rowBytes;
+    constexpr size_t rowsPerRead = IOV_MAX / 2;
+    std::vector<iovec> iov;
+    iov.reserve(2 * rowsPerRead);
+    for (size_t first = 0; first < rows; first += rowsPerRead) {
+        const size_t last = std::min(rows, first + rowsPerRead);
+        iov.clear();
+        for (size_t row = first; row < last; ++row) {
+            iov.push_back({target(row), rowBytes});
+            if (padBytes > 0 && row + 1 < rows) {
+                iov.push_back({pad, padBytes});
+            }
+        }
+        if (!readFully(fd_, iov.data(), iov.size(), offset + first * stride)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace polyorb
