@@ -1,0 +1,270 @@
+// Every format read back by the test itself: the mesh's own vertices, normals, texture
+// coordinates, triangles and wire segments, in the mesh's order, the floats bit for bit.
+#include <gtest/gtest.h>
+
+#include <polyorb/version.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "draw_atlas.h"
+#include "export_test_support.h"
+
+using namespace exporttest;
+using nlohmann::json;
+
+namespace {
+
+std::uint32_t bitsOf(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The template the tool embeds when no --atlas is given.
+const std::vector<std::uint8_t>& templatePixels() {
+    static const std::vector<std::uint8_t> pixels = polyorb::drawAtlas(2048, 1024);
+    return pixels;
+}
+
+void expectTemplatePicture(const std::vector<std::uint8_t>& png) {
+    const Picture picture = decodePng(png);
+    ASSERT_EQ(picture.width, 2048) << "not a PNG of the template";
+    EXPECT_EQ(picture.height, 1024);
+    EXPECT_EQ(picture.channels, 3);
+    EXPECT_TRUE(picture.pixels == templatePixels());
+}
+
+// The document's mesh against the viewer's mesh; buffer is the GLB chunk or the .bin file.
+void expectGltfMesh(const json& document, const std::vector<std::uint8_t>& buffer,
+                    const Polyorb& mesh, bool wire) {
+    EXPECT_EQ(document.at("asset").at("version"), "2.0");
+    EXPECT_EQ(document.at("asset").at("generator"),
+              std::string("polyorb-export ") + polyorb::version);
+    ASSERT_EQ(document.at("meshes").size(), 1u);
+    const json& primitives = document.at("meshes")[0].at("primitives");
+    ASSERT_EQ(primitives.size(), wire ? 2u : 1u);
+
+    const json& triangles = primitives[0];
+    EXPECT_EQ(triangles.at("mode"), 4) << "TRIANGLES";
+    const json& attributes = triangles.at("attributes");
+    EXPECT_EQ(accessorBytes(document, buffer, attributes.at("POSITION")), bytesOf(mesh.positions));
+    EXPECT_EQ(accessorBytes(document, buffer, attributes.at("NORMAL")), bytesOf(mesh.normals));
+    EXPECT_EQ(accessorBytes(document, buffer, attributes.at("TEXCOORD_0")),
+              bytesOf(mesh.texCoords));
+    const json& indices = document.at("accessors").at(triangles.at("indices").get<int>());
+    EXPECT_EQ(indices.at("componentType"), 5125) << "uint32";
+    EXPECT_EQ(accessorBytes(document, buffer, triangles.at("indices")),
+              bytesOf(mesh.triangleIndices));
+
+    // The bounds are the floats themselves, not numbers near them.
+    const json& position = document.at("accessors").at(attributes.at("POSITION").get<int>());
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        float low = mesh.positions[axis];
+        float high = low;
+        for (std::size_t i = axis; i < mesh.positions.size(); i += 3) {
+            low = std::min(low, mesh.positions[i]);
+            high = std::max(high, mesh.positions[i]);
+        }
+        EXPECT_EQ(position.at("min")[axis].get<double>(), double{low}) << "axis " << axis;
+        EXPECT_EQ(position.at("max")[axis].get<double>(), double{high}) << "axis " << axis;
+    }
+
+    if (wire) {
+        const json& lines = primitives[1];
+        EXPECT_EQ(lines.at("mode"), 1) << "LINES";
+        EXPECT_EQ(lines.at("attributes").at("POSITION"), attributes.at("POSITION"))
+            << "the wire numbers the same vertices";
+        EXPECT_EQ(accessorBytes(document, buffer, lines.at("indices")), bytesOf(mesh.wireIndices));
+    }
+
+    const json& material = document.at("materials").at(triangles.at("material").get<int>());
+    const int texture =
+        material.at("pbrMetallicRoughness").at("baseColorTexture").at("index").get<int>();
+    EXPECT_EQ(document.at("textures").at(texture).at("source"), 0);
+}
+
+void expectGlb(const std::string& path, const Polyorb& mesh, bool wire) {
+    const GlbParts parts = splitGlb(readBytes(path));
+    ASSERT_FALSE(parts.json.is_null());
+    EXPECT_FALSE(parts.json.at("buffers")[0].contains("uri")) << "the buffer is the BIN chunk";
+    EXPECT_EQ(parts.json.at("buffers")[0].at("byteLength"), parts.binary.size());
+    expectGltfMesh(parts.json, parts.binary, mesh, wire);
+    const json& image = parts.json.at("images")[0];
+    EXPECT_EQ(image.at("mimeType"), "image/png");
+    expectTemplatePicture(viewBytes(parts.json, parts.binary, image.at("bufferView")));
+}
+
+void expectGltf(const std::string& folder, const std::string& name, const Polyorb& mesh,
+                bool wire) {
+    EXPECT_EQ(filesIn(folder),
+              (std::vector<std::string>{name + ".bin", name + ".gltf", name + ".png"}));
+    const json document = json::parse(readText(folder + name + ".gltf"));
+    EXPECT_EQ(document.at("buffers")[0].at("uri"), name + ".bin");
+    const std::vector<std::uint8_t> buffer = readBytes(folder + name + ".bin");
+    EXPECT_EQ(document.at("buffers")[0].at("byteLength"), buffer.size());
+    expectGltfMesh(document, buffer, mesh, wire);
+    EXPECT_EQ(document.at("images")[0].at("uri"), name + ".png");
+    expectTemplatePicture(readBytes(folder + name + ".png"));
+}
+
+// A number of an OBJ line that must read back to exactly the given float.
+void expectReadsBackTo(const std::string& token, float expected, const std::string& line) {
+    char* end = nullptr;
+    const float value = std::strtof(token.c_str(), &end);
+    EXPECT_EQ(*end, '\0') << line;
+    EXPECT_EQ(bitsOf(value), bitsOf(expected)) << line << ": " << token << " is not " << expected;
+}
+
+void expectObj(const std::string& folder, const std::string& name, const Polyorb& mesh, bool wire) {
+    EXPECT_EQ(filesIn(folder),
+              (std::vector<std::string>{name + ".mtl", name + ".obj", name + ".png"}));
+    std::istringstream text(readText(folder + name + ".obj"));
+    std::size_t positions = 0;
+    std::size_t texCoords = 0;
+    std::size_t normals = 0;
+    std::vector<std::uint32_t> triangles;
+    std::vector<std::uint32_t> segments;
+    std::string mtllib;
+    std::string line;
+    while (std::getline(text, line)) {
+        std::istringstream fields(line);
+        std::string kind;
+        fields >> kind;
+        std::vector<std::string> values;
+        for (std::string value; fields >> value;) {
+            values.push_back(value);
+        }
+        if (kind == "v") {
+            ASSERT_EQ(values.size(), 3u) << line;
+            ASSERT_LT(positions * 3, mesh.positions.size());
+            for (std::size_t k = 0; k < 3; ++k) {
+                expectReadsBackTo(values[k], mesh.positions[positions * 3 + k], line);
+            }
+            ++positions;
+        } else if (kind == "vt") {
+            ASSERT_EQ(values.size(), 2u) << line;
+            ASSERT_LT(texCoords * 2, mesh.texCoords.size());
+            expectReadsBackTo(values[0], mesh.texCoords[texCoords * 2], line);
+            // OBJ counts t from the bottom of the picture.
+            expectReadsBackTo(values[1], 1.0f - mesh.texCoords[texCoords * 2 + 1], line);
+            ++texCoords;
+        } else if (kind == "vn") {
+            ASSERT_EQ(values.size(), 3u) << line;
+            ASSERT_LT(normals * 3, mesh.normals.size());
+            for (std::size_t k = 0; k < 3; ++k) {
+                expectReadsBackTo(values[k], mesh.normals[normals * 3 + k], line);
+            }
+            ++normals;
+        } else if (kind == "f") {
+            ASSERT_EQ(values.size(), 3u) << line;
+            for (const std::string& corner : values) {
+                unsigned v = 0;
+                unsigned vt = 0;
+                unsigned vn = 0;
+                ASSERT_EQ(std::sscanf(corner.c_str(), "%u/%u/%u", &v, &vt, &vn), 3) << line;
+                EXPECT_TRUE(v == vt && v == vn) << line;
+                triangles.push_back(v - 1);
+            }
+        } else if (kind == "l") {
+            ASSERT_EQ(values.size(), 2u) << line;
+            for (const std::string& end : values) {
+                segments.push_back(static_cast<std::uint32_t>(std::stoul(end)) - 1);
+            }
+        } else if (kind == "mtllib") {
+            mtllib = line.substr(7);
+        }
+    }
+    EXPECT_EQ(positions, mesh.vertexCount());
+    EXPECT_EQ(texCoords, mesh.texCoordCount());
+    EXPECT_EQ(normals, mesh.normalCount());
+    EXPECT_EQ(triangles, mesh.triangleIndices) << "1-based indices, the mesh's order";
+    EXPECT_EQ(segments, wire ? mesh.wireIndices : std::vector<std::uint32_t>{});
+
+    EXPECT_EQ(mtllib, name + ".mtl");
+    const std::string material = readText(folder + name + ".mtl");
+    EXPECT_NE(material.find("newmtl atlas\n"), std::string::npos) << material;
+    EXPECT_NE(material.find("map_Kd " + name + ".png\n"), std::string::npos) << material;
+    expectTemplatePicture(readBytes(folder + name + ".png"));
+}
+
+void expectPly(const std::string& path, const Polyorb& mesh) {
+    const std::vector<std::uint8_t> file = readBytes(path);
+    const std::string endHeader = "end_header\n";
+    const auto found = std::search(file.begin(), file.end(), endHeader.begin(), endHeader.end());
+    ASSERT_NE(found, file.end());
+    const std::size_t bodyStart = static_cast<std::size_t>(found - file.begin()) + endHeader.size();
+    std::istringstream header(std::string(file.begin(), found));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(header, line);) {
+        if (line.rfind("comment ", 0) != 0) {
+            lines.push_back(line);
+        }
+    }
+    const std::vector<std::string> expected = {
+        "ply",
+        "format binary_little_endian 1.0",
+        "element vertex " + std::to_string(mesh.vertexCount()),
+        "property float x",
+        "property float y",
+        "property float z",
+        "property float nx",
+        "property float ny",
+        "property float nz",
+        "property float s",
+        "property float t",
+        "element face " + std::to_string(mesh.triangleCount()),
+        "property list uchar uint vertex_indices"};
+    EXPECT_EQ(lines, expected);
+
+    // x y z nx ny nz s t is the order of the interleaved array.
+    std::vector<std::uint8_t> body = bytesOf(mesh.interleaved);
+    for (std::size_t i = 0; i < mesh.triangleIndices.size(); i += 3) {
+        body.push_back(3);
+        const std::vector<std::uint8_t> corners = bytesOf(std::vector<std::uint32_t>(
+            mesh.triangleIndices.begin() + i, mesh.triangleIndices.begin() + i + 3));
+        body.insert(body.end(), corners.begin(), corners.end());
+    }
+    EXPECT_TRUE(std::equal(file.begin() + static_cast<std::ptrdiff_t>(bodyStart), file.end(),
+                           body.begin(), body.end()))
+        << "the body is not the mesh's vertices and triangles";
+}
+
+class ExportedFile : public ::testing::TestWithParam<ExportCase> {};
+
+TEST_P(ExportedFile, HoldsTheViewersMesh) {
+    const ExportCase& exportCase = GetParam();
+    const std::string folder = scratchFolder(exportCase.name());
+    const std::string name = "sphere";
+    const std::string path = folder + name + "." + exportCase.extension;
+    const RunResult result = runExport(exportCase.arguments(path));
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+
+    const Polyorb mesh = meshOf(exportCase);
+    if (exportCase.extension == "glb") {
+        EXPECT_EQ(filesIn(folder), std::vector<std::string>{"sphere.glb"});
+        expectGlb(path, mesh, exportCase.wire);
+    } else if (exportCase.extension == "gltf") {
+        expectGltf(folder, name, mesh, exportCase.wire);
+    } else if (exportCase.extension == "obj") {
+        expectObj(folder, name, mesh, exportCase.wire);
+    } else {
+        EXPECT_EQ(filesIn(folder), std::vector<std::string>{"sphere.ply"});
+        expectPly(path, mesh);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FormatsAndStyles, ExportedFile, ::testing::ValuesIn(allCases()),
+                         [](const auto& test) { return test.param.name(); });
+
+// The radius reaches every position, and only the positions: normals stay unit vectors.
+TEST(ExportedRadius, ScalesThePositionsOnly) {
+    const std::string folder = scratchFolder("radius");
+    const RunResult result = runExport({"--radius", "2.5", "--smooth", "-o", folder + "r.ply"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    expectPly(folder + "r.ply", Polyorb(2.5f, 3, true));
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The exported files through tools made for them: the Khronos glTF-Validator finds no error and
+// no warning, and assimp reads every format back to the mesh's counts and values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <sstream>
+
+#include "export_test_support.h"
+
+using namespace exporttest;
+using nlohmann::json;
+
+namespace {
+
+// assimp writes its JSON with six significant digits.
+constexpr float assimpPrecision = 1e-5f;
+
+struct Exported {
+    std::string folder;
+    std::string path;
+};
+
+Exported exportFile(const ExportCase& exportCase) {
+    Exported exported;
+    exported.folder = scratchFolder(exportCase.name());
+    exported.path = exported.folder + "sphere." + exportCase.extension;
+    const RunResult result = runExport(exportCase.arguments(exported.path));
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    return exported;
+}
+
+class GltfValidator : public ::testing::TestWithParam<ExportCase> {};
+
+TEST_P(GltfValidator, ReportsNoErrorAndNoWarning) {
+    const Exported exported = exportFile(GetParam());
+    const RunResult run =
+        exporttest::run({NODE_PATH, VALIDATOR_SCRIPT, VALIDATOR_MODULES, exported.path});
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    const json report = json::parse(run.standardOutput);
+    const json& issues = report.at("issues");
+    EXPECT_EQ(issues.at("numErrors"), 0) << issues.dump(1);
+    EXPECT_EQ(issues.at("numWarnings"), 0) << issues.dump(1);
+    EXPECT_EQ(issues.at("truncated"), false);
+
+    // What the validator counts is the mesh's own: one draw for the triangles, one for the wire.
+    const Polyorb mesh = meshOf(GetParam());
+    const json& info = report.at("info");
+    EXPECT_EQ(info.at("totalTriangleCount"), mesh.triangleCount());
+    EXPECT_EQ(info.at("drawCallCount"), GetParam().wire ? 2 : 1);
+    EXPECT_EQ(info.at("hasTextures"), true);
+    const json& image = info.at("resources").back().at("image");
+    EXPECT_EQ(image.at("width"), 2048);
+    EXPECT_EQ(image.at("height"), 1024);
+}
+
+std::vector<ExportCase> gltfCases() {
+    std::vector<ExportCase> cases;
+    for (const ExportCase& exportCase : allCases()) {
+        if (exportCase.extension == "glb" || exportCase.extension == "gltf") {
+            cases.push_back(exportCase);
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(GlbAndGltf, GltfValidator, ::testing::ValuesIn(gltfCases()),
+                         [](const auto& test) { return test.param.name(); });
+
+// "    0 (name): [vertices / bones / faces | types]" per mesh of `assimp info -r`.
+std::vector<std::string> assimpInfoMeshes(const std::string& path) {
+    const RunResult run = exporttest::run({ASSIMP_PATH, "info", path, "-r"});
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError << run.standardOutput;
+    const std::regex meshLine(R"(^\s+\d+ \(.*\): \[(\d+) / 0 / (\d+) \| (.*)\]$)");
+    std::vector<std::string> meshes;
+    std::istringstream lines(run.standardOutput);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_match(line, match, meshLine)) {
+            meshes.push_back(match[1].str() + " vertices, " + match[2].str() + " faces, " +
+                             match[3].str());
+        }
+    }
+    return meshes;
+}
+
+std::string counts(std::size_t vertices, std::size_t faces, const std::string& types) {
+    return std::to_string(vertices) + " vertices, " + std::to_string(faces) + " faces, " + types;
+}
+
+// What `assimp info -r` should list: glTF keeps the shared vertices per primitive, OBJ gets one
+// vertex per corner of every face and line, PLY keeps the vertices.
+std::vector<std::string> expectedInfo(const ExportCase& exportCase, const Polyorb& mesh) {
+    const std::size_t segments = exportCase.wire ? mesh.wireIndices.size() / 2 : 0;
+    if (exportCase.extension == "obj") {
+        return {counts(mesh.indexCount() + 2 * segments, mesh.triangleCount() + segments,
+                       exportCase.wire ? "line triangle" : "triangle")};
+    }
+    std::vector<std::string> meshes = {
+        counts(mesh.vertexCount(), mesh.triangleCount(), "triangle")};
+    if (exportCase.extension != "ply" && exportCase.wire) {
+        meshes.push_back(counts(mesh.vertexCount(), segments, "line"));
+    }
+    return meshes;
+}
+
+void expectNear(const json& values, std::size_t at, float expected, const char* what,
+                std::size_t vertex) {
+    EXPECT_NEAR(values.at(at).get<float>(), expected, assimpPrecision)
+        << what << " of vertex " << vertex;
+}
+
+// Vertex `read` of assimp's mesh against vertex `vertex` of ours. Assimp puts the texture origin
+// at the bottom left, so t comes back as 1 - t from glTF and OBJ; PLY's s and t are read as is.
+void expectVertex(const json& read, std::size_t at, const Polyorb& mesh, std::uint32_t vertex,
+                  bool flipT) {
+    for (std::size_t k = 0; k < 3; ++k) {
+        expectNear(read.at("vertices"), at * 3 + k, mesh.positions[vertex * 3 + k], "position",
+                   vertex);
+        expectNear(read.at("normals"), at * 3 + k, mesh.normals[vertex * 3 + k], "normal", vertex);
+    }
+    const json& uv = read.at("texturecoords").at(0);
+    const float t = mesh.texCoords[vertex * 2 + 1];
+    expectNear(uv, at * 2, mesh.texCoords[vertex * 2], "s", vertex);
+    expectNear(uv, at * 2 + 1, flipT ? 1.0f - t : t, "t", vertex);
+}
+
+std::vector<std::uint32_t> facesOf(const json& read) {
+    std::vector<std::uint32_t> indices;
+    for (const json& face : read.at("faces")) {
+        for (const json& index : face) {
+            indices.push_back(index.get<std::uint32_t>());
+        }
+    }
+    return indices;
+}
+
+class AssimpReader : public ::testing::TestWithParam<ExportCase> {};
+
+TEST_P(AssimpReader, FindsTheMeshsCountsAndValues) {
+    const ExportCase& exportCase = GetParam();
+    const Exported exported = exportFile(exportCase);
+    const Polyorb mesh = meshOf(exportCase);
+    EXPECT_EQ(assimpInfoMeshes(exported.path), expectedInfo(exportCase, mesh));
+
+    const std::string dump = exported.folder + "assimp.json";
+    const RunResult run =
+        exporttest::run({ASSIMP_PATH, "export", exported.path, dump, "-fassjson", "-r"});
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError << run.standardOutput;
+    const json scene = json::parse(readText(dump));
+    const json& triangles = scene.at("meshes").at(0);
+    const std::vector<std::uint32_t> faces = facesOf(triangles);
+
+    if (exportCase.extension == "obj") {
+        // One vertex per corner, the triangles first, in the file's order.
+        ASSERT_GE(faces.size(), mesh.triangleIndices.size());
+        for (std::size_t corner = 0; corner < mesh.triangleIndices.size(); ++corner) {
+            expectVertex(triangles, faces[corner], mesh, mesh.triangleIndices[corner], true);
+        }
+        if (exportCase.wire) {
+            ASSERT_EQ(faces.size(), mesh.triangleIndices.size() + mesh.wireIndices.size());
+            for (std::size_t end = 0; end < mesh.wireIndices.size(); ++end) {
+                const std::size_t read = faces[mesh.triangleIndices.size() + end];
+                for (std::size_t k = 0; k < 3; ++k) {
+                    expectNear(triangles.at("vertices"), read * 3 + k,
+                               mesh.positions[mesh.wireIndices[end] * 3 + k], "wire end", end);
+                }
+            }
+        }
+    } else {
+        EXPECT_EQ(faces, mesh.triangleIndices);
+        for (std::uint32_t vertex = 0; vertex < mesh.vertexCount(); ++vertex) {
+            expectVertex(triangles, vertex, mesh, vertex, exportCase.extension != "ply");
+        }
+        if (exportCase.extension != "ply" && exportCase.wire) {
+            EXPECT_EQ(facesOf(scene.at("meshes").at(1)), mesh.wireIndices);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FormatsAndStyles, AssimpReader, ::testing::ValuesIn(allCases()),
+                         [](const auto& test) { return test.param.name(); });
+
+}  // namespace

@@ -1,0 +1,167 @@
+// What the tool refuses: exit status 2, one line on standard error, and no file written or left
+// half-written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <polyorb/version.h>
+#include <filesystem>
+
+#include "export_test_support.h"
+#include "polyorb/bmp_writer.h"
+
+using namespace exporttest;
+using namespace polyorb;
+
+namespace {
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> arguments;  // "OUT" and "ATLAS" stand for paths in the test folder
+    const char* reason;                  // part of the message
+};
+
+void PrintTo(const RefusalCase& refusal, std::ostream* out) {
+    *out << refusal.name;
+}
+
+void expectRefused(const RunResult& result, const std::string& reason) {
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError.rfind("polyorb-export: ", 0), 0u) << result.standardError;
+    EXPECT_NE(result.standardError.find(reason), std::string::npos) << result.standardError;
+    EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
+        << result.standardError;
+}
+
+class Refusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusal, ExitsWithTwoAndWritesNothing) {
+    const std::string folder = scratchFolder(GetParam().name);
+    // A 16-bit picture: the reader takes it, the export does not.
+    BmpHeader header;
+    header.width = 2;
+    header.height = 2;
+    header.bitCount = 16;
+    ASSERT_TRUE(writeFile(folder + "atlas16.bmp", encodeBmp(header, std::vector<std::uint8_t>(8))));
+    ASSERT_TRUE(writeFile(folder + "text.bmp", {'n', 'o', 't', ' ', 'a', ' ', 'B', 'M', 'P'}));
+    const std::vector<std::string> before = filesIn(folder);
+
+    std::vector<std::string> arguments = GetParam().arguments;
+    for (std::string& argument : arguments) {
+        if (argument.rfind("OUT", 0) == 0) {
+            argument = folder + "sphere" + argument.substr(3);
+        } else if (argument.rfind("ATLAS", 0) == 0) {
+            argument = folder + argument.substr(5);
+        }
+    }
+    expectRefused(runExport(arguments), GetParam().reason);
+    EXPECT_EQ(filesIn(folder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, Refusal,
+    ::testing::Values(
+        RefusalCase{"level0", {"--level", "0", "-o", "OUT.glb"}, "level"},
+        RefusalCase{"level21", {"--level", "21", "-o", "OUT.glb"}, "level"},
+        RefusalCase{"levelNotANumber", {"--level", "3x", "-o", "OUT.glb"}, "level"},
+        RefusalCase{"levelWithoutValue", {"-o", "OUT.glb", "--level"}, "--level needs a value"},
+        RefusalCase{"radiusZero", {"--radius", "0", "-o", "OUT.ply"}, "radius"},
+        RefusalCase{"radiusNegative", {"--radius", "-1", "-o", "OUT.ply"}, "radius"},
+        RefusalCase{"radiusNan", {"--radius", "nan", "-o", "OUT.ply"}, "radius"},
+        RefusalCase{"radiusHuge", {"--radius", "1e7", "-o", "OUT.ply"}, "radius"},
+        RefusalCase{"radiusTooSmallForLevel",
+                    {"--radius", "1e-4", "--level", "20", "-o", "OUT.glb"},
+                    "too small"},
+        RefusalCase{"unknownExtension", {"-o", "OUT.stl"}, "unknown extension"},
+        RefusalCase{"noExtension", {"-o", "OUT"}, "unknown extension"},
+        RefusalCase{"extensionOnly", {"-o", "ATLAS.glb"}, "unknown extension"},
+        RefusalCase{"noOutput", {"--smooth"}, "no output file"},
+        RefusalCase{"unknownOption", {"--wire", "-o", "OUT.glb"}, "unknown argument: --wire"},
+        RefusalCase{"atlasMissing",
+                    {"--atlas", "ATLASmissing.bmp", "-o", "OUT.gltf"},
+                    "Failed to open a BMP file to read."},
+        RefusalCase{
+            "atlasNotBmp", {"--atlas", "ATLAStext.bmp", "-o", "OUT.gltf"}, "Magic ID is invalid."},
+        RefusalCase{
+            "atlas16Bit", {"--atlas", "ATLASatlas16.bmp", "-o", "OUT.obj"}, "bits per pixel"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct UnwritableCase {
+    const char* name;
+    std::string output;
+};
+
+void PrintTo(const UnwritableCase& unwritable, std::ostream* out) {
+    *out << unwritable.name;
+}
+
+class Unwritable : public ::testing::TestWithParam<UnwritableCase> {};
+
+// /proc takes no new file, not even from root, for whom permission bits do not count.
+TEST_P(Unwritable, RefusesAndLeavesNoFile) {
+    expectRefused(runExport({"--smooth", "-o", GetParam().output}), "cannot write");
+    EXPECT_FALSE(std::filesystem::exists(GetParam().output));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, Unwritable,
+    ::testing::Values(UnwritableCase{"missingFolderGlb", "/nonexistent-polyorb-folder/s.glb"},
+                      UnwritableCase{"missingFolderObj", "/nonexistent-polyorb-folder/s.obj"},
+                      UnwritableCase{"readOnlyFolderGltf", "/proc/polyorb-export-test.gltf"},
+                      UnwritableCase{"readOnlyFolderPly", "/proc/polyorb-export-test.ply"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(UnwritableTarget, AFolderInTheWayLeavesNoTemporaryFile) {
+    const std::string folder = scratchFolder("folderInTheWay");
+    std::filesystem::create_directory(folder + "sphere.glb");
+    expectRefused(runExport({"-o", folder + "sphere.glb"}), "cannot write");
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"sphere.glb"});
+    EXPECT_TRUE(std::filesystem::is_empty(folder + "sphere.glb"));
+}
+
+// The three files of a .gltf go together: when the picture cannot be placed, the earlier
+// export stays whole and no new .bin appears beside it.
+TEST(UnwritableTarget, AllFilesOrNone) {
+    const std::string folder = scratchFolder("allOrNone");
+    ASSERT_TRUE(writeFile(folder + "sphere.gltf", {'o', 'l', 'd'}));
+    std::filesystem::create_directory(folder + "sphere.png");
+    expectRefused(runExport({"-o", folder + "sphere.gltf"}), "sphere.png");
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"sphere.gltf", "sphere.png"}));
+    EXPECT_EQ(readText(folder + "sphere.gltf"), "old");
+}
+
+TEST(WrittenFile, ReplacesAnEarlierExportWithTheUsualPermissions) {
+    const std::string folder = scratchFolder("replace");
+    ASSERT_EQ(runExport({"--level", "2", "-o", folder + "sphere.ply"}).exitStatus, 0);
+    const std::size_t levelTwoSize = readBytes(folder + "sphere.ply").size();
+    const RunResult result = runExport({"--level", "5", "-o", folder + "sphere.ply"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"sphere.ply"});
+    EXPECT_GT(readBytes(folder + "sphere.ply").size(), levelTwoSize);
+
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat status {};
+    ASSERT_EQ(stat((folder + "sphere.ply").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask) << "not the private mode of a temporary file";
+}
+
+TEST(Help, GoesToStandardOutputWithStatusZero) {
+    const RunResult result = runExport({"--help"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardOutput.rfind("usage: polyorb-export ", 0), 0u)
+        << result.standardOutput;
+    for (const char* option : {"--level", "--smooth", "--radius", "--atlas", "--no-wire", "-o"}) {
+        EXPECT_NE(result.standardOutput.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(Version, IsTheProjectsOnStandardOutput) {
+    const RunResult result = runExport({"--version"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardOutput, std::string("polyorb-export ") + polyorb::version + "\n");
+}
+
+}  // namespace

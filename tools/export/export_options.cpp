@@ -1,0 +1,130 @@
+#include "export_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace polyorb {
+
+const char exportUsage[] =
+    "usage: polyorb-export [--level N] [--smooth] [--radius R] [--atlas FILE] [--no-wire] -o OUT\n"
+    "Writes the sphere the viewer draws to OUT; its extension chooses the format:\n"
+    "  .glb   glTF 2.0 binary, the atlas embedded as PNG\n"
+    "  .gltf  glTF 2.0 with OUT's .bin and .png beside it\n"
+    "  .obj   Wavefront OBJ with OUT's .mtl and .png beside it\n"
+    "  .ply   binary little-endian PLY: x y z nx ny nz s t per vertex, the triangles\n"
+    "Options:\n"
+    "  --level N     subdivision level, 1 to 20 (default 3)\n"
+    "  --smooth      shared vertices with normals from the centre (default flat)\n"
+    "  --radius R    sphere radius, above 0 and at most 1e6 (default 1)\n"
+    "  --atlas FILE  the BMP picture to texture with (default the template atlas)\n"
+    "  --no-wire     leave out the wireframe lines (glTF and OBJ)\n"
+    "  --help        this text\n"
+    "  --version     the version\n";
+
+namespace {
+
+constexpr float maxRadius = 1e6f;
+
+bool parseLevel(const char* text, int& level) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < 1 || value > 20) {
+        return false;
+    }
+    level = static_cast<int>(value);
+    return true;
+}
+
+bool parseRadius(const char* text, float& radius) {
+    char* end = nullptr;
+    errno = 0;
+    const float value = std::strtof(text, &end);
+    if (errno != 0 || end == text || *end != '\0' || !std::isfinite(value) || value <= 0.0f ||
+        value > maxRadius) {
+        return false;
+    }
+    radius = value;
+    return true;
+}
+
+bool endsWith(const std::string& text, const char* suffix) {
+    const std::size_t length = std::strlen(suffix);
+    return text.size() > length && text.compare(text.size() - length, length, suffix) == 0;
+}
+
+// By the file's name, which needs more than the extension.
+bool formatOf(const std::string& path, ExportFormat& format) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    static const struct {
+        const char* extension;
+        ExportFormat format;
+    } formats[] = {{".glb", ExportFormat::glb},
+                   {".gltf", ExportFormat::gltf},
+                   {".obj", ExportFormat::obj},
+                   {".ply", ExportFormat::ply}};
+    for (const auto& entry : formats) {
+        if (endsWith(name, entry.extension)) {
+            format = entry.format;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool parseExportOptions(int argc, const char* const* argv, ExportOptions& options,
+                        std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool takesValue = argument == "--level" || argument == "--radius" ||
+                                argument == "--atlas" || argument == "-o";
+        if (takesValue && i + 1 == argc) {
+            error = argument + " needs a value";
+            return false;
+        }
+        if (argument == "--help") {
+            options.help = true;
+        } else if (argument == "--version") {
+            options.version = true;
+        } else if (argument == "--smooth") {
+            options.smooth = true;
+        } else if (argument == "--no-wire") {
+            options.wire = false;
+        } else if (argument == "--level") {
+            if (!parseLevel(argv[++i], options.level)) {
+                error = "the level must be a whole number from 1 to 20";
+                return false;
+            }
+        } else if (argument == "--radius") {
+            if (!parseRadius(argv[++i], options.radius)) {
+                error = "the radius must be a number above 0 and at most 1e6";
+                return false;
+            }
+        } else if (argument == "--atlas") {
+            options.atlasPath = argv[++i];
+        } else if (argument == "-o") {
+            options.outputPath = argv[++i];
+        } else {
+            error = "unknown argument: " + argument;
+            return false;
+        }
+    }
+    if (options.help || options.version) {
+        return true;
+    }
+    if (options.outputPath.empty()) {
+        error = "no output file: give -o OUT";
+        return false;
+    }
+    if (!formatOf(options.outputPath, options.format)) {
+        error = "unknown extension: OUT must end in .glb, .gltf, .obj or .ply";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace polyorb

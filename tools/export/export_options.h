@@ -1,0 +1,28 @@
+// The command line of polyorb-export.
+#pragma once
+
+#include <string>
+
+namespace polyorb {
+
+enum class ExportFormat { glb, gltf, obj, ply };
+
+struct ExportOptions {
+    int level = 3;
+    bool smooth = false;
+    float radius = 1.0f;
+    std::string atlasPath;  // empty: the template atlas
+    bool wire = true;
+    std::string outputPath;
+    ExportFormat format = ExportFormat::glb;
+    bool help = false;
+    bool version = false;
+};
+
+extern const char exportUsage[];
+
+// Reads argv into options. On a refusal returns false with a one-line reason in error.
+bool parseExportOptions(int argc, const char* const* argv, ExportOptions& options,
+                        std::string& error);
+
+}  // namespace polyorb

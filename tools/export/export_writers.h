@@ -1,0 +1,36 @@
+// One writer per format. Each turns the mesh, exactly as the viewer draws it, into the bytes of
+// its files: the file at path and the files that go beside it (named after it).
+//
+// Every writer keeps the mesh's vertex order, its triangles with their winding (counter-clockwise
+// seen from outside) and its values: floats go into the binary formats bit for bit and into OBJ
+// as "%.9g", which reads back to the same float32.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "output_files.h"
+#include "polyorb/polyorb.h"
+
+namespace polyorb {
+
+struct ExportInput {
+    const Polyorb& mesh;
+    bool wire;                                  // write wireIndices as lines
+    const std::vector<std::uint8_t>& atlasPng;  // the texture, a whole PNG file
+    std::string generator;                      // the tool and its version
+    std::string settings;                       // level, style and radius, for the files' comments
+};
+
+// glTF 2.0 binary: one mesh with a TRIANGLES primitive and, with wire, a LINES primitive; the
+// atlas embedded as the base colour texture.
+std::vector<OutputFile> writeGlb(const ExportInput& input, const std::string& path);
+// glTF 2.0 as JSON, with the buffer in NAME.bin and the atlas in NAME.png beside it.
+std::vector<OutputFile> writeGltf(const ExportInput& input, const std::string& path);
+// Wavefront OBJ with 1-based v/vt/vn faces, the wireframe as l lines, NAME.mtl naming NAME.png.
+std::vector<OutputFile> writeObj(const ExportInput& input, const std::string& path);
+// Binary little-endian PLY: x y z nx ny nz s t per vertex, then the triangles. It has no lines.
+std::vector<OutputFile> writePly(const ExportInput& input, const std::string& path);
+
+}  // namespace polyorb

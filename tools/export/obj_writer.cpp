@@ -1,0 +1,78 @@
+// Wavefront OBJ: v, vt, vn and f v/vt/vn lines with 1-based indices, l lines for the wireframe,
+// and a material file whose map_Kd names the atlas picture. OBJ puts the texture origin at the
+// bottom left, the mesh at the top left: vt's second number is 1 - t.
+#include <cstdio>
+
+#include "export_writers.h"
+
+namespace polyorb {
+
+namespace {
+
+class TextOut {
+  public:
+    template <typename... Values>
+    void line(const char* format, Values... values) {
+        char text[160];
+        const int length = std::snprintf(text, sizeof text, format, values...);
+        text_.append(text, static_cast<std::size_t>(length));
+    }
+    void raw(const std::string& text) { text_ += text; }
+    std::vector<std::uint8_t> bytes() const { return {text_.begin(), text_.end()}; }
+
+  private:
+    std::string text_;
+};
+
+std::vector<std::uint8_t> objText(const ExportInput& input, const std::string& materialName) {
+    const Polyorb& mesh = input.mesh;
+    TextOut out;
+    out.raw("# " + input.generator + ": " + input.settings + "\n");
+    out.raw("mtllib " + materialName + "\n");
+    out.raw("o polyorb\n");
+    for (std::size_t i = 0; i + 2 < mesh.positions.size(); i += 3) {
+        out.line("v %.9g %.9g %.9g\n", double{mesh.positions[i]}, double{mesh.positions[i + 1]},
+                 double{mesh.positions[i + 2]});
+    }
+    for (std::size_t i = 0; i + 1 < mesh.texCoords.size(); i += 2) {
+        out.line("vt %.9g %.9g\n", double{mesh.texCoords[i]}, double{1.0f - mesh.texCoords[i + 1]});
+    }
+    for (std::size_t i = 0; i + 2 < mesh.normals.size(); i += 3) {
+        out.line("vn %.9g %.9g %.9g\n", double{mesh.normals[i]}, double{mesh.normals[i + 1]},
+                 double{mesh.normals[i + 2]});
+    }
+    out.raw("usemtl atlas\n");
+    for (std::size_t i = 0; i + 2 < mesh.triangleIndices.size(); i += 3) {
+        const unsigned a = mesh.triangleIndices[i] + 1;
+        const unsigned b = mesh.triangleIndices[i + 1] + 1;
+        const unsigned c = mesh.triangleIndices[i + 2] + 1;
+        out.line("f %u/%u/%u %u/%u/%u %u/%u/%u\n", a, a, a, b, b, b, c, c, c);
+    }
+    if (input.wire) {
+        for (std::size_t i = 0; i + 1 < mesh.wireIndices.size(); i += 2) {
+            out.line("l %u %u\n", mesh.wireIndices[i] + 1, mesh.wireIndices[i + 1] + 1);
+        }
+    }
+    return out.bytes();
+}
+
+std::vector<std::uint8_t> mtlText(const ExportInput& input, const std::string& pictureName) {
+    TextOut out;
+    out.raw("# " + input.generator + "\n");
+    out.raw("newmtl atlas\n");
+    out.raw("Ka 1 1 1\nKd 1 1 1\nKs 0 0 0\nd 1\nillum 1\n");
+    out.raw("map_Kd " + pictureName + "\n");
+    return out.bytes();
+}
+
+}  // namespace
+
+std::vector<OutputFile> writeObj(const ExportInput& input, const std::string& path) {
+    const std::string materialPath = withExtension(path, ".mtl");
+    const std::string imagePath = withExtension(path, ".png");
+    return {{path, objText(input, fileNameOf(materialPath))},
+            {materialPath, mtlText(input, fileNameOf(imagePath))},
+            {imagePath, input.atlasPng}};
+}
+
+}  // namespace polyorb

@@ -1,0 +1,91 @@
+// polyorb-export: writes the sphere the viewer draws as glTF, OBJ or PLY.
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include <polyorb/version.h>
+
+#include "atlas_png.h"
+#include "export_options.h"
+#include "export_writers.h"
+#include "output_files.h"
+#include "polyorb/polyorb.h"
+
+namespace {
+
+constexpr int refused = 2;
+
+int refuse(const std::string& reason) {
+    std::fprintf(stderr, "polyorb-export: %s\n", reason.c_str());
+    return refused;
+}
+
+// A flat triangle too small for faceNormal gets the normal (0, 0, 0), which no format takes as a
+// normal.
+bool hasZeroNormal(const Polyorb& mesh) {
+    for (std::size_t i = 0; i + 2 < mesh.normals.size(); i += 3) {
+        if (mesh.normals[i] == 0.0f && mesh.normals[i + 1] == 0.0f && mesh.normals[i + 2] == 0.0f) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string settingsOf(const polyorb::ExportOptions& options) {
+    std::ostringstream text;
+    text << "level " << options.level << ", " << (options.smooth ? "smooth" : "flat") << ", radius "
+         << options.radius;
+    return text.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace polyorb;
+    ExportOptions options;
+    std::string error;
+    if (!parseExportOptions(argc, argv, options, error)) {
+        return refuse(error + " (polyorb-export --help lists the options)");
+    }
+    if (options.help) {
+        std::fputs(exportUsage, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("polyorb-export %s\n", version);
+        return 0;
+    }
+
+    const Polyorb mesh(options.radius, options.level, options.smooth);
+    if (hasZeroNormal(mesh)) {
+        return refuse("the radius is too small for this level: some triangles get no normal");
+    }
+    const std::vector<std::uint8_t> atlas =
+        options.atlasPath.empty() ? templateAtlasPng() : bmpAtlasPng(options.atlasPath, error);
+    if (atlas.empty()) {
+        return refuse("cannot use the atlas " + options.atlasPath + ": " + error);
+    }
+
+    const ExportInput input{mesh, options.wire, atlas, std::string("polyorb-export ") + version,
+                            settingsOf(options)};
+    std::vector<OutputFile> files;
+    switch (options.format) {
+        case ExportFormat::glb:
+            files = writeGlb(input, options.outputPath);
+            break;
+        case ExportFormat::gltf:
+            files = writeGltf(input, options.outputPath);
+            break;
+        case ExportFormat::obj:
+            files = writeObj(input, options.outputPath);
+            break;
+        case ExportFormat::ply:
+            files = writePly(input, options.outputPath);
+            break;
+    }
+    std::string failedPath;
+    if (!writeAllOrNone(files, failedPath)) {
+        return refuse("cannot write " + failedPath);
+    }
+    return 0;
+}
