@@ -1,7 +1,14 @@
-// Cost of a mesh rebuild, beside a floor that only writes arrays of the same final sizes.
+// Cost of a mesh rebuild, beside the least a build can cost: writing arrays of the same final
+// sizes. After the runs, every build is also printed as a ratio to its floor, as CPU time a
+// triangle, and as the log-log slope of time against triangles over the levels run.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "polyorb/polyorb.h"
@@ -9,7 +16,7 @@
 namespace {
 
 // A rebuild as the keyboard triggers it: the sphere exists, setSubdivision builds it again.
-void setSubdivision(benchmark::State& state, bool smooth) {
+void build(benchmark::State& state, bool smooth) {
     const int level = static_cast<int>(state.range(0));
     Polyorb mesh(1.0f, level, smooth);
     for (auto _ : state) {
@@ -17,47 +24,128 @@ void setSubdivision(benchmark::State& state, bool smooth) {
         benchmark::DoNotOptimize(mesh.interleaved.data());
         benchmark::ClobberMemory();
     }
-    state.counters["vertices"] = mesh.vertexCount();
-    state.SetItemsProcessed(state.iterations() * mesh.triangleCount());
+    state.counters["triangles"] = mesh.triangleCount();
 }
 
-// Gives the array's storage back, then grows it one element at a time to size.
+// One final array: allocated once at its final size and written once, element by element. The
+// old array is given back only after the new one exists, as a build does.
 template <typename T>
-void regrow(std::vector<T>& array, size_t size) {
-    std::vector<T>().swap(array);
+void writeOnce(std::vector<T>& array, size_t size) {
+    std::vector<T> fresh;
+    fresh.reserve(size);
     for (size_t i = 0; i < size; ++i) {
-        array.push_back(static_cast<T>(i));
+        fresh.push_back(static_cast<T>(i));
     }
-    benchmark::DoNotOptimize(array.data());
+    benchmark::DoNotOptimize(fresh.data());
+    array.swap(fresh);
 }
 
-// The least a build can cost: arrays emptied with their storage given back and grown again
-// to the sizes the real build ends with, interleaved included, with nothing computed. Like
-// the mesh, the floor holds its arrays between iterations, so the allocator sees the same
-// pattern of live and freed blocks.
-void writeFloor(benchmark::State& state, bool smooth) {
+// The least a build can cost: every array the build leaves, at the size it leaves it, with
+// nothing computed. Like the mesh, the floor holds its arrays between iterations, so the
+// allocator sees the same pattern of live and freed blocks.
+void floor(benchmark::State& state, bool smooth) {
     const int level = static_cast<int>(state.range(0));
     const Polyorb mesh(1.0f, level, smooth);
     std::vector<float> positions, normals, texCoords, interleaved;
     std::vector<uint32_t> triangleIndices, wireIndices;
     for (auto _ : state) {
-        regrow(positions, mesh.positions.size());
-        regrow(normals, mesh.normals.size());
-        regrow(texCoords, mesh.texCoords.size());
-        regrow(triangleIndices, mesh.triangleIndices.size());
-        regrow(wireIndices, mesh.wireIndices.size());
-        regrow(interleaved, mesh.interleaved.size());
+        writeOnce(positions, mesh.positions.size());
+        writeOnce(normals, mesh.normals.size());
+        writeOnce(texCoords, mesh.texCoords.size());
+        writeOnce(triangleIndices, mesh.triangleIndices.size());
+        writeOnce(wireIndices, mesh.wireIndices.size());
+        writeOnce(interleaved, mesh.interleaved.size());
         benchmark::ClobberMemory();
     }
-    state.counters["vertices"] = mesh.vertexCount();
-    state.SetItemsProcessed(state.iterations() * mesh.triangleCount());
+    state.counters["triangles"] = mesh.triangleCount();
 }
+
+// Levels the keyboard reaches, and beyond it through setSubdivision, to show how cost grows.
+void levels(benchmark::internal::Benchmark* b) {
+    for (int level : {3, 10, 20, 50, 100, 200}) {
+        b->Arg(level);
+    }
+}
+
+// The console table, then per level the CPU time a triangle and each build over its floor. With
+// repetitions the medians are used.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const auto triangles = run.counters.find("triangles");
+            if ((!single && !median) || run.error_occurred || triangles == run.counters.end()) {
+                continue;
+            }
+            // function_name is "build/flat" or "floor/smooth"; args is the level.
+            const std::string& name = run.run_name.function_name;
+            const size_t slash = name.find('/');
+            Entry& entry = table[{name.substr(slash + 1), std::stoi(run.run_name.args)}];
+            const double seconds =
+                run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            (name.compare(0, slash, "build") == 0 ? entry.build : entry.floor) = seconds;
+            entry.triangles = triangles->second.value;
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-7s %5s %9s %14s %14s %9s\n", "style", "level", "triangles", "build ns/tri",
+                    "floor ns/tri", "to floor");
+        std::map<std::string, std::vector<std::pair<double, double>>> growth;
+        for (const auto& [key, entry] : table) {
+            const double buildNs = entry.build * 1e9 / entry.triangles;
+            const double floorNs = entry.floor * 1e9 / entry.triangles;
+            std::printf("%-7s %5d %9.0f %14.1f %14.1f %8.2fx\n", key.first.c_str(), key.second,
+                        entry.triangles, buildNs, floorNs, entry.build / entry.floor);
+            if (entry.build > 0) {
+                growth[key.first].push_back({std::log(entry.triangles), std::log(entry.build)});
+            }
+        }
+        // Least squares over the levels run: 1 means time grows in step with the triangles.
+        for (const auto& [style, points] : growth) {
+            if (points.size() < 2) {
+                continue;
+            }
+            double sx = 0, sy = 0, sxx = 0, sxy = 0;
+            for (const auto& [x, y] : points) {
+                sx += x;
+                sy += y;
+                sxx += x * x;
+                sxy += x * y;
+            }
+            const double n = static_cast<double>(points.size());
+            std::printf("%s build: log-log slope of time against triangles %.2f\n", style.c_str(),
+                        (n * sxy - sx * sy) / (n * sxx - sx * sx));
+        }
+    }
+
+  private:
+    struct Entry {
+        double build = 0;  // CPU seconds per build
+        double floor = 0;
+        double triangles = 0;
+    };
+    std::map<std::pair<std::string, int>, Entry> table;  // (style, level)
+};
 
 }  // namespace
 
-BENCHMARK_CAPTURE(setSubdivision, buildFlat, false)->Arg(3)->Arg(10)->Arg(20);
-BENCHMARK_CAPTURE(writeFloor, buildFlat, false)->Arg(3)->Arg(10)->Arg(20);
-BENCHMARK_CAPTURE(setSubdivision, buildSmooth, true)->Arg(3)->Arg(10)->Arg(20);
-BENCHMARK_CAPTURE(writeFloor, buildSmooth, true)->Arg(3)->Arg(10)->Arg(20);
+BENCHMARK_CAPTURE(build, flat, false)->Apply(levels);
+BENCHMARK_CAPTURE(floor, flat, false)->Apply(levels);
+BENCHMARK_CAPTURE(build, smooth, true)->Apply(levels);
+BENCHMARK_CAPTURE(floor, smooth, true)->Apply(levels);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

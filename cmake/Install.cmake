@@ -13,6 +13,7 @@ install(EXPORT PolyorbTargets NAMESPACE Polyorb:: DESTINATION ${polyorbPackageDi
 install(FILES
     ${PROJECT_SOURCE_DIR}/mesh/include/polyorb/polyorb.h
     ${PROJECT_SOURCE_DIR}/mesh/include/polyorb/icosahedron_net.h
+    ${PROJECT_SOURCE_DIR}/mesh/include/polyorb/tex_coord_map.h
     ${PROJECT_SOURCE_DIR}/image/include/polyorb/bmp_image.h
     ${PROJECT_SOURCE_DIR}/image/include/polyorb/bmp_writer.h
     ${PROJECT_BINARY_DIR}/include/polyorb/version.h

@@ -1,9 +1,10 @@
 // The flat mesh: 20 atlas triangles, each with three vertices of its own.
 #include "polyorb/polyorb.h"
+#include "polyorb_inline.h"
 
 void Polyorb::buildFlat() {
     const std::vector<float> base = icosahedronVertices();
-    clearArrays();
+    const RetiredArrays previous = clearArrays();  // freed when the build returns
 
     const float s = atlasHalfWidth;
     for (uint32_t c = 0; c < 5; ++c) {

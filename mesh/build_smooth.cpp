@@ -1,5 +1,8 @@
 // The smooth level-0 mesh: the 20 faces on 22 vertices, split only along the cuts of the net.
+#include <cstddef>
+
 #include "polyorb/polyorb.h"
+#include "polyorb_inline.h"
 
 namespace {
 
@@ -39,8 +42,16 @@ const uint32_t smoothWires[30][2] = {
 
 void Polyorb::buildSmooth() {
     const std::vector<float> base = icosahedronVertices();
-    clearArrays();
+    const RetiredArrays previous = clearArrays();  // freed when the build returns
     sharedByTexCoord.clear();
+    // Room for every vertex at once: the (10n + 1)(n + 1) atlas points, and a second vertex for
+    // each inner point of the 19 atlas edges that two faces share, where rounding may split it.
+    const size_t n = static_cast<size_t>(subdivision > 1 ? subdivision : 1);
+    const size_t mostVertices = (10 * n + 1) * (n + 1) + 19 * (n - 1);
+    positions.reserve(3 * mostVertices);
+    normals.reserve(3 * mostVertices);
+    texCoords.reserve(2 * mostVertices);
+    sharedByTexCoord.reserve(mostVertices);
 
     for (uint32_t i = 0; i < 22; ++i) {
         const SmoothCorner& corner = smoothCorners[i];
@@ -56,7 +67,7 @@ void Polyorb::buildSmooth() {
         const float tex[2] = {corner.s / 2048.0f, corner.t / 1024.0f};
         appendVertex(p, normal.data(), tex);
         if (corner.shared) {
-            sharedByTexCoord.emplace(TexCoordKey(tex[0], tex[1]), i);
+            sharedByTexCoord.insert(TexCoordKey(tex[0], tex[1]), i);
         }
     }
     for (const uint32_t* face : smoothFaces) {

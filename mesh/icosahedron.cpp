@@ -1,4 +1,4 @@
-// The base icosahedron and the two normals: of a face, and of a point on the sphere.
+// The base icosahedron.
 #include <cmath>
 
 #include "polyorb/polyorb.h"
@@ -29,22 +29,4 @@ std::vector<float> Polyorb::icosahedronVertices() const {
     }
     vertices[11 * 3 + 2] = -radius;
     return vertices;
-}
-
-Polyorb::Vec3 Polyorb::faceNormal(const float* p1, const float* p2, const float* p3) {
-    const float e1[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
-    const float e2[3] = {p3[0] - p1[0], p3[1] - p1[1], p3[2] - p1[2]};
-    const Vec3 c = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                    e1[0] * e2[1] - e1[1] * e2[0]};
-    const float length = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-    if (!(length > 1e-6f)) {
-        return {0.0f, 0.0f, 0.0f};
-    }
-    const float inverse = 1.0f / length;
-    return {c[0] * inverse, c[1] * inverse, c[2] * inverse};
-}
-
-Polyorb::Vec3 Polyorb::unitNormal(const float* p) {
-    const float r = 1.0f / std::sqrt(p[1] * p[1] + p[0] * p[0] + p[2] * p[2]);
-    return {p[0] * r, p[1] * r, p[2] * r};
 }

@@ -31,28 +31,17 @@ void Polyorb::appendFloats(std::vector<float>& array, const float* source, int c
     array.insert(array.end(), source, source + count);
 }
 
-void Polyorb::appendTriangle(uint32_t a, uint32_t b, uint32_t c) {
-    triangleIndices.push_back(a);
-    triangleIndices.push_back(b);
-    triangleIndices.push_back(c);
-}
-
-void Polyorb::appendWire(uint32_t a, uint32_t b) {
-    wireIndices.push_back(a);
-    wireIndices.push_back(b);
-}
-
-void Polyorb::appendVertex(const float* position, const float* normal, const float* texCoord) {
-    appendFloats(positions, position, 3);
-    appendFloats(normals, normal, 3);
-    appendFloats(texCoords, texCoord, 2);
-}
-
-// Swapping with empty vectors gives the storage back, so a smaller mesh holds less memory.
-void Polyorb::clearArrays() {
-    std::vector<float>().swap(positions);
-    std::vector<float>().swap(normals);
-    std::vector<float>().swap(texCoords);
-    std::vector<uint32_t>().swap(triangleIndices);
-    std::vector<uint32_t>().swap(wireIndices);
+// Moving out leaves every array empty with no storage, so a smaller mesh holds less memory. The
+// old blocks are freed only once the new ones exist: the allocator then hands the same blocks
+// back and forth between builds instead of returning them to the system and faulting fresh pages
+// in on the next build.
+Polyorb::RetiredArrays Polyorb::clearArrays() {
+    RetiredArrays retired;
+    retired.positions.swap(positions);
+    retired.normals.swap(normals);
+    retired.texCoords.swap(texCoords);
+    retired.interleaved.swap(interleaved);
+    retired.triangleIndices.swap(triangleIndices);
+    retired.wireIndices.swap(wireIndices);
+    return retired;
 }

@@ -1,5 +1,6 @@
 // Finding or creating a smooth vertex by its atlas point.
 #include "polyorb/polyorb.h"
+#include "polyorb_inline.h"
 
 // In atlas units: s x 2048, t x 1024.
 #define SEAM(sa, ta, sb, tb) \
@@ -15,39 +16,43 @@ const float Polyorb::seamSegments[20][4] = {
 };
 #undef SEAM
 
-namespace {
-
-bool onSeam(float s, float t, const float* seam) {
-    const float sA = seam[0], tA = seam[1], sB = seam[2], tB = seam[3];
-    // Twice the signed area of (A, B, point): the segment's length times the point's distance.
-    const float c = (sB - sA) * (t - tA) - (tB - tA) * (s - sA);
-    if (c > Polyorb::seamTolerance || c < -Polyorb::seamTolerance) {
-        return false;
+// The bounding box first: four exact comparisons reject almost every row, and the result is the
+// same whichever half of the test runs first.
+bool Polyorb::onSeam(float s, float t) {
+    for (const float* seam : seamSegments) {
+        const float sA = seam[0], tA = seam[1], sB = seam[2], tB = seam[3];
+        const bool outside =
+            (s > sA && s > sB) || (s < sA && s < sB) || (t > tA && t > tB) || (t < tA && t < tB);
+        if (outside) {
+            continue;
+        }
+        // Twice the signed area of (A, B, point): the segment's length times the point's distance.
+        const float c = (sB - sA) * (t - tA) - (tB - tA) * (s - sA);
+        if (!(c > seamTolerance || c < -seamTolerance)) {
+            return true;
+        }
     }
-    const bool outside =
-        (s > sA && s > sB) || (s < sA && s < sB) || (t > tA && t > tB) || (t < tA && t < tB);
-    return !outside;
+    return false;
 }
-
-}  // namespace
 
 uint32_t Polyorb::addSharedVertex(const float* position, const float* normal,
                                   const float* texCoord) {
-    const float s = texCoord[0];
-    const float t = texCoord[1];
-    for (const float* seam : seamSegments) {
-        if (onSeam(s, t, seam)) {
-            appendVertex(position, normal, texCoord);
-            return texCoordCount() - 1;
-        }
+    if (onSeam(texCoord[0], texCoord[1])) {
+        appendVertex(position, normal, texCoord);
+        return texCoordCount() - 1;
     }
-    const TexCoordKey key(s, t);
-    const auto place = sharedByTexCoord.lower_bound(key);
-    if (place != sharedByTexCoord.end() && !(key < place->first)) {
-        return place->second;
+    return addMappedVertex(position, normal, texCoord);
+}
+
+// NaN never occurs here: every coordinate interpolates finite atlas corners. A NaN would equal
+// no key, so it would get a new vertex and a map entry that no search finds; onSeam, whose
+// comparisons all fail for it, already keeps it out of the map on the way in.
+uint32_t Polyorb::addMappedVertex(const float* position, const float* normal,
+                                  const float* texCoord) {
+    const auto [place, added] =
+        sharedByTexCoord.insert(TexCoordKey(texCoord[0], texCoord[1]), texCoordCount());
+    if (added) {
+        appendVertex(position, normal, texCoord);
     }
-    appendVertex(position, normal, texCoord);
-    const uint32_t number = texCoordCount() - 1;
-    sharedByTexCoord.emplace_hint(place, key, number);
-    return number;
+    return place->second;
 }

@@ -1,21 +1,11 @@
 // Flat subdivision: each level-0 triangle becomes an n x n grid of triangles with own vertices.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
 #include "polyorb/polyorb.h"
-
-Polyorb::Vec3 Polyorb::sphereLerp(const float* a, const float* b, float t) const {
-    Vec3 p = {(b[0] - a[0]) * t + a[0], (b[1] - a[1]) * t + a[1], (b[2] - a[2]) * t + a[2]};
-    const float scale = radius / std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-    p[0] *= scale;
-    p[1] *= scale;
-    p[2] *= scale;
-    return p;
-}
-
-Polyorb::Vec2 Polyorb::texCoordLerp(const float* a, const float* b, float t) {
-    return {(b[0] - a[0]) * t + a[0], (b[1] - a[1]) * t + a[1]};
-}
+#include "polyorb_inline.h"
 
 void Polyorb::subdivideFlat() {
     const int n = subdivision;
@@ -23,10 +13,8 @@ void Polyorb::subdivideFlat() {
         return;
     }
     const size_t gridPoints = static_cast<size_t>(n + 1) * static_cast<size_t>(n + 2) / 2;
-    std::vector<float> gridPositions;
-    std::vector<float> gridTexCoords;
-    gridPositions.reserve(gridPoints * 3);
-    gridTexCoords.reserve(gridPoints * 2);
+    std::vector<float> gridPositions(gridPoints * 3);
+    std::vector<float> gridTexCoords(gridPoints * 2);
 
     const std::vector<float> basePositions = positions;
     const std::vector<float> baseTexCoords = texCoords;
@@ -36,35 +24,31 @@ void Polyorb::subdivideFlat() {
     texCoords.clear();
     triangleIndices.clear();
     wireIndices.clear();
+    // n * n triangles for each level-0 triangle, each with three vertices and two segments: every
+    // array grows once, to its final size, and is then written through.
+    const size_t triangles = baseTriangles.size() / 3 * static_cast<size_t>(n) * n;
+    positions.resize(triangles * 9);
+    normals.resize(triangles * 9);
+    texCoords.resize(triangles * 6);
+    triangleIndices.resize(triangles * 3);
+    wireIndices.resize(triangles * 4);
+    float* outPosition = positions.data();
+    float* outNormal = normals.data();
+    float* outTexCoord = texCoords.data();
+    uint32_t* outIndex = triangleIndices.data();
+    uint32_t* outWire = wireIndices.data();
 
     // Grid point (j, k) sits at j(j + 1)/2 + k; row j runs from side P-Q to side P-R.
-    auto pointAt = [&](int j, int k) { return static_cast<size_t>(j * (j + 1) / 2 + k); };
-    uint32_t v = 0;
-    auto emit = [&](size_t a, size_t b, size_t c, bool down) {
-        const float* pa = &gridPositions[a * 3];
-        const float* pb = &gridPositions[b * 3];
-        const float* pc = &gridPositions[c * 3];
-        const Vec3 normal = faceNormal(pa, pb, pc);
-        appendFloats(positions, pa, 3);
-        appendFloats(positions, pb, 3);
-        appendFloats(positions, pc, 3);
-        for (int i = 0; i < 3; ++i) {
-            appendFloats(normals, normal.data(), 3);
+    auto pointAt = [](int j, int k) { return static_cast<size_t>(j * (j + 1) / 2 + k); };
+    // Row j holds 2j - 1 triangles, down and up in turn; triangle i of the row has these corners.
+    auto cornersOf = [&](int j, int i) {
+        const int k = i / 2;
+        if (i % 2 == 0) {
+            return std::array<size_t, 3>{pointAt(j - 1, k), pointAt(j, k), pointAt(j, k + 1)};
         }
-        appendFloats(texCoords, &gridTexCoords[a * 2], 2);
-        appendFloats(texCoords, &gridTexCoords[b * 2], 2);
-        appendFloats(texCoords, &gridTexCoords[c * 2], 2);
-        appendTriangle(v, v + 1, v + 2);
-        // Down triangles draw A-B and B-C, up triangles A-C and A-D.
-        if (down) {
-            appendWire(v, v + 1);
-            appendWire(v + 1, v + 2);
-        } else {
-            appendWire(v, v + 1);
-            appendWire(v, v + 2);
-        }
-        v += 3;
+        return std::array<size_t, 3>{pointAt(j - 1, k), pointAt(j, k + 1), pointAt(j - 1, k + 1)};
     };
+    uint32_t v = 0;
 
     for (size_t f = 0; f < baseTriangles.size(); f += 3) {
         const float* p = &basePositions[baseTriangles[f] * 3];
@@ -74,38 +58,53 @@ void Polyorb::subdivideFlat() {
         const float* tq = &baseTexCoords[baseTriangles[f + 1] * 2];
         const float* tr = &baseTexCoords[baseTriangles[f + 2] * 2];
 
-        gridPositions.clear();
-        gridTexCoords.clear();
-        appendFloats(gridPositions, p, 3);
-        appendFloats(gridTexCoords, tp, 2);
+        float* gridPosition = gridPositions.data();
+        float* gridTexCoord = gridTexCoords.data();
+        auto put = [&](const float* position, const float* texCoord) {
+            std::copy(position, position + 3, gridPosition);
+            std::copy(texCoord, texCoord + 2, gridTexCoord);
+            gridPosition += 3;
+            gridTexCoord += 2;
+        };
+        put(p, tp);
         for (int j = 1; j <= n; ++j) {
             const float t = static_cast<float>(j) / static_cast<float>(n);
             const Vec3 left = sphereLerp(p, q, t);
             const Vec3 right = sphereLerp(p, r, t);
             const Vec2 texLeft = texCoordLerp(tp, tq, t);
             const Vec2 texRight = texCoordLerp(tp, tr, t);
-            appendFloats(gridPositions, left.data(), 3);
-            appendFloats(gridTexCoords, texLeft.data(), 2);
+            put(left.data(), texLeft.data());
             for (int k = 1; k < j; ++k) {
                 const float u = static_cast<float>(k) / static_cast<float>(j);
                 const Vec3 point = sphereLerp(left.data(), right.data(), u);
                 const Vec2 tex = texCoordLerp(texLeft.data(), texRight.data(), u);
-                appendFloats(gridPositions, point.data(), 3);
-                appendFloats(gridTexCoords, tex.data(), 2);
+                put(point.data(), tex.data());
             }
-            appendFloats(gridPositions, right.data(), 3);
-            appendFloats(gridTexCoords, texRight.data(), 2);
+            put(right.data(), texRight.data());
         }
 
+        // Each triangle whole: its three corners, its normal three times, its atlas points.
         for (int j = 1; j <= n; ++j) {
-            for (int k = 0; k < j; ++k) {
-                const size_t a = pointAt(j - 1, k);
-                const size_t b = pointAt(j, k);
-                const size_t c = pointAt(j, k + 1);
-                emit(a, b, c, true);
-                if (k < j - 1) {
-                    emit(a, c, pointAt(j - 1, k + 1), false);
+            for (int i = 0; i < 2 * j - 1; ++i) {
+                const std::array<size_t, 3> c = cornersOf(j, i);
+                const Vec3 normal = faceNormal(&gridPositions[c[0] * 3], &gridPositions[c[1] * 3],
+                                               &gridPositions[c[2] * 3]);
+                for (size_t corner : c) {
+                    outPosition = std::copy_n(&gridPositions[corner * 3], 3, outPosition);
+                    outNormal = std::copy_n(normal.data(), 3, outNormal);
+                    outTexCoord = std::copy_n(&gridTexCoords[corner * 2], 2, outTexCoord);
                 }
+                outIndex[0] = v;
+                outIndex[1] = v + 1;
+                outIndex[2] = v + 2;
+                outIndex += 3;
+                // Down triangles draw A-B and B-C, up triangles A-C and A-D.
+                outWire[0] = v;
+                outWire[1] = v + 1;
+                outWire[2] = i % 2 == 0 ? v + 1 : v;
+                outWire[3] = v + 2;
+                outWire += 4;
+                v += 3;
             }
         }
     }

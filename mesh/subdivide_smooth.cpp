@@ -2,6 +2,7 @@
 #include <cstddef>
 
 #include "polyorb/polyorb.h"
+#include "polyorb_inline.h"
 
 void Polyorb::subdivideSmooth() {
     const int n = subdivision;
@@ -13,6 +14,17 @@ void Polyorb::subdivideSmooth() {
     const std::vector<uint32_t> baseTriangles = triangleIndices;
     triangleIndices.clear();
     wireIndices.clear();
+    const size_t triangles = baseTriangles.size() / 3 * static_cast<size_t>(n) * n;
+    triangleIndices.reserve(3 * triangles);
+    wireIndices.reserve(4 * triangles);
+    // The inner points of rows 1 to n - 1 have all three grid coordinates k, j - k and n - j at
+    // least 1, so each lies inside its face's atlas triangle, at least 1/n of the way from every
+    // side. Measured along s, that is at least 2 atlasHalfWidth / n from any point outside the
+    // face, and so from every cut. onSeam accepts a point only within its t-range and within
+    // seamTolerance / |tB - tA| <= 0.0001 / (322 / 1024) = 3.2e-4 along s of a cut, so up to
+    // level 500 (2 x 0.0908 / 500 = 3.6e-4; rounding moves a point by about 1e-7) no inner point
+    // can pass it, and they go straight to the map. Above that the tolerance reaches them.
+    const bool innerPointsClearOfCuts = n <= 500;
 
     std::vector<uint32_t> previousRow;
     std::vector<uint32_t> currentRow;
@@ -63,7 +75,10 @@ void Polyorb::subdivideSmooth() {
                 const Vec3 point = sphereLerp(left.data(), right.data(), u);
                 const Vec2 tex = texCoordLerp(texLeft.data(), texRight.data(), u);
                 const Vec3 normal = unitNormal(point.data());
-                currentRow.push_back(addSharedVertex(point.data(), normal.data(), tex.data()));
+                const bool inner = j < n && innerPointsClearOfCuts;
+                currentRow.push_back(
+                    inner ? addMappedVertex(point.data(), normal.data(), tex.data())
+                          : addSharedVertex(point.data(), normal.data(), tex.data()));
             }
             currentRow.push_back(last);
 

@@ -23,6 +23,18 @@ Vec2 texCoordAt(const Polyorb& mesh, uint32_t vertex) {
     return {t[0], t[1]};
 }
 
+std::optional<uint32_t> vertexInMap(const Polyorb& mesh, const Vec2& texCoord) {
+    const auto found = mesh.sharedByTexCoord.find({texCoord[0], texCoord[1]});
+    if (found == mesh.sharedByTexCoord.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::map<Polyorb::TexCoordKey, uint32_t> orderedMap(const Polyorb& mesh) {
+    return {mesh.sharedByTexCoord.begin(), mesh.sharedByTexCoord.end()};
+}
+
 float dot(const Vec3& a, const Vec3& b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }

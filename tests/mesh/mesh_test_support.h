@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,11 @@ inline float atlasS(float units) {
 inline float atlasT(float units) {
     return units / 1024.0f;
 }
+
+// The vertex sharedByTexCoord names for texCoord, if any.
+std::optional<uint32_t> vertexInMap(const Polyorb& mesh, const Vec2& texCoord);
+// sharedByTexCoord ordered by key, to compare with a table and print.
+std::map<Polyorb::TexCoordKey, uint32_t> orderedMap(const Polyorb& mesh);
 
 float length(const Vec3& v);
 float distance(const Vec3& a, const Vec3& b);

@@ -5,12 +5,16 @@
 #include <vector>
 
 #include "polyorb/polyorb.h"
+#include "polyorb_inline.h"
 
 class PolyorbTestPeer {
   public:
     static uint32_t addSharedVertex(Polyorb& mesh, const Polyorb::Vec3& position,
                                     const Polyorb::Vec3& normal, const Polyorb::Vec2& texCoord) {
         return mesh.addSharedVertex(position.data(), normal.data(), texCoord.data());
+    }
+    static bool onSeam(const Polyorb::Vec2& texCoord) {
+        return Polyorb::onSeam(texCoord[0], texCoord[1]);
     }
     static std::vector<float> icosahedronVertices(const Polyorb& mesh) {
         return mesh.icosahedronVertices();

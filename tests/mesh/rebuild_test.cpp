@@ -55,7 +55,7 @@ TEST_P(SetSmoothToTheCurrentStyle, LeavesEveryArrayAndItsStorageUntouched) {
     mesh.triangleIndices.reserve(mesh.triangleIndices.capacity() + 7);
     mesh.wireIndices.reserve(mesh.wireIndices.capacity() + 7);
     mesh.interleaved.reserve(mesh.interleaved.capacity() + 7);
-    mesh.sharedByTexCoord[{2.0f, 2.0f}] = 12345;
+    mesh.sharedByTexCoord.insert({2.0f, 2.0f}, 12345);
     const std::vector<Storage> before = storageOf(mesh);
     const auto mapBefore = mesh.sharedByTexCoord;
 
@@ -82,7 +82,7 @@ TEST_P(SetSubdivisionToTheCurrentLevel, RebuildsTheSameMesh) {
     std::swap(mesh.triangleIndices[0], mesh.triangleIndices[1]);
     mesh.wireIndices.pop_back();
     mesh.interleaved.clear();
-    mesh.sharedByTexCoord[{2.0f, 2.0f}] = 12345;
+    mesh.sharedByTexCoord.insert({2.0f, 2.0f}, 12345);
 
     mesh.setSubdivision(c.level);
 

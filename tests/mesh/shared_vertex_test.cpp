@@ -17,6 +17,7 @@ using meshtest::positionAt;
 using meshtest::texCoordAt;
 using meshtest::Vec2;
 using meshtest::Vec3;
+using meshtest::vertexInMap;
 
 const Vec3 firstPosition = {0.25f, 0.5f, 0.75f}, firstNormal = {0.0f, 1.0f, 0.0f};
 const Vec3 secondPosition = {-0.5f, 0.125f, 2.0f}, secondNormal = {1.0f, 0.0f, 0.0f};
@@ -59,7 +60,7 @@ TEST_P(OffTheCuts, SameTexCoordTwiceGivesOneVertexWithTheFirstAttributes) {
     EXPECT_EQ(normalAt(mesh, 22), firstNormal);
     EXPECT_EQ(texCoordAt(mesh, 22), texCoord);
     EXPECT_EQ(mesh.sharedByTexCoord.size(), 9u);
-    EXPECT_EQ(mesh.sharedByTexCoord.at({texCoord[0], texCoord[1]}), 22u);
+    EXPECT_EQ(vertexInMap(mesh, texCoord), 22u);
 }
 
 const TexCoordCase offTheCuts[] = {
@@ -156,11 +157,40 @@ TEST_P(LastBit, KeysOneBitApartGiveTwoVertices) {
     EXPECT_NE(a, b);
     EXPECT_EQ(b, mesh.vertexCount() - 1);
     EXPECT_EQ(texCoordAt(mesh, b), c.neighbour);
-    EXPECT_EQ(mesh.sharedByTexCoord.at({c.texCoord[0], c.texCoord[1]}), a);
-    EXPECT_EQ(mesh.sharedByTexCoord.at({c.neighbour[0], c.neighbour[1]}), b);
+    EXPECT_EQ(vertexInMap(mesh, c.texCoord), a);
+    EXPECT_EQ(vertexInMap(mesh, c.neighbour), b);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LastBit, ::testing::ValuesIn(neighbours),
                          meshtest::caseName<NeighbourCase>);
+
+// The smooth build sends the inner points of a face straight to the map, without the test for
+// the cuts. At every level up to the one where the tolerance would reach them, the whole test
+// agrees: a new vertex stays out of the map exactly when its coordinate lies on a cut, which
+// happens once for each of the n - 1 inner points of the 22 face sides on a cut.
+class MapAgreesWithTheCutTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(MapAgreesWithTheCutTest, NewVertexIsInTheMapExactlyWhenOffEveryCut) {
+    const int level = GetParam();
+    const Polyorb mesh(1.0f, level, true);
+    uint32_t onCuts = 0;
+    uint32_t disagreeing = 0;
+    for (uint32_t v = 22; v < mesh.vertexCount(); ++v) {
+        const Vec2 texCoord = texCoordAt(mesh, v);
+        const bool cut = PolyorbTestPeer::onSeam(texCoord);
+        onCuts += cut ? 1 : 0;
+        if ((vertexInMap(mesh, texCoord) == v) == cut && disagreeing++ == 0) {
+            ADD_FAILURE() << "vertex " << v << " at (" << texCoord[0] << ", " << texCoord[1]
+                          << ") is " << (cut ? "on a cut and in" : "off the cuts and not in")
+                          << " the map";
+        }
+    }
+    EXPECT_EQ(disagreeing, 0u);
+    EXPECT_EQ(onCuts, 22u * static_cast<uint32_t>(level - 1));
+    EXPECT_EQ(mesh.sharedByTexCoord.size(), 8 + mesh.vertexCount() - 22 - onCuts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, MapAgreesWithTheCutTest,
+                         ::testing::Values(2, 3, 20, 64, 200, 500));
 
 }  // namespace

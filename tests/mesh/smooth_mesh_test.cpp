@@ -36,7 +36,7 @@ TEST(SmoothLevelZero, MapHoldsTheEightInnerRingVertices) {
         {{atlasS(558), atlasT(644)}, 18},  {{atlasS(930), atlasT(644)}, 19},
         {{atlasS(1302), atlasT(644)}, 20}, {{atlasS(1674), atlasT(644)}, 21},
     };
-    EXPECT_EQ(mesh.sharedByTexCoord, expected);
+    EXPECT_EQ(meshtest::orderedMap(mesh), expected);
 }
 
 // Level 2, face (0, 10, 14): two new vertices on the cuts beside the north pole, one on the

@@ -15,16 +15,18 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <utility>
 #include <vector>
+
+#include "polyorb/tex_coord_map.h"
 
 class Polyorb {
   public:
     using Vec3 = std::array<float, 3>;
     using Vec2 = std::array<float, 2>;
-    using TexCoordKey = std::pair<float, float>;
+    using TexCoordKey = polyorb::TexCoordMap::key_type;
 
     // Half the width of one atlas triangle and the height of one atlas row, as image fractions.
     static constexpr float atlasHalfWidth = 186.0f / 2048.0f;
@@ -45,9 +47,9 @@ class Polyorb {
     std::vector<float> texCoords;           // s, t per vertex; t = 0 is the atlas's top edge
     std::vector<uint32_t> triangleIndices;  // 3 per triangle, counter-clockwise from outside
     std::vector<uint32_t> wireIndices;      // 2 per wireframe segment
-    std::map<TexCoordKey, uint32_t> sharedByTexCoord;  // exact keys, no tolerance
-    std::vector<float> interleaved;  // position, normal, texCoord: 8 floats per vertex
-    int32_t interleavedStride;       // bytes from one interleaved vertex to the next: 32
+    polyorb::TexCoordMap sharedByTexCoord;  // exact keys, no tolerance
+    std::vector<float> interleaved;         // position, normal, texCoord: 8 floats per vertex
+    int32_t interleavedStride;              // bytes from one interleaved vertex to the next: 32
 
     // Stores the parameters and builds the mesh at once.
     Polyorb(float radius, int subdivision, bool smooth);
@@ -83,6 +85,10 @@ class Polyorb {
     // Returns the vertex standing at texCoord, appending one where there is none yet. A vertex
     // on a cut of the net is always new and stays out of sharedByTexCoord.
     uint32_t addSharedVertex(const float* position, const float* normal, const float* texCoord);
+    // addSharedVertex for a coordinate known to lie on no cut: the map alone decides.
+    uint32_t addMappedVertex(const float* position, const float* normal, const float* texCoord);
+    // Whether (s, t) lies on one of seamSegments, within seamTolerance.
+    static bool onSeam(float s, float t);
 
     // The 12 icosahedron vertices at radius: north pole, upper ring, lower ring, south pole.
     std::vector<float> icosahedronVertices() const;
@@ -99,5 +105,12 @@ class Polyorb {
     void appendTriangle(uint32_t a, uint32_t b, uint32_t c);
     void appendWire(uint32_t a, uint32_t b);
     void appendVertex(const float* position, const float* normal, const float* texCoord);
-    void clearArrays();
+    // The arrays a build replaces, held until the new ones are complete.
+    struct RetiredArrays {
+        std::vector<float> positions, normals, texCoords, interleaved;
+        std::vector<uint32_t> triangleIndices, wireIndices;
+    };
+    // Empties every array, storage included; the old storage is handed to the caller, who keeps
+    // it until the new arrays are complete.
+    RetiredArrays clearArrays();
 };
