@@ -38,9 +38,9 @@ unsigned int fail(std::string* failure, const std::string& text) {
 
 }  // namespace
 
-unsigned int loadTexture(std::string* failure) {
+unsigned int loadTexture(std::string* failure, const std::string& path) {
     BmpImage image;
-    if (!image.read("icosahedron_template3b.bmp")) {
+    if (!image.read(path)) {
         return fail(failure, image.errorText);
     }
     PixelFormat pixelFormat{};

@@ -1,5 +1,5 @@
 // Creates the viewer's mipmapped atlas texture from "icosahedron_template3b.bmp" in the current
-// directory. Needs a current OpenGL context.
+// directory, or from the file given. Needs a current OpenGL context.
 #pragma once
 
 #include <string>
@@ -9,4 +9,5 @@
 // "unsupported bits per pixel: N" for a depth other than 8, 24 or 32 (then no OpenGL call is
 // made). Both loads unpack with an alignment of 1, since the rows are packed without pad bytes;
 // GL_UNPACK_ALIGNMENT is 4 on return.
-unsigned int loadTexture(std::string* failure = nullptr);
+unsigned int loadTexture(std::string* failure = nullptr,
+                         const std::string& path = "icosahedron_template3b.bmp");

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Builds the viewer and starts it beside its atlas picture. Arguments go to the viewer (GLUT's).
+# Builds the viewer and starts it beside its atlas picture. Arguments go to the viewer (its own
+# and GLUT's); a relative --atlas path is taken from the folder run.sh is started in.
 # POLYORB_BUILD_DIR chooses the build folder (default: build). The install and build progress
 # goes to standard error, so that standard output carries only the viewer's own lines.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/tools/viewer-args.sh"
+absolute_viewer_args "$@"
 build=${POLYORB_BUILD_DIR:-$root/build}
 "$root/tools/install-deps.sh" build >&2
 echo "run.sh: configuring and building the viewer in $build" >&2
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >&2
 cmake --build "$build" -j"$(nproc)" --target polyorb >&2
 cd "$build/viewer"
-exec ./polyorb "$@"
+exec ./polyorb ${viewer_args[@]+"${viewer_args[@]}"}

@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
 # Starts the viewer on a virtual screen of its own, presses the given keys in its window and
-# writes the window's picture as a PNG. The viewer runs beside its atlas picture, as installed.
-# Usage: tools/screenshot.sh BUILD_DIR OUT.png [xdotool key names...]
+# writes the window's picture as a PNG. The viewer runs beside its atlas picture, as installed;
+# options after "--" go to the viewer (a relative --atlas path from the current folder).
+# Usage: tools/screenshot.sh BUILD_DIR OUT.png [xdotool key names...] [-- viewer options...]
 # Example: tools/screenshot.sh build docs/viewer.png s space space space space space
 set -euo pipefail
 if [ $# -lt 2 ]; then
-    echo "usage: $0 BUILD_DIR OUT.png [key...]" >&2
+    echo "usage: $0 BUILD_DIR OUT.png [key...] [-- viewer option...]" >&2
     exit 2
 fi
+source "$(dirname "$0")/viewer-args.sh"
 build=$(cd "$1" && pwd)
 out=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 shift 2
+keys=()
+while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    keys+=("$1")
+    shift
+done
+[ $# -gt 0 ] && shift
+absolute_viewer_args "$@"
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -33,11 +42,11 @@ done
 [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=:$(head -n1 "$work/display")
 
-(cd "$build/viewer" && exec ./polyorb) >"$work/viewer.log" 2>&1 &
+(cd "$build/viewer" && exec ./polyorb ${viewer_args[@]+"${viewer_args[@]}"}) >"$work/viewer.log" 2>&1 &
 viewer_pid=$!
 # The window title is the program path as started: ./polyorb
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^\./polyorb$' | head -n1)
 [ -n "$window" ] || { echo "the viewer window did not appear" >&2; exit 1; }
 xdotool windowfocus --sync "$window"
-"$build/tools/screenshot_grab" "$window" "$out" "$@"
+"$build/tools/screenshot_grab" "$window" "$out" ${keys[@]+"${keys[@]}"}
 echo "wrote $out"
