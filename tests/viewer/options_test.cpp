@@ -1,0 +1,240 @@
+// The viewer's command line as a user types it: what it prints, how it ends and whether a window
+// opens, for good and bad calls; and how the scripts that start it in its build folder hand on a
+// relative atlas path.
+#include <gtest/gtest.h>
+#include <polyorb/version.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "polyorb/polyorb.h"
+#include "viewer_app.h"
+#include "x_server.h"
+
+namespace {
+
+// The statistics block the mesh prints for a level and style, as the viewer's first lines.
+std::string statisticsOf(int level, bool smooth) {
+    const Polyorb mesh(1.0f, level, smooth);
+    testing::internal::CaptureStdout();
+    mesh.printStats();
+    return testing::internal::GetCapturedStdout();
+}
+
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        char folder[] = "/tmp/polyorb-options-test-XXXXXX";
+        path = mkdtemp(folder) != nullptr ? folder : "";
+    }
+    ~ScratchFolder() {
+        if (!path.empty()) {
+            std::filesystem::remove_all(path);
+        }
+    }
+    std::string path;
+};
+
+// A call that is answered without a window: the process ends by itself.
+struct AnswerCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    enum { usageOnStdout, versionOnStdout, usageOnStderr } answer;
+};
+
+class ViewerAnswer : public testing::TestWithParam<AnswerCase> {};
+
+// The usage as --help prints it, the reference for every other call.
+std::string helpText() {
+    gui::ChildProcess process;
+    if (!process.start({POLYORB_PATH, "--help"}, "", true) || !process.waitForExit()) {
+        return "";
+    }
+    return process.output();
+}
+
+TEST_P(ViewerAnswer, EndsAtOnceWithTheAnswerAndNoWindow) {
+    const AnswerCase& c = GetParam();
+    ASSERT_NE(gui::sharedXServer(false), nullptr);
+    const std::string usage = helpText();
+    ASSERT_EQ(usage.rfind("usage: polyorb [GLUT options] [--atlas FILE] [--level N] [--smooth] "
+                          "[--help] [--version]\n",
+                          0),
+              0u)
+        << usage;
+
+    std::vector<std::string> command = {POLYORB_PATH};
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    gui::ChildProcess process;
+    ASSERT_TRUE(process.start(command, "", true));
+    // A viewer that opened its window would run until ESC.
+    ASSERT_TRUE(process.waitForExit()) << "still running: it opened a window";
+    ASSERT_TRUE(process.exitedNormally()) << process.describeEnd();
+    EXPECT_EQ(process.exitCode(), c.exitCode);
+    switch (c.answer) {
+        case AnswerCase::usageOnStdout:
+            EXPECT_EQ(process.output(), usage);
+            EXPECT_EQ(process.errorOutput(), "");
+            break;
+        case AnswerCase::versionOnStdout:
+            EXPECT_EQ(process.output(), std::string("polyorb ") + polyorb::version + "\n");
+            EXPECT_EQ(process.errorOutput(), "");
+            break;
+        case AnswerCase::usageOnStderr:
+            // Not even the statistics block: the call is refused before anything starts.
+            EXPECT_EQ(process.output(), "");
+            EXPECT_EQ(process.errorOutput(), usage);
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ViewerAnswer,
+    testing::Values(
+        AnswerCase{"help", {"--help"}, 0, AnswerCase::usageOnStdout},
+        AnswerCase{"helpAfterOptions",
+                   {"--level", "5", "--smooth", "--help"},
+                   0,
+                   AnswerCase::usageOnStdout},
+        AnswerCase{"helpAfterGlutOption",
+                   {"-geometry", "300x300", "--help"},
+                   0,
+                   AnswerCase::usageOnStdout},
+        AnswerCase{"version", {"--version"}, 0, AnswerCase::versionOnStdout},
+        AnswerCase{"versionBeforeHelp", {"--version", "--help"}, 0, AnswerCase::versionOnStdout},
+        AnswerCase{"unknownOption", {"--colour"}, 2, AnswerCase::usageOnStderr},
+        AnswerCase{"unknownBeforeHelp", {"--colour", "--help"}, 2, AnswerCase::usageOnStderr},
+        AnswerCase{"optionWithEquals", {"--level=5"}, 2, AnswerCase::usageOnStderr},
+        AnswerCase{"capitalised", {"--Level", "5"}, 2, AnswerCase::usageOnStderr},
+        AnswerCase{"levelMissing", {"--level"}, 2, AnswerCase::usageOnStderr},
+        AnswerCase{"levelEmpty", {"--level", ""}, 2, AnswerCase::usageOnStderr},
+        AnswerCase{"levelZero", {"--level", "0"}, 2, AnswerCase::usageOnStderr},
+        AnswerCase{"levelTwentyOne", {"--level", "21"}, 2, AnswerCase::usageOnStderr},
+        AnswerCase{"levelNegative", {"--level", "-3"}, 2, AnswerCase::usageOnStderr},
+        AnswerCase{"levelPlus", {"--level", "+3"}, 2, AnswerCase::usageOnStderr},
+        AnswerCase{"levelTrailingText", {"--level", "5x"}, 2, AnswerCase::usageOnStderr},
+        AnswerCase{"levelHuge", {"--level", "99999999999999999999"}, 2, AnswerCase::usageOnStderr},
+        AnswerCase{"levelNotANumber", {"--level", "five"}, 2, AnswerCase::usageOnStderr},
+        AnswerCase{"atlasMissing", {"--atlas"}, 2, AnswerCase::usageOnStderr},
+        AnswerCase{"atlasEmpty", {"--atlas", ""}, 2, AnswerCase::usageOnStderr},
+        AnswerCase{"atlasLooksLikeAnOption", {"--atlas", "--smooth"}, 2, AnswerCase::usageOnStderr},
+        AnswerCase{"smoothWithValue", {"--smooth=yes"}, 2, AnswerCase::usageOnStderr},
+        AnswerCase{"badAfterGoodAndGlut",
+                   {"-geometry", "300x300", "--level", "4", "--levels"},
+                   2,
+                   AnswerCase::usageOnStderr}),
+    [](const testing::TestParamInfo<AnswerCase>& param) { return std::string(param.param.name); });
+
+// A call that opens the window: the statistics block of the chosen mesh, then the first resize.
+struct WindowCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int level;
+    bool smooth;
+    const char* atlas;  // the file the viewer says it could not read
+};
+
+class ViewerWindow : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(ViewerWindow, OpensWithTheChosenMesh) {
+    const WindowCase& c = GetParam();
+    gui::XServer* server = gui::sharedXServer(false);
+    ASSERT_NE(server, nullptr);
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    std::vector<std::string> command = {POLYORB_PATH};
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    gui::ViewerApp viewer(*server);
+    ASSERT_TRUE(viewer.start(command, folder.path, POLYORB_PATH));
+    ASSERT_TRUE(viewer.waitForOutputLines(11));
+    ASSERT_TRUE(viewer.pressKey("Escape"));
+    ASSERT_TRUE(viewer.process().waitForExit());
+    EXPECT_TRUE(viewer.process().exitedNormally() && viewer.process().exitCode() == 0)
+        << viewer.process().describeEnd();
+    const std::string& output = viewer.process().output();
+    const std::string statistics = statisticsOf(c.level, c.smooth);
+    EXPECT_EQ(output.substr(0, statistics.size()), statistics);
+    EXPECT_EQ(output.substr(statistics.size(), 26), "window resized: 500 x 500\n");
+    EXPECT_EQ(viewer.process().errorOutput(), std::string("polyorb: no texture from ") + c.atlas +
+                                                  ": Failed to open a BMP file to read.\n");
+}
+
+// The folder is empty, so every run reports the atlas it could not read, by the name given.
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ViewerWindow,
+    testing::Values(
+        WindowCase{"none", {}, 3, false, "icosahedron_template3b.bmp"},
+        WindowCase{"level", {"--level", "7"}, 7, false, "icosahedron_template3b.bmp"},
+        WindowCase{"levelOne", {"--level", "1"}, 1, false, "icosahedron_template3b.bmp"},
+        WindowCase{"smooth", {"--smooth"}, 3, true, "icosahedron_template3b.bmp"},
+        WindowCase{"smoothLevelTwenty",
+                   {"--smooth", "--level", "20"},
+                   20,
+                   true,
+                   "icosahedron_template3b.bmp"},
+        WindowCase{"lastLevelCounts",
+                   {"--level", "9", "--level", "02"},
+                   2,
+                   false,
+                   "icosahedron_template3b.bmp"},
+        WindowCase{"glutOptionsAround",
+                   {"-geometry", "300x200+5+5", "--level", "5", "-sync", "--smooth"},
+                   5,
+                   true,
+                   "icosahedron_template3b.bmp"},
+        WindowCase{"atlas", {"--atlas", "elsewhere/earth.bmp"}, 3, false, "elsewhere/earth.bmp"}),
+    [](const testing::TestParamInfo<WindowCase>& param) { return std::string(param.param.name); });
+
+// run.sh and screenshot.sh start the viewer in its build folder; a relative --atlas path given
+// to them is made absolute from the folder they were started in, nothing else is touched.
+struct ScriptCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> expected;  // "HERE/" stands for the calling folder
+};
+
+class ViewerScriptArguments : public testing::TestWithParam<ScriptCase> {};
+
+TEST_P(ViewerScriptArguments, RelativeAtlasPathIsTakenFromTheCaller) {
+    const ScriptCase& c = GetParam();
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    std::vector<std::string> command = {
+        "bash", "-c",
+        "set -euo pipefail; source \"$0\"; absolute_viewer_args \"$@\"; "
+        "[ ${#viewer_args[@]} -eq 0 ] || printf '%s\\n' \"${viewer_args[@]}\"",
+        PROJECT_ROOT "/tools/viewer-args.sh"};
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    gui::ChildProcess process;
+    ASSERT_TRUE(process.start(command, folder.path, true));
+    ASSERT_TRUE(process.waitForExit());
+    ASSERT_EQ(process.exitCode(), 0) << process.errorOutput();
+    std::string expected;
+    const std::string here = std::filesystem::canonical(folder.path).string() + "/";
+    for (const std::string& word : c.expected) {
+        expected += (word.rfind("HERE/", 0) == 0 ? here + word.substr(5) : word) + "\n";
+    }
+    EXPECT_EQ(process.output(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ViewerScriptArguments,
+    testing::Values(
+        ScriptCase{"none", {}, {}},
+        ScriptCase{"relative", {"--atlas", "earth.bmp"}, {"--atlas", "HERE/earth.bmp"}},
+        ScriptCase{"relativeInFolder",
+                   {"--atlas", "maps/earth.bmp", "--smooth"},
+                   {"--atlas", "HERE/maps/earth.bmp", "--smooth"}},
+        ScriptCase{"absolute", {"--atlas", "/srv/earth.bmp"}, {"--atlas", "/srv/earth.bmp"}},
+        ScriptCase{"glutValuesKept",
+                   {"-display", "earth.bmp", "-geometry", "10x10", "--level", "4"},
+                   {"-display", "earth.bmp", "-geometry", "10x10", "--level", "4"}},
+        ScriptCase{"missingValue", {"--level", "4", "--atlas"}, {"--level", "4", "--atlas"}},
+        ScriptCase{"optionAsValue", {"--atlas", "--help"}, {"--atlas", "--help"}}),
+    [](const testing::TestParamInfo<ScriptCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
