@@ -84,19 +84,31 @@ FaceSample sampleFace(int face, const std::array<double, 3>& weights, const Orbi
                       int height) {
     static const std::array<Vec, 12> corners = icosahedron();
     const NetFace net = netFace(face);
-    FaceSample sample;
-    sample.face = face;
     Vec point = {0, 0, 0};
+    double atlasX = 0;
+    double atlasY = 0;
     for (int i = 0; i < 3; ++i) {
         for (int k = 0; k < 3; ++k) {
             point[k] += weights[i] * corners[net.corners[i]][k];
         }
-        sample.atlasX += weights[i] * net.atlas[i][0];
-        sample.atlasY += weights[i] * net.atlas[i][1];
+        atlasX += weights[i] * net.atlas[i][0];
+        atlasY += weights[i] * net.atlas[i][1];
     }
     const double length =
         std::sqrt(point[0] * point[0] + point[1] * point[1] + point[2] * point[2]);
-    const Vec normal = rotate({point[0] / length, point[1] / length, point[2] / length}, orbit);
+    FaceSample sample = projectSpherePoint(
+        {point[0] / length, point[1] / length, point[2] / length}, orbit, width, height);
+    sample.face = face;
+    sample.atlasX = atlasX;
+    sample.atlasY = atlasY;
+    return sample;
+}
+
+FaceSample projectSpherePoint(const std::array<double, 3>& point, const Orbit& orbit, int width,
+                              int height) {
+    FaceSample sample;
+    sample.face = -1;
+    const Vec normal = rotate(point, orbit);
     const Vec eye = {normal[0], normal[1], normal[2] - orbit.distance};
     const double eyeLength = std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]);
     sample.facing = -(normal[0] * eye[0] + normal[1] * eye[1] + normal[2] * eye[2]) / eyeLength;

@@ -23,6 +23,11 @@ struct FaceSample {
     double facing = 0;  // cosine between the surface normal and the direction to the eye
 };
 
+// Where a point of the unit sphere (model coordinates, +Z the pole) appears in a width x height
+// window; atlasX and atlasY are left 0 and face is -1.
+FaceSample projectSpherePoint(const std::array<double, 3>& point, const Orbit& orbit, int width,
+                              int height);
+
 // The point with the given barycentric weights on the corners of face f (0 to 19, 4 * column +
 // kind), pushed out onto the sphere, for a width x height window.
 FaceSample sampleFace(int face, const std::array<double, 3>& weights, const Orbit& orbit, int width,

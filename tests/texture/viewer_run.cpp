@@ -11,7 +11,8 @@
 using polyorb::Picture;
 
 ViewerRun runViewer(const std::string& folder, int dragX, int dragY,
-                    const std::vector<std::string>& keys, long addressLimitKiB) {
+                    const std::vector<std::string>& keys, long addressLimitKiB,
+                    const std::vector<std::string>& arguments) {
     ViewerRun run;
     gui::XServer* server = gui::sharedXServer(false);
     if (server == nullptr) {
@@ -20,13 +21,14 @@ ViewerRun runViewer(const std::string& folder, int dragX, int dragY,
     }
     gui::ViewerApp viewer(*server);
     // The shell sets the limit and becomes the viewer, whose program path stays its title.
-    const std::vector<std::string> command =
+    std::vector<std::string> command =
         addressLimitKiB > 0
             ? std::vector<std::string>{"/bin/sh", "-c",
                                        "ulimit -v " + std::to_string(addressLimitKiB) +
-                                           " && exec \"$0\"",
+                                           " && exec \"$0\" \"$@\"",
                                        POLYORB_PATH}
             : std::vector<std::string>{POLYORB_PATH};
+    command.insert(command.end(), arguments.begin(), arguments.end());
     if (!viewer.start(command, folder, POLYORB_PATH)) {
         return run;
     }

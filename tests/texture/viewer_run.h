@@ -16,9 +16,11 @@ struct ViewerRun {
     std::string end;  // how the process ended, for messages
 };
 
-// Starts the viewer in folder on the test process's X server, turns it with left drags that
-// add up to (dragX, dragY) pixels when either is not 0, then presses keys in turn, each
-// waited for until the picture changes. With an address limit (KiB, as ulimit -v takes it) the
-// viewer runs under that limit. Failures to start or to drive it are recorded as test failures.
+// Starts the viewer in folder on the test process's X server with the given command-line
+// arguments, turns it with left drags that add up to (dragX, dragY) pixels when either is not 0,
+// then presses keys in turn, each waited for until the picture changes. With an address limit
+// (KiB, as ulimit -v takes it) the viewer runs under that limit. Failures to start or to drive
+// it are recorded as test failures.
 ViewerRun runViewer(const std::string& folder, int dragX = 0, int dragY = 0,
-                    const std::vector<std::string>& keys = {}, long addressLimitKiB = 0);
+                    const std::vector<std::string>& keys = {}, long addressLimitKiB = 0,
+                    const std::vector<std::string>& arguments = {});
