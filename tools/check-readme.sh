@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the README's shell commands from the project folder, after tools/test.sh has built
 # build/, so that none of them goes stale. The two set-up commands are left to CI itself and to
-# the end-to-end test, and the copy over the built atlas is left to the user.
+# the end-to-end test, and the viewer started through run.sh, which runs until it is closed, to
+# the user (the option tests cover how run.sh hands its arguments on).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -13,7 +14,7 @@ while IFS= read -r line; do
     command=${line%%#*}
     command=${command%"${command##*[![:space:]]}"}
     case "$command" in
-        "" | tools/run.sh | tools/test.sh | cp\ *) continue ;;
+        "" | tools/run.sh | tools/run.sh\ * | tools/test.sh) continue ;;
     esac
     echo "+ $command"
     (cd "$root" && bash -euo pipefail -c "$command") >"$scratch/out" 2>&1 || {
