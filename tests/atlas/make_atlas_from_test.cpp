@@ -1,7 +1,6 @@
 // make_atlas --from as a user runs it: pictures in the formats people have, what it says about
 // odd ones, and where the picture lands in the atlas file it writes.
 #include <gtest/gtest.h>
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
 #include <cmath>
