@@ -30,18 +30,27 @@ Exported exportFile(const ExportCase& exportCase) {
     return exported;
 }
 
-class GltfValidator : public ::testing::TestWithParam<ExportCase> {};
-
-TEST_P(GltfValidator, ReportsNoErrorAndNoWarning) {
-    const Exported exported = exportFile(GetParam());
-    const RunResult run =
-        exporttest::run({NODE_PATH, VALIDATOR_SCRIPT, VALIDATOR_MODULES, exported.path});
-    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+// The validator's report; the test fails unless it has no error and no warning.
+json validatedReport(const std::string& path) {
+    const RunResult run = exporttest::run({NODE_PATH, VALIDATOR_SCRIPT, VALIDATOR_MODULES, path});
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    if (run.exitStatus != 0) {
+        return json::object();
+    }
     const json report = json::parse(run.standardOutput);
     const json& issues = report.at("issues");
     EXPECT_EQ(issues.at("numErrors"), 0) << issues.dump(1);
     EXPECT_EQ(issues.at("numWarnings"), 0) << issues.dump(1);
     EXPECT_EQ(issues.at("truncated"), false);
+    return report;
+}
+
+class GltfValidator : public ::testing::TestWithParam<ExportCase> {};
+
+TEST_P(GltfValidator, ReportsNoErrorAndNoWarning) {
+    const Exported exported = exportFile(GetParam());
+    const json report = validatedReport(exported.path);
+    ASSERT_TRUE(report.contains("info"));
 
     // What the validator counts is the mesh's own: one draw for the triangles, one for the wire.
     const Polyorb mesh = meshOf(GetParam());
@@ -66,6 +75,23 @@ std::vector<ExportCase> gltfCases() {
 
 INSTANTIATE_TEST_SUITE_P(GlbAndGltf, GltfValidator, ::testing::ValuesIn(gltfCases()),
                          [](const auto& test) { return test.param.name(); });
+
+// A file name that is no URI as it stands: the references to the .bin and the picture are
+// percent-encoded, and the files keep the name.
+TEST(GltfValidatorNames, FollowsPercentEncodedReferences) {
+    const std::string folder = scratchFolder("names");
+    const std::string path = folder + "my sphere #1.gltf";
+    const RunResult result = runExport({"-o", path});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"my sphere #1.bin", "my sphere #1.gltf",
+                                                         "my sphere #1.png"}));
+    const json document = json::parse(readText(path));
+    EXPECT_EQ(document.at("buffers")[0].at("uri"), "my%20sphere%20%231.bin");
+    EXPECT_EQ(document.at("images")[0].at("uri"), "my%20sphere%20%231.png");
+    const json report = validatedReport(path);
+    ASSERT_TRUE(report.contains("info"));
+    EXPECT_EQ(report.at("info").at("totalTriangleCount"), 180);
+}
 
 // "    0 (name): [vertices / bones / faces | types]" per mesh of `assimp info -r`.
 std::vector<std::string> assimpInfoMeshes(const std::string& path) {

@@ -76,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"noExtension", {"-o", "OUT"}, "unknown extension"},
         RefusalCase{"extensionOnly", {"-o", "ATLAS.glb"}, "unknown extension"},
         RefusalCase{"noOutput", {"--smooth"}, "no output file"},
+        RefusalCase{"objNameWithBlank", {"-o", "OUT two.obj"}, "blank or '#'"},
+        RefusalCase{"objNameWithHash", {"-o", "OUT#2.obj"}, "blank or '#'"},
         RefusalCase{"unknownOption", {"--wire", "-o", "OUT.glb"}, "unknown argument: --wire"},
         RefusalCase{"atlasMissing",
                     {"--atlas", "ATLASmissing.bmp", "-o", "OUT.gltf"},

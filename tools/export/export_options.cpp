@@ -124,6 +124,12 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
         error = "unknown extension: OUT must end in .glb, .gltf, .obj or .ply";
         return false;
     }
+    // OBJ names its .mtl and the .mtl its picture in lines that end at a blank or a '#'.
+    const std::string name = options.outputPath.substr(options.outputPath.rfind('/') + 1);
+    if (options.format == ExportFormat::obj && name.find_first_of(" \t#") != std::string::npos) {
+        error = "an OBJ file name cannot hold a blank or '#'";
+        return false;
+    }
     return true;
 }
 
