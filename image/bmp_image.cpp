@@ -17,7 +17,9 @@ struct Header {
     int32_t width = 0;
     int32_t height = 0;
     int16_t bitCount = 0;
+    uint32_t infoSize = 0;
     uint32_t compression = 0;
+    uint32_t coloursUsed = 0;
     uint32_t masks[4] = {0, 0, 0, 0};
 };
 
@@ -55,15 +57,17 @@ Header readHeader(const uint8_t* data, size_t size) {
     in.u16();  // reserved
     in.u16();  // reserved
     header.dataOffset = in.u32();
-    in.u32();  // info header size: the 40-byte layout is assumed
+    header.infoSize = in.u32();  // the 40-byte layout is assumed; it places the colour table
     header.width = static_cast<int32_t>(in.u32());
     header.height = static_cast<int32_t>(in.u32());
     in.u16();  // planes
     header.bitCount = static_cast<int16_t>(in.u16());
     header.compression = in.u32();
-    for (int i = 0; i < 5; ++i) {
-        in.u32();  // image size, resolutions, colour counts
-    }
+    in.u32();  // image size
+    in.u32();  // horizontal resolution
+    in.u32();  // vertical resolution
+    header.coloursUsed = in.u32();
+    in.u32();  // important colours
     for (uint32_t& mask : header.masks) {
         mask = in.u32();
     }
@@ -96,6 +100,36 @@ const char* checkFormat(const Header& header) {
     return nullptr;
 }
 
+// Reads an 8-bit file's colour table into table, which starts empty; false when the file cannot
+// be read.
+bool readColourTable(const ByteSource& source, const Header& header, std::vector<uint8_t>& table) {
+    // The table follows the info header (and the three masks of a 40-byte bit-field header),
+    // 4 bytes an entry (blue, green, red, 0), as many as the header's colour count says (0: 256);
+    // a header too short to hold that count has 256. Only entries before the pixel data count.
+    const uint64_t start = 14 + static_cast<uint64_t>(header.infoSize) +
+                           (header.compression == biBitfields && header.infoSize == 40 ? 12 : 0);
+    const uint64_t end = std::min<uint64_t>(header.dataOffset, source.size());
+    const uint32_t declared = header.infoSize >= 36 ? header.coloursUsed : 0;
+    const size_t entries = declared == 0 || declared > 256 ? 256 : declared;
+    const size_t present =
+        end > start ? static_cast<size_t>(std::min<uint64_t>(entries, (end - start) / 4)) : 0;
+    if (present == 0) {
+        return true;
+    }
+    uint8_t stored[256 * 4];
+    if (!source.copy(start, stored, present * 4)) {
+        return false;
+    }
+    // Entries the file does not hold stay black.
+    table.assign(entries * 3, 0);
+    for (size_t i = 0; i < present; ++i) {
+        table[3 * i] = stored[4 * i + 2];
+        table[3 * i + 1] = stored[4 * i + 1];
+        table[3 * i + 2] = stored[4 * i];
+    }
+    return true;
+}
+
 }  // namespace
 
 void BmpImage::clear() {
@@ -105,6 +139,7 @@ void BmpImage::clear() {
     dataSize = 0;
     pixels = std::vector<uint8_t>();
     pixelsRgb = std::vector<uint8_t>();
+    colourTable = std::vector<uint8_t>();
     errorText = "No error.";
 }
 
@@ -209,6 +244,9 @@ bool BmpImage::decodePicture(const ByteSource& source) {
                                      static_cast<size_t>(pad), static_cast<size_t>(rowCount));
             }
         }
+    }
+    if (header.bitCount == 8 && !readColourTable(source, header, colourTable)) {
+        return fail(readFailure);
     }
     width = header.width;
     height = rowCount;

@@ -3,6 +3,9 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "polyorb/bmp_image.h"
 
 namespace {
@@ -12,7 +15,8 @@ struct PixelFormat {
     GLint components;
 };
 
-// Grey levels at 8 bits: the colour table plays no part.
+// At 8 bits the index bytes load as grey levels; a picture whose colour table is not the grey
+// ramp is expanded to RGB first.
 bool pixelFormatFor(int32_t bitCount, PixelFormat& out) {
     switch (bitCount) {
         case 8:
@@ -47,6 +51,13 @@ unsigned int loadTexture(std::string* failure, const std::string& path) {
     if (!pixelFormatFor(image.bitCount, pixelFormat)) {
         return fail(failure, "unsupported bits per pixel: " + std::to_string(image.bitCount));
     }
+    // Indices through a colour table that is not the grey ramp: its colours, not the indices.
+    std::vector<uint8_t> expanded;
+    if (image.bitCount == 8 && !polyorb::indicesAreGreyLevels(image)) {
+        expanded = polyorb::expandColourTable(image);
+        pixelFormat = {GL_RGB, 3};
+    }
+    const uint8_t* texels = expanded.empty() ? image.pixelsRgb.data() : expanded.data();
     const GLenum format = pixelFormat.format;
 
     GLuint name = 0;
@@ -63,9 +74,9 @@ unsigned int loadTexture(std::string* failure, const std::string& path) {
     // read with the wrong stride and past the end of the buffer.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), image.width, image.height, 0, format,
-                 GL_UNSIGNED_BYTE, image.pixelsRgb.data());
+                 GL_UNSIGNED_BYTE, texels);
     gluBuild2DMipmaps(GL_TEXTURE_2D, pixelFormat.components, image.width, image.height, format,
-                      GL_UNSIGNED_BYTE, image.pixelsRgb.data());
+                      GL_UNSIGNED_BYTE, texels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     return name;
 }

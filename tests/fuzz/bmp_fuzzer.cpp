@@ -42,6 +42,9 @@ void checkDecoded(const BmpImage& image) {
     check(image.dataSize == static_cast<int64_t>(image.height) * image.bitCount * image.width / 8);
     const size_t size = static_cast<size_t>(image.dataSize);
     check(image.pixelsRgb.size() == size && image.pixels.size() >= size);
+    // A colour table only at 8 bits, whole entries, at most 256.
+    check(image.colourTable.size() % 3 == 0 && image.colourTable.size() <= 256 * 3);
+    check(image.bitCount == 8 || image.colourTable.empty());
     const size_t step = static_cast<size_t>(image.bitCount / 8);
     const bool swapped = image.bitCount == 24 || image.bitCount == 32;
     for (size_t i = 0; i < size; ++i) {
@@ -54,7 +57,7 @@ void checkDecoded(const BmpImage& image) {
 void checkRefused(const BmpImage& image) {
     check(image.errorText != "No error." && !image.errorText.empty());
     check(image.width == 0 && image.height == 0 && image.bitCount == 0 && image.dataSize == 0);
-    check(image.pixels.empty() && image.pixelsRgb.empty());
+    check(image.pixels.empty() && image.pixelsRgb.empty() && image.colourTable.empty());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ void expectEmpty(const BmpImage& image, const std::string& errorText) {
     EXPECT_EQ(image.dataSize, 0);
     EXPECT_TRUE(image.pixels.empty());
     EXPECT_TRUE(image.pixelsRgb.empty());
+    EXPECT_TRUE(image.colourTable.empty());
 }
 
 void put16(std::vector<uint8_t>& bytes, size_t offset, uint16_t value) {

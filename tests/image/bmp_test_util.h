@@ -15,7 +15,8 @@
 // read one byte past the end.
 bool decodeExact(BmpImage& image, const std::vector<uint8_t>& bytes);
 
-// The numbers 0, both buffers empty and errorText as given: a new object, or one after a refusal.
+// The numbers 0, both buffers and the colour table empty and errorText as given: a new object, or
+// one after a refusal.
 void expectEmpty(const BmpImage& image, const std::string& errorText);
 
 // Writes a little-endian field into a file built in the test.

@@ -256,22 +256,36 @@ TEST_P(BmpSuite, DecodesWithItsRecordedOutcome) {
     ASSERT_EQ(reference.width, image.width);
     ASSERT_EQ(reference.height, image.height);
     const auto colours = coloursOf(image, fileBytes(path));
+    // At 8 bits, also the colours the reader's own table gives, which the texture shows.
+    const bool indexed = image.bitCount == 8;
+    EXPECT_EQ(image.colourTable.empty(), !indexed);
+    const std::vector<uint8_t> expanded =
+        indexed ? polyorb::expandColourTable(image) : std::vector<uint8_t>();
     size_t compared = 0;
     size_t mismatches = 0;
+    size_t expandedMismatches = 0;
     for (size_t p = 0; p < colours.size(); ++p) {
         if (!colours[p].first) {
             continue;
         }
         ++compared;
         const stbi_uc* expected = reference.rgb.get() + 3 * p;
-        if (colours[p].second != std::array<uint8_t, 3>{expected[0], expected[1], expected[2]}) {
+        const std::array<uint8_t, 3> colour = {expected[0], expected[1], expected[2]};
+        if (colours[p].second != colour) {
             if (mismatches++ == 0) {
                 ADD_FAILURE() << "first different pixel: row " << p / image.width << ", column "
                               << p % image.width;
             }
         }
+        if (indexed && !std::equal(colour.begin(), colour.end(), expanded.begin() + 3 * p)) {
+            if (expandedMismatches++ == 0) {
+                ADD_FAILURE() << "first pixel the colour table gives wrong: row " << p / image.width
+                              << ", column " << p % image.width;
+            }
+        }
     }
     EXPECT_EQ(mismatches, 0u);
+    EXPECT_EQ(expandedMismatches, 0u);
     // Only indices beyond a short colour table are left out (b/pal8badindex).
     EXPECT_GT(compared, 0u);
 }

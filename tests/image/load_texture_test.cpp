@@ -112,6 +112,80 @@ TEST_F(LoadTexture, TopRowFirstWhateverTheStoredOrder) {
     EXPECT_EQ(loaded[0][2], patternByte(0, 0, 0));
 }
 
+struct PaletteCase {
+    const char* name;
+    std::vector<uint8_t> storedTable;  // blue, green, red, 0 an entry
+    GLenum format;                     // GL_LUMINANCE: the index bytes; GL_RGB: their colours
+};
+
+void PrintTo(const PaletteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LoadTexturePalette : public LoadTexture, public ::testing::WithParamInterface<PaletteCase> {};
+
+// An 8-bit atlas loads its indices as grey levels only when its table is the grey ramp; any
+// other table gives each pixel its entry's colour, an index past the table black.
+TEST_P(LoadTexturePalette, LoadsGreyLevelsOrTheTablesColours) {
+    const PaletteCase& c = GetParam();
+    polyorb::BmpHeader header;
+    header.width = 3;
+    header.height = -2;  // top row first: the indices below in order
+    header.bitCount = 8;
+    header.colourTable = c.storedTable;
+    const std::vector<uint8_t> indices = {0, 1, 2, 3, 2, 1};
+    writeAtlas(polyorb::encodeBmp(header, {0, 1, 2, padByte, 3, 2, 1, padByte}));
+    ASSERT_EQ(loadTexture(), recordedTextureName);
+    ASSERT_EQ(recordedGlCalls.size(), 11u);
+
+    std::vector<uint8_t> expected;
+    const size_t entries = c.storedTable.size() / 4;
+    for (uint8_t index : indices) {
+        if (c.format == GL_LUMINANCE) {
+            expected.push_back(index);
+            continue;
+        }
+        for (size_t k = 0; k < 3; ++k) {
+            expected.push_back(index < entries ? c.storedTable[4 * index + 2 - k] : 0);
+        }
+    }
+    const long long components = c.format == GL_LUMINANCE ? 1 : 3;
+    const GlCall& image = recordedGlCalls[8];
+    EXPECT_EQ(image.function, "glTexImage2D");
+    EXPECT_EQ(image.arguments, (std::vector<long long>{GL_TEXTURE_2D, 0, c.format, 3, 2, 0,
+                                                       c.format, GL_UNSIGNED_BYTE}));
+    EXPECT_EQ(image.pixels, expected);
+    const GlCall& mipmaps = recordedGlCalls[9];
+    EXPECT_EQ(mipmaps.function, "gluBuild2DMipmaps");
+    EXPECT_EQ(mipmaps.arguments, (std::vector<long long>{GL_TEXTURE_2D, components, 3, 2, c.format,
+                                                         GL_UNSIGNED_BYTE}));
+    EXPECT_EQ(mipmaps.pixels, expected);
+}
+
+std::vector<uint8_t> storedGreyRamp() {
+    std::vector<uint8_t> table;
+    for (int i = 0; i < 256; ++i) {
+        const auto grey = static_cast<uint8_t>(i);
+        table.insert(table.end(), {grey, grey, grey, 0});
+    }
+    return table;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, LoadTexturePalette,
+    ::testing::Values(PaletteCase{"greyRamp", storedGreyRamp(), GL_LUMINANCE},
+                      // Index 3 lies past the table's three entries.
+                      PaletteCase{
+                          "threeColours", {200, 10, 20, 0, 30, 220, 40, 0, 50, 60, 250, 0}, GL_RGB},
+                      PaletteCase{"greyRampButOne",
+                                  [] {
+                                      std::vector<uint8_t> table = storedGreyRamp();
+                                      table[4 * 2 + 1] = 99;  // entry 2's green
+                                      return table;
+                                  }(),
+                                  GL_RGB}),
+    caseName<PaletteCase>);
+
 struct NoTextureCase {
     const char* name;
     std::vector<uint8_t> file;  // empty: no atlas at all

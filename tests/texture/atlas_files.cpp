@@ -2,11 +2,15 @@
 
 #include <stdlib.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include <stb/stb_image.h>
@@ -129,6 +133,18 @@ bool rewriteAsGreyLevels(const std::string& path) {
                      encodeBmp(header, storedRows(image, 1, [](const uint8_t* rgba, int) {
                                    return static_cast<uint8_t>((rgba[0] + rgba[1] + rgba[2]) / 3);
                                })));
+}
+
+bool rewriteAsPaletteWithImageMagick(const std::string& path) {
+    const std::string convert = IMAGEMAGICK_CONVERT;
+    if (convert.empty()) {
+        ADD_FAILURE() << "ImageMagick's convert not found: tools/install-deps.sh test installs it";
+        return false;
+    }
+    const std::string command = "'" + convert + "' '" + path +
+                                "' +dither -colors 256 -compress None -type Palette 'BMP3:" + path +
+                                "'";
+    return std::system(command.c_str()) == 0;
 }
 
 bool writeSixteenBitPicture(const std::string& path) {

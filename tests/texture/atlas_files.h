@@ -46,6 +46,10 @@ bool rewriteAt32Bits(const std::string& path, int alpha);
 // with a grey colour table.
 bool rewriteAsGreyLevels(const std::string& path);
 
+// The picture at path written again in place by ImageMagick as an 8-bit file with a colour
+// table of at most 256 colours, undithered, uncompressed.
+bool rewriteAsPaletteWithImageMagick(const std::string& path);
+
 // A small 16-bit picture, which the BMP reader accepts and the texture cannot use.
 bool writeSixteenBitPicture(const std::string& path);
 bool writeText(const std::string& path, const std::string& text);

@@ -220,7 +220,13 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const std::string& path) {
                       return drawAtlasWithTool(path, 1001, 500) && rewriteAsGreyLevels(path);
                   },
-                  0, 0, false}),
+                  0, 0, false},
+        // An 8-bit atlas as an ordinary tool writes it: its colours come from its table.
+        AtlasCase{"paletteAtlasFromImageMagick",
+                  [](const std::string& path) {
+                      return builtThen(path, rewriteAsPaletteWithImageMagick);
+                  },
+                  0, 0, true}),
     [](const ::testing::TestParamInfo<AtlasCase>& entry) { return std::string(entry.param.name); });
 
 }  // namespace

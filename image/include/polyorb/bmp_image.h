@@ -2,8 +2,8 @@
 //
 // Accepted: uncompressed files of 8 or more bits per pixel (BI_RGB), 8-bit run-length files
 // (BI_RLE8) and bit-field files (BI_BITFIELDS) whose four mask words have at most 8 bits set
-// each. The colour table is never read; the masks serve only that check and the pixel bytes are
-// never rearranged by them.
+// each. The masks serve only that check and the pixel bytes are never rearranged by them. At 8
+// bits the index bytes stay as stored and the colour table is kept beside them (colourTable).
 //
 // Header: the 70 bytes from offset 0 are read field by field, little-endian, assuming the 40-byte
 // info header (or a longer one that begins with it); the four mask words always come from offsets
@@ -64,6 +64,10 @@ class BmpImage {
     // bit count that is not a multiple of 8, stored bytes the packed rows leave over follow).
     std::vector<uint8_t> pixels;
     std::vector<uint8_t> pixelsRgb;  // dataSize bytes, red first at 24 and 32 bits
+    // At 8 bits, the file's colour table as red, green, blue, 3 bytes an entry: as many entries as
+    // the header declares (0 or more than 256: 256), those the file does not hold before the
+    // pixel data black. Empty when the file holds no entry, and at every other depth.
+    std::vector<uint8_t> colourTable;
     std::string errorText = "No error.";
 
     BmpImage() = default;
@@ -83,6 +87,18 @@ class BmpImage {
     bool decodeFrom(const polyorb::ByteSource& source);
     bool decodePicture(const polyorb::ByteSource& source);
 };
+
+namespace polyorb {
+
+// True when the index bytes of an 8-bit picture are its grey levels: it has no colour table, or
+// every entry i of its table is (i, i, i).
+bool indicesAreGreyLevels(const BmpImage& image);
+
+// An 8-bit picture as red, green, blue, 3 bytes a pixel in the packed order: each index through
+// the colour table, an index beyond the table black.
+std::vector<uint8_t> expandColourTable(const BmpImage& image);
+
+}  // namespace polyorb
 
 // Reverses the order of height rows of width * bytesPerPixel bytes in place, the middle row of an
 // odd height staying put; nothing when data is null or there are fewer than two rows.

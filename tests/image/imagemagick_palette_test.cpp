@@ -1,0 +1,73 @@
+// 8-bit files as an ordinary tool writes them: ImageMagick draws each picture at run time with a
+// colour table of its own choosing; through that table the reader's index bytes must give the
+// colours ImageMagick itself decodes from the same file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "bmp_test_util.h"
+#include "scratch_directory.h"
+
+#ifndef IMAGEMAGICK_CONVERT
+#error "IMAGEMAGICK_CONVERT must name ImageMagick's convert, or be empty"
+#endif
+
+namespace {
+
+struct DrawnCase {
+    const char* name;
+    const char* drawing;  // convert's arguments before the output file
+    uint32_t compression;
+};
+
+void PrintTo(const DrawnCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ImageMagickPalette : public InScratchDirectory,
+                           public ::testing::WithParamInterface<DrawnCase> {};
+
+TEST_P(ImageMagickPalette, IndicesThroughTheTableGiveThePicturesColours) {
+    const DrawnCase& c = GetParam();
+    ASSERT_STRNE(IMAGEMAGICK_CONVERT, "")
+        << "ImageMagick's convert not found: tools/install-deps.sh test installs it";
+    const std::string convert = std::string("'") + IMAGEMAGICK_CONVERT + "' ";
+    const std::string draw = convert + c.drawing + " -type Palette BMP3:drawn.bmp";
+    ASSERT_EQ(std::system(draw.c_str()), 0) << draw;
+    // ImageMagick's own decode: red, green, blue bytes, top row first.
+    const std::string decode = convert + "drawn.bmp -depth 8 rgb:drawn.rgb";
+    ASSERT_EQ(std::system(decode.c_str()), 0) << decode;
+    std::ifstream raw("drawn.rgb", std::ios::binary);
+    const std::vector<uint8_t> expected(std::istreambuf_iterator<char>(raw), {});
+
+    BmpImage image;
+    ASSERT_TRUE(image.read("drawn.bmp")) << image.errorText;
+    ASSERT_EQ(image.bitCount, 8) << "ImageMagick wrote no 8-bit file";
+    std::ifstream drawn("drawn.bmp", std::ios::binary);
+    const std::vector<uint8_t> file(std::istreambuf_iterator<char>(drawn), {});
+    ASSERT_GE(file.size(), 34u);
+    EXPECT_EQ(file[30], c.compression);
+    EXPECT_FALSE(image.colourTable.empty());
+    EXPECT_FALSE(polyorb::indicesAreGreyLevels(image));
+    EXPECT_EQ(polyorb::expandColourTable(image), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawings, ImageMagickPalette,
+    ::testing::Values(
+        // 61 index bytes a row: every row padded.
+        // More than 16 colours, or ImageMagick writes 4 bits a pixel; 61 index bytes a row: every
+        // row padded.
+        DrawnCase{"gradient61x37", "-size 61x37 gradient:red-blue -colors 64 -compress None", 0},
+        DrawnCase{"plasma40x24", "-seed 7 -size 40x24 plasma:fractal -colors 200 -compress None",
+                  0},
+        // ImageMagick's own choice for palette files: run-length coded. It codes rows padded to
+        // 4 pixels, which the reader's end of line does not skip, so the width is a multiple of 4.
+        DrawnCase{"rle8", "-size 52x30 gradient:yellow-navy -colors 32", 1}),
+    caseName<DrawnCase>);
+
+}  // namespace
