@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "polyorb/polyorb.h"
 
@@ -27,16 +30,16 @@ void build(benchmark::State& state, bool smooth) {
     state.counters["triangles"] = mesh.triangleCount();
 }
 
-// One final array: allocated once at its final size and written once, element by element. The
-// old array is given back only after the new one exists, as a build does.
+// One final array: allocated once at its final size, left uninitialised, and written once,
+// element by element. The old array is given back only after the new one exists, as a build
+// does.
 template <typename T>
-void writeOnce(std::vector<T>& array, size_t size) {
-    std::vector<T> fresh;
-    fresh.reserve(size);
+void writeOnce(std::unique_ptr<T[]>& array, size_t size) {
+    std::unique_ptr<T[]> fresh(new T[size]);
     for (size_t i = 0; i < size; ++i) {
-        fresh.push_back(static_cast<T>(i));
+        fresh[i] = static_cast<T>(i);
     }
-    benchmark::DoNotOptimize(fresh.data());
+    benchmark::DoNotOptimize(fresh.get());
     array.swap(fresh);
 }
 
@@ -46,8 +49,8 @@ void writeOnce(std::vector<T>& array, size_t size) {
 void floor(benchmark::State& state, bool smooth) {
     const int level = static_cast<int>(state.range(0));
     const Polyorb mesh(1.0f, level, smooth);
-    std::vector<float> positions, normals, texCoords, interleaved;
-    std::vector<uint32_t> triangleIndices, wireIndices;
+    std::unique_ptr<float[]> positions, normals, texCoords, interleaved;
+    std::unique_ptr<uint32_t[]> triangleIndices, wireIndices;
     for (auto _ : state) {
         writeOnce(positions, mesh.positions.size());
         writeOnce(normals, mesh.normals.size());
@@ -71,6 +74,9 @@ void levels(benchmark::internal::Benchmark* b) {
 // repetitions the medians are used.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    // Colours only on a terminal, as the library's own console output does by default.
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {

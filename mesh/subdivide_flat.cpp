@@ -25,18 +25,21 @@ void Polyorb::subdivideFlat() {
     triangleIndices.clear();
     wireIndices.clear();
     // n * n triangles for each level-0 triangle, each with three vertices and two segments: every
-    // array grows once, to its final size, and is then written through.
+    // array grows once, to its final size, and takes a whole row of triangles at a time from
+    // buffers made for the longest row.
     const size_t triangles = baseTriangles.size() / 3 * static_cast<size_t>(n) * n;
-    positions.resize(triangles * 9);
-    normals.resize(triangles * 9);
-    texCoords.resize(triangles * 6);
-    triangleIndices.resize(triangles * 3);
-    wireIndices.resize(triangles * 4);
-    float* outPosition = positions.data();
-    float* outNormal = normals.data();
-    float* outTexCoord = texCoords.data();
-    uint32_t* outIndex = triangleIndices.data();
-    uint32_t* outWire = wireIndices.data();
+    positions.reserve(triangles * 9);
+    normals.reserve(triangles * 9);
+    texCoords.reserve(triangles * 6);
+    triangleIndices.reserve(triangles * 3);
+    wireIndices.reserve(triangles * 4);
+    const size_t longestRow = 2 * static_cast<size_t>(n) - 1;
+    std::vector<float> rowPositions(longestRow * 9), rowNormals(longestRow * 9);
+    std::vector<float> rowTexCoords(longestRow * 6);
+    std::vector<uint32_t> rowIndices(longestRow * 3), rowWires(longestRow * 4);
+    auto appendRow = [](auto& array, const auto& row, const auto* end) {
+        array.insert(array.end(), row.data(), end);
+    };
 
     // Grid point (j, k) sits at j(j + 1)/2 + k; row j runs from side P-Q to side P-R.
     auto pointAt = [](int j, int k) { return static_cast<size_t>(j * (j + 1) / 2 + k); };
@@ -85,6 +88,11 @@ void Polyorb::subdivideFlat() {
 
         // Each triangle whole: its three corners, its normal three times, its atlas points.
         for (int j = 1; j <= n; ++j) {
+            float* outPosition = rowPositions.data();
+            float* outNormal = rowNormals.data();
+            float* outTexCoord = rowTexCoords.data();
+            uint32_t* outIndex = rowIndices.data();
+            uint32_t* outWire = rowWires.data();
             for (int i = 0; i < 2 * j - 1; ++i) {
                 const std::array<size_t, 3> c = cornersOf(j, i);
                 const Vec3 normal = faceNormal(&gridPositions[c[0] * 3], &gridPositions[c[1] * 3],
@@ -106,6 +114,11 @@ void Polyorb::subdivideFlat() {
                 outWire += 4;
                 v += 3;
             }
+            appendRow(positions, rowPositions, outPosition);
+            appendRow(normals, rowNormals, outNormal);
+            appendRow(texCoords, rowTexCoords, outTexCoord);
+            appendRow(triangleIndices, rowIndices, outIndex);
+            appendRow(wireIndices, rowWires, outWire);
         }
     }
 }
