@@ -7,23 +7,15 @@ namespace polyorb {
 
 std::vector<OutputFile> writePly(const ExportInput& input, const std::string& path) {
     const Polyorb& mesh = input.mesh;
-    const std::string header =
-        "ply\n"
-        "format binary_little_endian 1.0\n"
-        "comment " +
-        input.generator + ": " + input.settings +
-        "\n"
-        "element vertex " +
-        std::to_string(mesh.vertexCount()) +
-        "\n"
-        "property float x\nproperty float y\nproperty float z\n"
-        "property float nx\nproperty float ny\nproperty float nz\n"
-        "property float s\nproperty float t\n"
-        "element face " +
-        std::to_string(mesh.triangleCount()) +
-        "\n"
-        "property list uchar uint vertex_indices\n"
-        "end_header\n";
+    std::string header = "ply\nformat binary_little_endian 1.0\n";
+    header += "comment " + input.generator + ": " + input.settings + "\n";
+    header += "comment t = 0 is the top row of the picture\n";
+    header += "element vertex " + std::to_string(mesh.vertexCount()) + "\n";
+    for (const char* name : {"x", "y", "z", "nx", "ny", "nz", "s", "t"}) {
+        header += std::string("property float ") + name + "\n";
+    }
+    header += "element face " + std::to_string(mesh.triangleCount()) + "\n";
+    header += "property list uchar uint vertex_indices\nend_header\n";
     std::vector<std::uint8_t> file(header.begin(), header.end());
     file.reserve(file.size() + mesh.vertexCount() * 32 + mesh.triangleCount() * 13);
     for (std::uint32_t v = 0; v < mesh.vertexCount(); ++v) {
