@@ -14,6 +14,7 @@ struct AtlasCase {
     int bitCount;
     bool bottomRowFirst;
     int channels;  // of the PNG
+    bool palette;  // at 8 bits: a colour table that is not the grey ramp
 };
 
 void PrintTo(const AtlasCase& atlasCase, std::ostream* out) {
@@ -28,16 +29,26 @@ std::uint8_t sample(int x, int y, int channel) {
     return static_cast<std::uint8_t>(40 * y + 7 * x + 3 * channel + 1);
 }
 
+// A colour table whose entry i is (i, paletteGreen(i), paletteBlue(i)).
+std::uint8_t paletteGreen(std::uint8_t index) {
+    return static_cast<std::uint8_t>(255 - index);
+}
+std::uint8_t paletteBlue(std::uint8_t index) {
+    return static_cast<std::uint8_t>(index * 3);
+}
+
 std::vector<std::uint8_t> bmpFile(const AtlasCase& atlasCase) {
     BmpHeader header;
     header.width = width;
     header.height = atlasCase.bottomRowFirst ? height : -height;
     header.bitCount = static_cast<std::int16_t>(atlasCase.bitCount);
     if (atlasCase.bitCount == 8) {
+        // Blue, green, red, 0 per entry: the grey ramp, or entry i standing for colour i.
         for (int i = 0; i < 256; ++i) {
+            const auto index = static_cast<std::uint8_t>(i);
             header.colourTable.insert(header.colourTable.end(),
-                                      {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
-                                       static_cast<std::uint8_t>(i), 0});
+                                      {atlasCase.palette ? paletteBlue(index) : index,
+                                       atlasCase.palette ? paletteGreen(index) : index, index, 0});
         }
     }
     const int bytesPerPixel = atlasCase.bitCount / 8;
@@ -74,7 +85,12 @@ void expectSamePicture(const std::vector<std::uint8_t>& png, const AtlasCase& at
                     (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) *
                         static_cast<std::size_t>(atlasCase.channels) +
                     static_cast<std::size_t>(channel);
-                wrong += picture.pixels[at] != sample(x, y, channel);
+                const std::uint8_t index = sample(x, y, 0);
+                const std::uint8_t expected = !atlasCase.palette ? sample(x, y, channel)
+                                              : channel == 0     ? index
+                                              : channel == 1     ? paletteGreen(index)
+                                                                 : paletteBlue(index);
+                wrong += picture.pixels[at] != expected;
             }
         }
     }
@@ -102,10 +118,11 @@ TEST_P(AtlasFile, BecomesThePngBesideTheGltfAndInsideTheGlb) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BitDepths, AtlasFile,
-                         ::testing::Values(AtlasCase{"grey8", 8, false, 1},
-                                           AtlasCase{"rgb24", 24, false, 3},
-                                           AtlasCase{"rgb24_bottom_up", 24, true, 3},
-                                           AtlasCase{"rgbx32", 32, true, 3}),
+                         ::testing::Values(AtlasCase{"grey8", 8, false, 1, false},
+                                           AtlasCase{"palette8", 8, false, 3, true},
+                                           AtlasCase{"rgb24", 24, false, 3, false},
+                                           AtlasCase{"rgb24_bottom_up", 24, true, 3, false},
+                                           AtlasCase{"rgbx32", 32, true, 3, false}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -13,6 +13,13 @@ namespace {
 constexpr int templateWidth = 2048;
 constexpr int templateHeight = 1024;
 
+std::vector<std::uint8_t> pngOrError(std::vector<std::uint8_t> png, std::string& error) {
+    if (png.empty()) {
+        error = "The picture is too large to encode.";
+    }
+    return png;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> templateAtlasPng() {
@@ -33,6 +40,10 @@ std::vector<std::uint8_t> bmpAtlasPng(const std::string& path, std::string& erro
         error = "Unsupported bits per pixel for an atlas.";
         return {};
     }
+    // Indices through a colour table that is not the grey ramp show its colours, as in the viewer.
+    if (image.bitCount == 8 && !indicesAreGreyLevels(image)) {
+        return pngOrError(encodePng(image.width, image.height, 3, expandColourTable(image)), error);
+    }
     const int channels = bytesPerPixel == 1 ? 1 : 3;
     std::vector<std::uint8_t> pixels;
     pixels.reserve(pixelCount * static_cast<std::size_t>(channels));
@@ -40,11 +51,7 @@ std::vector<std::uint8_t> bmpAtlasPng(const std::string& path, std::string& erro
         const std::uint8_t* pixel = &image.pixelsRgb[i * static_cast<std::size_t>(bytesPerPixel)];
         pixels.insert(pixels.end(), pixel, pixel + channels);
     }
-    std::vector<std::uint8_t> png = encodePng(image.width, image.height, channels, pixels);
-    if (png.empty()) {
-        error = "The picture is too large to encode.";
-    }
-    return png;
+    return pngOrError(encodePng(image.width, image.height, channels, pixels), error);
 }
 
 }  // namespace polyorb
