@@ -61,6 +61,11 @@ struct FromCase {
     bool warns;  // not twice as wide as high
 };
 
+// The case's name in test listings, not its bytes.
+void PrintTo(const FromCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class MakeAtlasFrom : public testing::TestWithParam<FromCase> {};
 
 // Three points of every face, decoded from the colour back to a direction: within the 8-bit

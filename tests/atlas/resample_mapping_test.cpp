@@ -49,6 +49,11 @@ struct MappingCase {
     double angleBound;
 };
 
+// The case's name in test listings, not its bytes.
+void PrintTo(const MappingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ResampleMapping : public testing::TestWithParam<MappingCase> {};
 
 TEST_P(ResampleMapping, EveryTexelShowsItsSpherePoint) {

@@ -46,6 +46,11 @@ struct AnswerCase {
     enum { usageOnStdout, versionOnStdout, usageOnStderr } answer;
 };
 
+// The case's name in test listings, not its bytes.
+void PrintTo(const AnswerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ViewerAnswer : public testing::TestWithParam<AnswerCase> {};
 
 // The usage as --help prints it, the reference for every other call.
@@ -138,6 +143,11 @@ struct WindowCase {
     const char* atlas;  // the file the viewer says it could not read
 };
 
+// The case's name in test listings, not its bytes.
+void PrintTo(const WindowCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ViewerWindow : public testing::TestWithParam<WindowCase> {};
 
 TEST_P(ViewerWindow, OpensWithTheChosenMesh) {
@@ -196,6 +206,11 @@ struct ScriptCase {
     std::vector<std::string> arguments;
     std::vector<std::string> expected;  // "HERE/" stands for the calling folder
 };
+
+// The case's name in test listings, not its bytes.
+void PrintTo(const ScriptCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ViewerScriptArguments : public testing::TestWithParam<ScriptCase> {};
 
