@@ -44,6 +44,10 @@ void Polyorb::buildFlat() {
         appendWire(b + 9, b + 11);
     }
 
-    subdivideFlat();
-    rebuildInterleaved();
+    // From level 2 on, the subdivision writes the drawing array along with the others.
+    if (subdivision > 1) {
+        subdivideFlat();
+    } else {
+        rebuildInterleaved();
+    }
 }

@@ -1,4 +1,5 @@
-// Flat subdivision: each level-0 triangle becomes an n x n grid of triangles with own vertices.
+// Flat subdivision: each level-0 triangle becomes an n x n grid of triangles with own vertices,
+// laid down in the per-vertex arrays and in the drawing array at once.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -37,6 +38,11 @@ void Polyorb::subdivideFlat() {
     std::vector<float> rowPositions(longestRow * 9), rowNormals(longestRow * 9);
     std::vector<float> rowTexCoords(longestRow * 6);
     std::vector<uint32_t> rowIndices(longestRow * 3), rowWires(longestRow * 4);
+    // The drawing array is laid down here too, from the rows while they are at hand, instead of
+    // being read back from the three arrays afterwards. No room is reserved for it: it grows by
+    // appending, a row at a time.
+    std::vector<float>().swap(interleaved);
+    std::vector<float> rowInterleaved(longestRow * 3 * 8);
     auto appendRow = [](auto& array, const auto& row, const auto* end) {
         array.insert(array.end(), row.data(), end);
     };
@@ -93,14 +99,20 @@ void Polyorb::subdivideFlat() {
             float* outTexCoord = rowTexCoords.data();
             uint32_t* outIndex = rowIndices.data();
             uint32_t* outWire = rowWires.data();
+            float* outInterleaved = rowInterleaved.data();
             for (int i = 0; i < 2 * j - 1; ++i) {
                 const std::array<size_t, 3> c = cornersOf(j, i);
                 const Vec3 normal = faceNormal(&gridPositions[c[0] * 3], &gridPositions[c[1] * 3],
                                                &gridPositions[c[2] * 3]);
                 for (size_t corner : c) {
-                    outPosition = std::copy_n(&gridPositions[corner * 3], 3, outPosition);
+                    const float* position = &gridPositions[corner * 3];
+                    const float* texCoord = &gridTexCoords[corner * 2];
+                    outPosition = std::copy_n(position, 3, outPosition);
                     outNormal = std::copy_n(normal.data(), 3, outNormal);
-                    outTexCoord = std::copy_n(&gridTexCoords[corner * 2], 2, outTexCoord);
+                    outTexCoord = std::copy_n(texCoord, 2, outTexCoord);
+                    outInterleaved = std::copy_n(position, 3, outInterleaved);
+                    outInterleaved = std::copy_n(normal.data(), 3, outInterleaved);
+                    outInterleaved = std::copy_n(texCoord, 2, outInterleaved);
                 }
                 outIndex[0] = v;
                 outIndex[1] = v + 1;
@@ -119,6 +131,7 @@ void Polyorb::subdivideFlat() {
             appendRow(texCoords, rowTexCoords, outTexCoord);
             appendRow(triangleIndices, rowIndices, outIndex);
             appendRow(wireIndices, rowWires, outWire);
+            appendRow(interleaved, rowInterleaved, outInterleaved);
         }
     }
 }
