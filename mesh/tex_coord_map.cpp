@@ -18,10 +18,13 @@ uint32_t floatBits(float value) {
 uint64_t hashOf(const TexCoordMap::key_type& key) {
     const uint64_t bits =
         (uint64_t{floatBits(key.first + 0.0f)} << 32) | floatBits(key.second + 0.0f);
-    // One multiply and a fold. A full 64-bit mixer spreads keys more evenly, but measured slower
-    // here at every level: its scattered slots miss the cache more often.
-    const uint64_t mixed = bits * 0x9e3779b97f4a7c15u;
-    return mixed ^ (mixed >> 29);
+    // The finaliser of MurmurHash3: every bit of s and t reaches the low bits that pick the slot.
+    // A single multiply leaves the atlas grid's regular bit patterns in long runs of full slots.
+    uint64_t mixed = bits ^ (bits >> 33);
+    mixed *= 0xff51afd7ed558ccdu;
+    mixed ^= mixed >> 33;
+    mixed *= 0xc4ceb9fe1a85ec53u;
+    return mixed ^ (mixed >> 33);
 }
 
 bool sameKey(const TexCoordMap::key_type& a, const TexCoordMap::key_type& b) {
