@@ -49,15 +49,18 @@ struct Level {
     int height;
     std::vector<double> values;
 
-    // Bilinear at level-0 texel point (x, y), clamped at the borders.
+    // Bilinear at level-0 texel point (x, y), wrapping around both ways as the viewer's
+    // texture does (GL_REPEAT).
     double at(double x, double y, int scale, int channel) const {
-        const double fx = std::clamp(x / scale - 0.5, 0.0, width - 1.0);
-        const double fy = std::clamp(y / scale - 0.5, 0.0, height - 1.0);
-        const int x0 = std::min(static_cast<int>(fx), width - 2);
-        const int y0 = std::min(static_cast<int>(fy), height - 2);
+        const double fx = x / scale - 0.5;
+        const double fy = y / scale - 0.5;
+        const int x0 = static_cast<int>(std::floor(fx));
+        const int y0 = static_cast<int>(std::floor(fy));
         const double ax = fx - x0;
         const double ay = fy - y0;
         auto v = [&](int i, int j) {
+            i = (i % width + width) % width;
+            j = (j % height + height) % height;
             return values[(static_cast<size_t>(j) * width + i) * channels + channel];
         };
         return (v(x0, y0) * (1 - ax) + v(x0 + 1, y0) * ax) * (1 - ay) +
@@ -117,7 +120,14 @@ TEST(ResampleGutter, MipmapLevelsShowNoJumpAcrossAnyCut) {
         const double bx = cut[2] * width, by = cut[3] * height;
         const double length = std::hypot(bx - ax, by - ay);
         const double nx = -(by - ay) / length, ny = (bx - ax) / length;
-        for (const double fraction : {0.25, 0.4, 0.5, 0.6, 0.75}) {
+        // The two cuts in line with the net's left and right borders also end at the atlas's
+        // sides, where the texture wraps around.
+        const bool border = cut[0] == 0.0f || cut[2] > 0.99f;
+        std::vector<double> fractions = {0.25, 0.4, 0.5, 0.6, 0.75};
+        if (border) {
+            fractions.insert(fractions.end(), {0.03, 0.97});
+        }
+        for (const double fraction : fractions) {
             const double px = ax + fraction * (bx - ax);
             const double py = ay + fraction * (by - ay);
             // Which side of the cut the face is on.
@@ -134,9 +144,6 @@ TEST(ResampleGutter, MipmapLevelsShowNoJumpAcrossAnyCut) {
                 const int scale = 1 << k;
                 const double inX = px + side * nx * scale, inY = py + side * ny * scale;
                 const double outX = px - side * nx * scale, outY = py - side * ny * scale;
-                if (outX < 0 || outX > width || outY < 0 || outY > height) {
-                    continue;
-                }
                 const MeshFace& f = faces[static_cast<size_t>(face)];
                 const Vec3 inPoint = spherePoint(f, weights(f, inX, inY));
                 const Vec3 outPoint = spherePoint(f, weights(f, outX, outY));
@@ -153,9 +160,42 @@ TEST(ResampleGutter, MipmapLevelsShowNoJumpAcrossAnyCut) {
             }
         }
     }
-    EXPECT_GT(checked, 20 * 5 * 3 * 4);
+    EXPECT_GT(checked, 20 * 5 * 3 * 5);
     std::cout << "worst jump beyond the picture's own variation: " << worstExcess
               << " of 255, tolerance " << tolerance << "\n";
+}
+
+// At a pole every level shows the pole's own colour, within what the picture varies over the
+// level's texel there: the texture wraps from the top row to the bottom one, so the gutter under
+// the net must carry on the north pole's surroundings, and the one above it the south pole's.
+TEST(ResampleGutter, PolesKeepTheirColourAtEveryMipmapLevel) {
+    const std::vector<uint8_t> picture = smoothPicture();
+    const std::vector<uint8_t> atlas =
+        polyorb::resampleAtlasBytes({width, height, channels, picture.data()}, width, height);
+    const std::vector<Level> levels = mipmaps(atlas, 5);
+    const double texelDegrees = 63.5 / 372.0;
+    for (int column = 0; column < 5; ++column) {
+        const double northX = (2 * column + 1) * 186.0 * width / 2048.0;
+        const double southX = (2 * column + 2) * 186.0 * width / 2048.0;
+        const double southY = 966.0 * height / 1024.0;
+        for (size_t k = 0; k < levels.size(); ++k) {
+            const int scale = 1 << k;
+            // A level-k texel and the bilinear step beside it: about 1.5 texels of reach.
+            const double reach = 1.5 * scale * texelDegrees * std::acos(-1.0) / 180.0;
+            for (int c = 0; c < channels; ++c) {
+                // A coordinate moves by at most 127.5 * sin(reach) from its value at the pole.
+                const double allowed = 127.5 * std::sin(reach) + 2.0;
+                EXPECT_LE(
+                    std::fabs(levels[k].at(northX, 0.0, scale, c) - sourceValue({0, 0, 1}, c)),
+                    allowed)
+                    << "north pole of column " << column << ", level " << k << ", channel " << c;
+                EXPECT_LE(
+                    std::fabs(levels[k].at(southX, southY, scale, c) - sourceValue({0, 0, -1}, c)),
+                    allowed)
+                    << "south pole of column " << column << ", level " << k << ", channel " << c;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -59,11 +59,13 @@ Vec3 toVec3(const std::array<float, 3>& v) {
     return {v[0], v[1], v[2]};
 }
 
-FaceMap mapFace(const NetFace& face, int width, int height) {
+// The face moved by whole atlas widths and heights (shiftX, shiftY), as the wrapping texture
+// repeats it beside the atlas.
+FaceMap mapFace(const NetFace& face, int width, int height, double shiftX, double shiftY) {
     FaceMap map{};
     for (size_t k = 0; k < 3; ++k) {
-        map.corners[k] = {face.texCoords[k][0] * static_cast<double>(width),
-                          face.texCoords[k][1] * static_cast<double>(height)};
+        map.corners[k] = {(face.texCoords[k][0] + shiftX) * width,
+                          (face.texCoords[k][1] + shiftY) * height};
     }
     const Point p0 = map.corners[0];
     const Point e1 = {map.corners[1].x - p0.x, map.corners[1].y - p0.y};
@@ -211,14 +213,46 @@ void resampleRow(const EquirectPicture& picture, const LongitudePyramid& pyramid
     }
 }
 
+// The faces, then the copies of them that the texture's wrapping puts near the atlas (those
+// within a sixth of the atlas of its sides): the gutter by a side of the atlas continues the
+// faces by the opposite side, so that sampling across the wrap shows no seam either. No copy
+// holds a texel; copies only ever serve as the nearest face.
+std::vector<FaceMap> wrappedFaces(int width, int height) {
+    std::vector<FaceMap> faces;
+    for (const NetFace& face : atlasNet()) {
+        faces.push_back(mapFace(face, width, height, 0, 0));
+    }
+    const double marginX = width / 6.0;
+    const double marginY = height / 6.0;
+    for (int shiftY = -1; shiftY <= 1; ++shiftY) {
+        for (int shiftX = -1; shiftX <= 1; ++shiftX) {
+            if (shiftX == 0 && shiftY == 0) {
+                continue;
+            }
+            for (const NetFace& face : atlasNet()) {
+                const FaceMap copy = mapFace(face, width, height, shiftX, shiftY);
+                double left = HUGE_VAL, right = -HUGE_VAL, top = HUGE_VAL, bottom = -HUGE_VAL;
+                for (const Point& corner : copy.corners) {
+                    left = std::min(left, corner.x);
+                    right = std::max(right, corner.x);
+                    top = std::min(top, corner.y);
+                    bottom = std::max(bottom, corner.y);
+                }
+                if (left < width + marginX && right > -marginX && top < height + marginY &&
+                    bottom > -marginY) {
+                    faces.push_back(copy);
+                }
+            }
+        }
+    }
+    return faces;
+}
+
 // Hands out rows to threads; store receives each finished row exactly once.
 void resampleRows(const EquirectPicture& picture, int width, int height, unsigned threads,
                   const std::function<void(int y, const float* row)>& store) {
     const LongitudePyramid pyramid(picture);
-    std::vector<FaceMap> faces;
-    for (const NetFace& face : atlasNet()) {
-        faces.push_back(mapFace(face, width, height));
-    }
+    const std::vector<FaceMap> faces = wrappedFaces(width, height);
     if (threads == 0) {
         threads = std::max(1u, std::thread::hardware_concurrency());
     }

@@ -9,7 +9,9 @@
 //
 // Texels outside every face (the corners of the atlas and the strips past the cuts) take the
 // same mapping of the nearest face, extended past its edges: the sphere carries on across the
-// cut there, so mipmap levels averaged across a cut show no seam.
+// cut there, so mipmap levels averaged across a cut show no seam. The nearest face is sought in
+// the atlas as the texture repeats it (GL_REPEAT) too, so that the rows under the net carry on
+// the north poles above it and the sides carry on each other: no seam across the wrap either.
 #pragma once
 
 #include <cstdint>
