@@ -44,9 +44,10 @@ uint32_t Polyorb::addSharedVertex(const float* position, const float* normal,
     return addMappedVertex(position, normal, texCoord);
 }
 
-// NaN never occurs here: every coordinate interpolates finite atlas corners. A NaN would equal
-// no key, so it would get a new vertex and a map entry that no search finds; onSeam, whose
-// comparisons all fail for it, already keeps it out of the map on the way in.
+// NaN never occurs here: every coordinate interpolates finite atlas corners. Through
+// addSharedVertex a NaN would count as on a cut (all of onSeam's comparisons fail for it) and stay
+// out of the map; coming here directly it would equal no key, and so get a new vertex and an
+// entry that no search finds.
 uint32_t Polyorb::addMappedVertex(const float* position, const float* normal,
                                   const float* texCoord) {
     const auto [place, added] =

@@ -1,4 +1,5 @@
-// Smooth subdivision: every grid point is found or created through addSharedVertex.
+// Smooth subdivision: every grid point is found or created through the map of atlas points; the
+// points on a face's sides are first tested against the cuts of the net.
 #include <cstddef>
 
 #include "polyorb/polyorb.h"
