@@ -19,7 +19,7 @@
 namespace {
 
 // A rebuild as the keyboard triggers it: the sphere exists, setSubdivision builds it again.
-void build(benchmark::State& state, bool smooth) {
+void buildMesh(benchmark::State& state, bool smooth) {
     const int level = static_cast<int>(state.range(0));
     Polyorb mesh(1.0f, level, smooth);
     for (auto _ : state) {
@@ -46,7 +46,7 @@ void writeOnce(std::unique_ptr<T[]>& array, size_t size) {
 // The least a build can cost: every array the build leaves, at the size it leaves it, with
 // nothing computed. Like the mesh, the floor holds its arrays between iterations, so the
 // allocator sees the same pattern of live and freed blocks.
-void floor(benchmark::State& state, bool smooth) {
+void writeFloor(benchmark::State& state, bool smooth) {
     const int level = static_cast<int>(state.range(0));
     const Polyorb mesh(1.0f, level, smooth);
     std::unique_ptr<float[]> positions, normals, texCoords, interleaved;
@@ -140,15 +140,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(build, flat, false)->Apply(levels);
-BENCHMARK_CAPTURE(floor, flat, false)->Apply(levels);
-BENCHMARK_CAPTURE(build, smooth, true)->Apply(levels);
-BENCHMARK_CAPTURE(floor, smooth, true)->Apply(levels);
-
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
+    }
+    // Named build/STYLE/LEVEL and floor/STYLE/LEVEL: the ratio table pairs them by these names.
+    for (const bool smooth : {false, true}) {
+        const std::string style = smooth ? "smooth" : "flat";
+        benchmark::RegisterBenchmark(("build/" + style).c_str(), buildMesh, smooth)->Apply(levels);
+        benchmark::RegisterBenchmark(("floor/" + style).c_str(), writeFloor, smooth)->Apply(levels);
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -92,19 +92,20 @@ class Polyorb {
 
     // The 12 icosahedron vertices at radius: north pole, upper ring, lower ring, south pole.
     std::vector<float> icosahedronVertices() const;
+    // The inline helpers below are defined beside the builders, for their inner loops.
     // (b - a) * t + a per component, then scaled once onto the sphere of radius.
-    Vec3 sphereLerp(const float* a, const float* b, float t) const;
+    inline Vec3 sphereLerp(const float* a, const float* b, float t) const;
     // (b - a) * t + a per component.
-    static Vec2 texCoordLerp(const float* a, const float* b, float t);
+    static inline Vec2 texCoordLerp(const float* a, const float* b, float t);
     // Unit normal of the triangle; (0, 0, 0) when twice its area is 1e-6 or less.
-    static Vec3 faceNormal(const float* p1, const float* p2, const float* p3);
+    static inline Vec3 faceNormal(const float* p1, const float* p2, const float* p3);
     // p / |p|, the squares summed y, x, z: the smooth vertices' normal.
-    static Vec3 unitNormal(const float* p);
+    static inline Vec3 unitNormal(const float* p);
 
     static void appendFloats(std::vector<float>& array, const float* source, int count);
-    void appendTriangle(uint32_t a, uint32_t b, uint32_t c);
-    void appendWire(uint32_t a, uint32_t b);
-    void appendVertex(const float* position, const float* normal, const float* texCoord);
+    inline void appendTriangle(uint32_t a, uint32_t b, uint32_t c);
+    inline void appendWire(uint32_t a, uint32_t b);
+    inline void appendVertex(const float* position, const float* normal, const float* texCoord);
     // The arrays a build replaces, held until the new ones are complete.
     struct RetiredArrays {
         std::vector<float> positions, normals, texCoords, interleaved;
