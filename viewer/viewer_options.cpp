@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "option_rules.h"
+
 namespace polyorb {
 
 const char viewerUsage[] =
@@ -49,13 +51,7 @@ bool applyVersion(const char*, ViewerOptions& options) {
     return true;
 }
 
-struct OptionRule {
-    const char* name;
-    bool takesValue;
-    bool (*apply)(const char* value, ViewerOptions& options);
-};
-
-const OptionRule rules[] = {
+const OptionRule<ViewerOptions> rules[] = {
     {"--atlas", true, applyAtlas},      {"--level", true, applyLevel},
     {"--smooth", false, applySmooth},   {"--help", false, applyHelp},
     {"--version", false, applyVersion},
@@ -82,17 +78,7 @@ ViewerOptions parseViewerOptions(int argc, const char* const* argv) {
             i += isGlutOptionWithValue(argument) ? 1 : 0;
             continue;
         }
-        const OptionRule* rule = nullptr;
-        for (const OptionRule& candidate : rules) {
-            if (std::strcmp(candidate.name, argument) == 0) {
-                rule = &candidate;
-            }
-        }
-        if (rule == nullptr || (rule->takesValue && i + 1 == argc)) {
-            return usageError();
-        }
-        const char* value = rule->takesValue ? argv[++i] : nullptr;
-        if (!rule->apply(value, options)) {
+        if (!applyOptionRule(rules, argc, argv, i, options)) {
             return usageError();
         }
         if (options.command != ViewerCommand::run) {

@@ -1,6 +1,8 @@
 #include "atlas_options.h"
 
-#include <cstring>
+#include "option_rules.h"
+
+namespace polyorb {
 
 const char atlasUsage[] =
     "usage: make_atlas [--size WIDTHxHEIGHT] OUTPUT.bmp\n"
@@ -47,36 +49,21 @@ bool applyFrom(const char* path, AtlasOptions& options) {
 }
 
 bool applyHelp(const char*, AtlasOptions& options) {
-    options.command = AtlasCommand::help;
+    options.command = AtlasCommand::printHelp;
     return true;
 }
 
 bool applyVersion(const char*, AtlasOptions& options) {
-    options.command = AtlasCommand::version;
+    options.command = AtlasCommand::printVersion;
     return true;
 }
 
-struct OptionRule {
-    const char* name;
-    bool takesValue;
-    bool (*apply)(const char* value, AtlasOptions& options);
-};
-
-const OptionRule rules[] = {
+const OptionRule<AtlasOptions> rules[] = {
     {"--size", true, applySize},
     {"--from", true, applyFrom},
     {"--help", false, applyHelp},
     {"--version", false, applyVersion},
 };
-
-const OptionRule* findRule(const char* name) {
-    for (const OptionRule& rule : rules) {
-        if (std::strcmp(rule.name, name) == 0) {
-            return &rule;
-        }
-    }
-    return nullptr;
-}
 
 AtlasOptions usageError() {
     AtlasOptions options;
@@ -97,12 +84,7 @@ AtlasOptions parseAtlasOptions(int argc, const char* const* argv) {
             options.output = argument;
             continue;
         }
-        const OptionRule* rule = findRule(argument);
-        if (rule == nullptr || (rule->takesValue && i + 1 == argc)) {
-            return usageError();
-        }
-        const char* value = rule->takesValue ? argv[++i] : nullptr;
-        if (!rule->apply(value, options)) {
+        if (!applyOptionRule(rules, argc, argv, i, options)) {
             return usageError();
         }
         if (options.command != AtlasCommand::draw) {
@@ -111,3 +93,5 @@ AtlasOptions parseAtlasOptions(int argc, const char* const* argv) {
     }
     return options.output.empty() ? usageError() : options;
 }
+
+}  // namespace polyorb

@@ -3,7 +3,9 @@
 
 #include <string>
 
-enum class AtlasCommand { draw, help, version, usageError };
+namespace polyorb {
+
+enum class AtlasCommand { draw, printHelp, printVersion, usageError };
 
 struct AtlasOptions {
     AtlasCommand command = AtlasCommand::draw;
@@ -20,3 +22,5 @@ extern const char atlasUsage[];
 // end the reading at once; anything unknown, a missing or bad value, or a missing or second path
 // makes the command usageError.
 AtlasOptions parseAtlasOptions(int argc, const char* const* argv);
+
+}  // namespace polyorb

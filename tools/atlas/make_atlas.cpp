@@ -24,7 +24,7 @@
 namespace {
 
 // The resampled atlas, or an empty vector after saying why on standard error.
-std::vector<uint8_t> atlasFromPicture(const AtlasOptions& options) {
+std::vector<uint8_t> atlasFromPicture(const polyorb::AtlasOptions& options) {
     polyorb::LoadedPicture picture;
     std::string failure;
     if (!polyorb::loadPicture(options.from, picture, &failure)) {
@@ -49,24 +49,24 @@ using polyorb::encodeBmp24;
 using polyorb::writeFile;
 
 int main(int argc, char** argv) {
-    const AtlasOptions options = parseAtlasOptions(argc, argv);
+    const polyorb::AtlasOptions options = polyorb::parseAtlasOptions(argc, argv);
     switch (options.command) {
-        case AtlasCommand::help:
-            if (std::fputs(atlasUsage, stdout) < 0 || std::fflush(stdout) != 0) {
+        case polyorb::AtlasCommand::printHelp:
+            if (std::fputs(polyorb::atlasUsage, stdout) < 0 || std::fflush(stdout) != 0) {
                 std::perror("make_atlas: cannot write the usage to standard output");
                 return 1;
             }
             return 0;
-        case AtlasCommand::version:
+        case polyorb::AtlasCommand::printVersion:
             if (std::printf("make_atlas %s\n", polyorb::version) < 0 || std::fflush(stdout) != 0) {
                 std::perror("make_atlas: cannot write the version to standard output");
                 return 1;
             }
             return 0;
-        case AtlasCommand::usageError:
-            std::fputs(atlasUsage, stderr);
+        case polyorb::AtlasCommand::usageError:
+            std::fputs(polyorb::atlasUsage, stderr);
             return 2;
-        case AtlasCommand::draw:
+        case polyorb::AtlasCommand::draw:
             break;
     }
     std::vector<uint8_t> pixels;
