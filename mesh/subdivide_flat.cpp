@@ -1,9 +1,8 @@
 // Flat subdivision: each level-0 triangle becomes an n x n grid of triangles with own vertices,
 // laid down in the per-vertex arrays and in the drawing array at once.
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstddef>
+#include <initializer_list>
 
 #include "polyorb/polyorb.h"
 #include "polyorb_inline.h"
@@ -49,14 +48,6 @@ void Polyorb::subdivideFlat() {
 
     // Grid point (j, k) sits at j(j + 1)/2 + k; row j runs from side P-Q to side P-R.
     auto pointAt = [](int j, int k) { return static_cast<size_t>(j * (j + 1) / 2 + k); };
-    // Row j holds 2j - 1 triangles, down and up in turn; triangle i of the row has these corners.
-    auto cornersOf = [&](int j, int i) {
-        const int k = i / 2;
-        if (i % 2 == 0) {
-            return std::array<size_t, 3>{pointAt(j - 1, k), pointAt(j, k), pointAt(j, k + 1)};
-        }
-        return std::array<size_t, 3>{pointAt(j - 1, k), pointAt(j, k + 1), pointAt(j - 1, k + 1)};
-    };
     uint32_t v = 0;
 
     for (size_t f = 0; f < baseTriangles.size(); f += 3) {
@@ -100,11 +91,11 @@ void Polyorb::subdivideFlat() {
             uint32_t* outIndex = rowIndices.data();
             uint32_t* outWire = rowWires.data();
             float* outInterleaved = rowInterleaved.data();
-            for (int i = 0; i < 2 * j - 1; ++i) {
-                const std::array<size_t, 3> c = cornersOf(j, i);
-                const Vec3 normal = faceNormal(&gridPositions[c[0] * 3], &gridPositions[c[1] * 3],
-                                               &gridPositions[c[2] * 3]);
-                for (size_t corner : c) {
+            // Down triangles draw A-B and B-C, up triangles A-C and A-D.
+            auto emit = [&](size_t a, size_t b, size_t c, bool down) {
+                const Vec3 normal =
+                    faceNormal(&gridPositions[a * 3], &gridPositions[b * 3], &gridPositions[c * 3]);
+                for (size_t corner : {a, b, c}) {
                     const float* position = &gridPositions[corner * 3];
                     const float* texCoord = &gridTexCoords[corner * 2];
                     outPosition = std::copy_n(position, 3, outPosition);
@@ -118,13 +109,20 @@ void Polyorb::subdivideFlat() {
                 outIndex[1] = v + 1;
                 outIndex[2] = v + 2;
                 outIndex += 3;
-                // Down triangles draw A-B and B-C, up triangles A-C and A-D.
                 outWire[0] = v;
                 outWire[1] = v + 1;
-                outWire[2] = i % 2 == 0 ? v + 1 : v;
+                outWire[2] = down ? v + 1 : v;
                 outWire[3] = v + 2;
                 outWire += 4;
                 v += 3;
+            };
+            // Row j holds j down and j - 1 up triangles, in turn from side P-Q to side P-R.
+            for (int k = 0; k < j; ++k) {
+                const size_t a = pointAt(j - 1, k), b = pointAt(j, k), c = pointAt(j, k + 1);
+                emit(a, b, c, true);
+                if (k < j - 1) {
+                    emit(a, c, pointAt(j - 1, k + 1), false);
+                }
             }
             appendRow(positions, rowPositions, outPosition);
             appendRow(normals, rowNormals, outNormal);
