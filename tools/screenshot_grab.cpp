@@ -88,8 +88,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (!writePng(argv[2], picture)) {
-        std::fprintf(stderr, "screenshot_grab: cannot write %s\n", argv[2]);
+    std::string failure = std::string("cannot encode ") + argv[2];
+    if (!writePng(argv[2], picture, &failure)) {
+        std::fprintf(stderr, "screenshot_grab: %s\n", failure.c_str());
         return 1;
     }
     XCloseDisplay(display);

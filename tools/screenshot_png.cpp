@@ -1,14 +1,14 @@
 #include "screenshot_png.h"
 
 #include <cstdint>
-#include <fstream>
 #include <vector>
 
 #include "png_encoder.h"
+#include "polyorb/bmp_writer.h"
 
 namespace polyorb {
 
-bool writePng(const std::string& path, const Picture& picture) {
+bool writePng(const std::string& path, const Picture& picture, std::string* failure) {
     if (picture.width <= 0 || picture.height <= 0 ||
         picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height) {
         return false;
@@ -19,13 +19,7 @@ bool writePng(const std::string& path, const Picture& picture) {
         rgb.insert(rgb.end(), {pixel.r, pixel.g, pixel.b});
     }
     const std::vector<std::uint8_t> file = encodePng(picture.width, picture.height, 3, rgb);
-    if (file.empty()) {
-        return false;
-    }
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()),
-              static_cast<std::streamsize>(file.size()));
-    return static_cast<bool>(out);
+    return !file.empty() && writeFile(path, file, failure);
 }
 
 }  // namespace polyorb

@@ -8,7 +8,7 @@
 namespace polyorb {
 
 // Writes picture to path; returns false when the picture is incomplete or the file cannot be
-// written.
-bool writePng(const std::string& path, const Picture& picture);
+// written, and then, for a file that cannot be written, *failure (when given) says why.
+bool writePng(const std::string& path, const Picture& picture, std::string* failure = nullptr);
 
 }  // namespace polyorb

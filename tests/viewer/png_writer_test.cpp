@@ -82,6 +82,8 @@ TEST(PngWriterRefusal, PictureWhosePixelsDoNotFillIt) {
 
 TEST(PngWriterRefusal, FileThatCannotBeWritten) {
     EXPECT_FALSE(writePng("/nonexistent-folder/picture.png", gradient(2, 2)));
+    // A small file fails only when the stream is flushed at its close.
+    EXPECT_FALSE(writePng("/dev/full", gradient(2, 2)));
 }
 
 }  // namespace
