@@ -25,6 +25,15 @@ std::string scratchRoot() {
     return testing::TempDir() + "export_test_" + std::to_string(getpid()) + "/";
 }
 
+// Every test runs in a process of its own, so each leaves a folder of exports: it goes when the
+// process ends.
+struct ScratchRemoval {
+    ~ScratchRemoval() {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratchRoot(), ignored);
+    }
+} scratchRemoval;
+
 }  // namespace
 
 RunResult run(const std::vector<std::string>& argv) {
