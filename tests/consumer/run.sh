@@ -68,6 +68,12 @@ expect_output "$work/installed_gl/mesh_app" "$mesh_output"
 expect_output "$work/installed_gl/draw_app" "draw linked: 80 triangles"
 links_opengl "$work/installed_gl/draw_app" || fail "draw_app does not link OpenGL"
 
+echo "consumer: find_package with mesh_gl optional, OpenGL not to be found"
+build_consumer optional_gl -DCMAKE_PREFIX_PATH="$work/prefix" -DCONSUMER_MAYBE_GL=ON \
+    -DCMAKE_DISABLE_FIND_PACKAGE_OpenGL=ON
+expect_output "$work/optional_gl/mesh_app" "$mesh_output"
+[ ! -e "$work/optional_gl/draw_app" ] || fail "draw_app was built without OpenGL"
+
 # 0.x versions are compatible only within their minor version.
 for wanted in 0.1 0.3 1.0; do
     if cmake -S "$here" -B "$work/version_$wanted" -DCMAKE_PREFIX_PATH="$work/prefix" \
