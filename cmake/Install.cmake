@@ -19,6 +19,10 @@ install(FILES
     ${PROJECT_BINARY_DIR}/include/polyorb/version.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/polyorb)
 
+# The command-line tools a user runs, the atlas generator and the exporter, go to bin; they are
+# not part of the package's targets.
+install(TARGETS make_atlas polyorb_export_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
 if(TARGET polyorb_mesh_gl)
     install(TARGETS polyorb_mesh_gl EXPORT PolyorbGlTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}

@@ -3,6 +3,7 @@
 # the consumer project in this folder against it with find_package (once where OpenGL cannot be
 # found, once with the draw call), then builds the same consumer with Polyorb's source tree added
 # by add_subdirectory (with and without OpenGL), runs its programs and checks what they print.
+# The install also carries the tools make_atlas and polyorb-export.
 # Usage: tests/consumer/run.sh [BUILD_DIR, default build]   (a built, top-level Polyorb build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -54,6 +55,10 @@ cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
 for file in include/polyorb/polyorb.h include/polyorb/bmp_image.h include/polyorb/version.h \
     lib/cmake/Polyorb/PolyorbConfig.cmake lib/cmake/Polyorb/PolyorbConfigVersion.cmake; do
     [ -f "$work/prefix/$file" ] || fail "the install has no $file"
+done
+for tool in make_atlas polyorb-export; do
+    [ "$("$work/prefix/bin/$tool" --version)" = "$tool $version" ] ||
+        fail "the installed $tool does not run as version $version"
 done
 
 echo "consumer: find_package, OpenGL not to be found"
