@@ -101,7 +101,8 @@ class Unwritable : public ::testing::TestWithParam<UnwritableCase> {};
 
 // /proc takes no new file, not even from root, for whom permission bits do not count.
 TEST_P(Unwritable, RefusesAndLeavesNoFile) {
-    expectRefused(runExport({"--smooth", "-o", GetParam().output}), "cannot write");
+    expectRefused(runExport({"--smooth", "-o", GetParam().output}),
+                  "cannot write " + GetParam().output + ": No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(GetParam().output));
 }
 
@@ -116,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UnwritableTarget, AFolderInTheWayLeavesNoTemporaryFile) {
     const std::string folder = scratchFolder("folderInTheWay");
     std::filesystem::create_directory(folder + "sphere.glb");
-    expectRefused(runExport({"-o", folder + "sphere.glb"}), "cannot write");
+    expectRefused(
+        runExport({"-o", folder + "sphere.glb"}),
+        "cannot write " + folder + "sphere.glb: something other than a file is in the way");
     EXPECT_EQ(filesIn(folder), std::vector<std::string>{"sphere.glb"});
     EXPECT_TRUE(std::filesystem::is_empty(folder + "sphere.glb"));
 }

@@ -6,16 +6,18 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace polyorb {
 
 namespace {
 
-// Writes bytes to a new file beside path; returns its name, or "" when that fails.
-std::string writeTemporary(const OutputFile& file) {
+// Writes bytes to a new file beside path; returns its name, or "" with the reason in error.
+std::string writeTemporary(const OutputFile& file, int& error) {
     std::string name = file.path + ".tmp-XXXXXX";
     const int fd = mkstemp(name.data());
     if (fd < 0) {
+        error = errno;
         return "";
     }
     const std::uint8_t* data = file.bytes.data();
@@ -27,7 +29,9 @@ std::string writeTemporary(const OutputFile& file) {
             continue;
         }
         written = count > 0;
-        if (written) {
+        if (!written) {
+            error = count == 0 ? ENOSPC : errno;
+        } else {
             data += count;
             left -= static_cast<std::size_t>(count);
         }
@@ -35,8 +39,14 @@ std::string writeTemporary(const OutputFile& file) {
     // mkstemp makes the file private; the export is an ordinary file for its user.
     const mode_t mask = umask(0);
     umask(mask);
-    written = written && fchmod(fd, 0666 & ~mask) == 0 && fsync(fd) == 0;
-    written = close(fd) == 0 && written;
+    if (written && (fchmod(fd, 0666 & ~mask) != 0 || fsync(fd) != 0)) {
+        written = false;
+        error = errno;
+    }
+    if (close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
     if (!written) {
         std::remove(name.c_str());
         return "";
@@ -59,39 +69,37 @@ std::string withExtension(const std::string& path, const std::string& extension)
     return (hasExtension ? path.substr(0, dot) : path) + extension;
 }
 
-bool writeAllOrNone(const std::vector<OutputFile>& files, std::string& failedPath) {
+bool writeAllOrNone(const std::vector<OutputFile>& files, std::string& failure) {
     std::vector<std::string> temporaries;
-    bool complete = true;
+    const auto fail = [&](const std::string& path, const char* reason) {
+        failure = "cannot write " + path + ": " + reason;
+        for (const std::string& name : temporaries) {
+            std::remove(name.c_str());
+        }
+        return false;
+    };
     for (const OutputFile& file : files) {
-        const std::string name = writeTemporary(file);
+        int error = 0;
+        const std::string name = writeTemporary(file, error);
         if (name.empty()) {
-            failedPath = file.path;
-            complete = false;
-            break;
+            return fail(file.path, std::strerror(error));
         }
         temporaries.push_back(name);
     }
     // A target that cannot be replaced (a folder of that name, say) fails here, before any
     // other target is.
-    for (std::size_t i = 0; complete && i < files.size(); ++i) {
+    for (const OutputFile& file : files) {
         struct stat target {};
-        if (stat(files[i].path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
-            failedPath = files[i].path;
-            complete = false;
+        if (stat(file.path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+            return fail(file.path, "something other than a file is in the way");
         }
     }
-    for (std::size_t i = 0; complete && i < files.size(); ++i) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
         if (std::rename(temporaries[i].c_str(), files[i].path.c_str()) != 0) {
-            failedPath = files[i].path;
-            complete = false;
+            return fail(files[i].path, std::strerror(errno));
         }
     }
-    if (!complete) {
-        for (const std::string& name : temporaries) {
-            std::remove(name.c_str());
-        }
-    }
-    return complete;
+    return true;
 }
 
 }  // namespace polyorb

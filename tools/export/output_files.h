@@ -17,8 +17,9 @@ struct OutputFile {
 std::string fileNameOf(const std::string& path);
 std::string withExtension(const std::string& path, const std::string& extension);
 
-// Writes every file. On failure no temporary file is left behind, no target is touched, and
-// failedPath names the file that could not be written.
-bool writeAllOrNone(const std::vector<OutputFile>& files, std::string& failedPath);
+// Writes every file. On failure no temporary file is left behind, no target is touched (unless
+// the system refuses a rename after an earlier one went through), and failure says which file could
+// not be written and why: "cannot write PATH: REASON".
+bool writeAllOrNone(const std::vector<OutputFile>& files, std::string& failure);
 
 }  // namespace polyorb

@@ -83,9 +83,8 @@ int main(int argc, char** argv) {
             files = writePly(input, options.outputPath);
             break;
     }
-    std::string failedPath;
-    if (!writeAllOrNone(files, failedPath)) {
-        return refuse("cannot write " + failedPath);
+    if (!writeAllOrNone(files, error)) {
+        return refuse(error);
     }
     return 0;
 }
