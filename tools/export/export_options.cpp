@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "output_files.h"
+
 namespace polyorb {
 
 const char exportUsage[] =
@@ -57,7 +59,7 @@ bool endsWith(const std::string& text, const char* suffix) {
 
 // By the file's name, which needs more than the extension.
 bool formatOf(const std::string& path, ExportFormat& format) {
-    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::string name = fileNameOf(path);
     static const struct {
         const char* extension;
         ExportFormat format;
@@ -125,8 +127,8 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
         return false;
     }
     // OBJ names its .mtl and the .mtl its picture in lines that end at a blank or a '#'.
-    const std::string name = options.outputPath.substr(options.outputPath.rfind('/') + 1);
-    if (options.format == ExportFormat::obj && name.find_first_of(" \t#") != std::string::npos) {
+    if (options.format == ExportFormat::obj &&
+        fileNameOf(options.outputPath).find_first_of(" \t#") != std::string::npos) {
         error = "an OBJ file name cannot hold a blank or '#'";
         return false;
     }
