@@ -44,9 +44,15 @@ export DISPLAY=:$(head -n1 "$work/display")
 
 (cd "$build/viewer" && exec ./polyorb ${viewer_args[@]+"${viewer_args[@]}"}) >"$work/viewer.log" 2>&1 &
 viewer_pid=$!
-# The window title is the program path as started: ./polyorb
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^\./polyorb$' | head -n1)
-[ -n "$window" ] || { echo "the viewer window did not appear" >&2; exit 1; }
+# The window title is the program path as started: ./polyorb. A viewer that has ended (a bad
+# option, say) will show no window; its log says why.
+window=
+for _ in $(seq 200); do
+    window=$(xdotool search --onlyvisible --name '^\./polyorb$' | head -n1) || true
+    [ -z "$window" ] && kill -0 "$viewer_pid" 2>/dev/null || break
+    sleep 0.1
+done
+[ -n "$window" ] || { echo "the viewer window did not appear" >&2; cat "$work/viewer.log" >&2; exit 1; }
 xdotool windowfocus --sync "$window"
 "$build/tools/screenshot_grab" "$window" "$out" ${keys[@]+"${keys[@]}"}
 echo "wrote $out"

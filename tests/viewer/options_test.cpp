@@ -252,4 +252,23 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"optionAsValue", {"--atlas", "--help"}, {"--atlas", "--help"}}),
     [](const testing::TestParamInfo<ScriptCase>& param) { return std::string(param.param.name); });
 
+// A viewer that ends before its window shows (a bad option, say) makes screenshot.sh fail at
+// once, saying so and passing on what the viewer said.
+TEST(ScreenshotScript, ViewerThatEndsAtOnceIsReportedWithItsOwnWords) {
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string build = std::filesystem::path(POLYORB_PATH).parent_path().parent_path();
+    const std::string picture = folder.path + "/never.png";
+    gui::ChildProcess process;
+    ASSERT_TRUE(process.start(
+        {PROJECT_ROOT "/tools/screenshot.sh", build, picture, "--", "--level", "99"}, "", true));
+    ASSERT_TRUE(process.waitForExit(std::chrono::seconds(60)));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_NE(process.errorOutput().find("the viewer window did not appear"), std::string::npos)
+        << process.errorOutput();
+    EXPECT_NE(process.errorOutput().find("usage: polyorb"), std::string::npos)
+        << process.errorOutput();
+    EXPECT_FALSE(std::filesystem::exists(picture));
+}
+
 }  // namespace
