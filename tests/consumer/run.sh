@@ -94,6 +94,9 @@ expect_output "$work/subdirectory/bin/mesh_app" "$mesh_output"
 expect_output "$work/subdirectory/bin/bmp_app" "$bmp_output"
 [ -x "$work/subdirectory/bin/polyorb" ] || fail "no viewer in the consumer's bin folder"
 [ -s "$work/subdirectory/bin/icosahedron_template3b.bmp" ] || fail "no atlas beside the viewer"
+rm "$work/subdirectory/bin/icosahedron_template3b.bmp"
+cmake --build "$work/subdirectory" >>"$work/subdirectory.log" 2>&1 || fail "the rebuild failed"
+[ -s "$work/subdirectory/bin/icosahedron_template3b.bmp" ] || fail "a deleted atlas was not redrawn"
 for option in POLYORB_TESTS POLYORB_BENCH POLYORB_WARNINGS_AS_ERRORS POLYORB_INSTALL; do
     grep -qx "$option:BOOL=OFF" "$work/subdirectory/CMakeCache.txt" ||
         fail "$option is not OFF inside another project"
