@@ -10,14 +10,13 @@ install(TARGETS polyorb_version polyorb_mesh polyorb_bmp EXPORT PolyorbTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(EXPORT PolyorbTargets NAMESPACE Polyorb:: DESTINATION ${polyorbPackageDir})
-install(FILES
-    ${PROJECT_SOURCE_DIR}/mesh/include/polyorb/polyorb.h
-    ${PROJECT_SOURCE_DIR}/mesh/include/polyorb/icosahedron_net.h
-    ${PROJECT_SOURCE_DIR}/mesh/include/polyorb/tex_coord_map.h
-    ${PROJECT_SOURCE_DIR}/image/include/polyorb/bmp_image.h
-    ${PROJECT_SOURCE_DIR}/image/include/polyorb/bmp_writer.h
-    ${PROJECT_BINARY_DIR}/include/polyorb/version.h
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/polyorb)
+# Every header in the public folders, so that a new one cannot be left out.
+install(DIRECTORY
+    ${PROJECT_SOURCE_DIR}/mesh/include/polyorb
+    ${PROJECT_SOURCE_DIR}/image/include/polyorb
+    ${PROJECT_BINARY_DIR}/include/polyorb
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+    FILES_MATCHING PATTERN "*.h")
 
 # The command-line tools a user runs, the atlas generator and the exporter, go to bin; they are
 # not part of the package's targets.
