@@ -19,8 +19,15 @@ install(DIRECTORY
     FILES_MATCHING PATTERN "*.h")
 
 # The command-line tools a user runs, the atlas generator and the exporter, go to bin; they are
-# not part of the package's targets.
-install(TARGETS make_atlas polyorb_export_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# not part of the package's targets. Built with shared libraries, they find them in lib beside.
+# The exporter is left out of a build that has no JSON library.
+set(polyorbTools make_atlas)
+if(TARGET polyorb_export_tool)
+    list(APPEND polyorbTools polyorb_export_tool)
+endif()
+file(RELATIVE_PATH polyorbLibFromBin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+set_target_properties(${polyorbTools} PROPERTIES INSTALL_RPATH "$ORIGIN/${polyorbLibFromBin}")
+install(TARGETS ${polyorbTools} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(TARGET polyorb_mesh_gl)
     install(TARGETS polyorb_mesh_gl EXPORT PolyorbGlTargets

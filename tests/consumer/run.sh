@@ -2,8 +2,9 @@
 # The mesh library as its users take it: installs a built Polyorb into a temporary prefix, builds
 # the consumer project in this folder against it with find_package (once where OpenGL cannot be
 # found, once with the draw call), then builds the same consumer with Polyorb's source tree added
-# by add_subdirectory (with and without OpenGL), runs its programs and checks what they print.
-# The install also carries the tools make_atlas and polyorb-export.
+# by add_subdirectory (with and without OpenGL, the latter with shared libraries and installed
+# too), runs its programs and checks what they print. Each install also carries the tools
+# make_atlas and polyorb-export, which must run from it.
 # Usage: tests/consumer/run.sh [BUILD_DIR, default build]   (a built, top-level Polyorb build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -35,6 +36,16 @@ expect_output() {
         fail "$program printed:"$'\n'"$actual"$'\n'"instead of:"$'\n'"$expected"
 }
 
+# Whether the tools named after the prefix run from its bin folder.
+check_tools() {
+    local prefix=$1 tool
+    shift
+    for tool in "$@"; do
+        [ "$("$prefix/bin/$tool" --version)" = "$tool $version" ] ||
+            fail "the tool $tool under $prefix does not run as version $version"
+    done
+}
+
 # Whether the program's dynamic section names an OpenGL library.
 links_opengl() {
     readelf -d "$1" | grep -q 'NEEDED.*lib\(GL\|OpenGL\)\.so'
@@ -56,10 +67,7 @@ for file in include/polyorb/polyorb.h include/polyorb/bmp_image.h include/polyor
     lib/cmake/Polyorb/PolyorbConfig.cmake lib/cmake/Polyorb/PolyorbConfigVersion.cmake; do
     [ -f "$work/prefix/$file" ] || fail "the install has no $file"
 done
-for tool in make_atlas polyorb-export; do
-    [ "$("$work/prefix/bin/$tool" --version)" = "$tool $version" ] ||
-        fail "the installed $tool does not run as version $version"
-done
+check_tools "$work/prefix" make_atlas polyorb-export
 
 echo "consumer: find_package, OpenGL not to be found"
 build_consumer installed -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_DISABLE_FIND_PACKAGE_OpenGL=ON
@@ -103,10 +111,17 @@ for option in POLYORB_TESTS POLYORB_BENCH POLYORB_WARNINGS_AS_ERRORS POLYORB_INS
 done
 [ -z "$(find "$work/subdirectory" -name '*_tests' -type f)" ] || fail "tests were built"
 
-echo "consumer: add_subdirectory without OpenGL"
+# Without a JSON library polyorb-export is left out, and the install goes on without it.
+echo "consumer: add_subdirectory without OpenGL or JSON, shared libraries, installed"
 build_consumer subdirectory_nogl -DPOLYORB_SOURCE_DIR="$root" -DPOLYORB_WITH_GL=OFF \
-    -DCMAKE_DISABLE_FIND_PACKAGE_OpenGL=ON -DCMAKE_DISABLE_FIND_PACKAGE_GLUT=ON
+    -DCMAKE_DISABLE_FIND_PACKAGE_OpenGL=ON -DCMAKE_DISABLE_FIND_PACKAGE_GLUT=ON \
+    -DCMAKE_DISABLE_FIND_PACKAGE_nlohmann_json=ON -DBUILD_SHARED_LIBS=ON -DPOLYORB_INSTALL=ON
 expect_output "$work/subdirectory_nogl/mesh_app" "$mesh_output"
 expect_output "$work/subdirectory_nogl/bmp_app" "$bmp_output"
+cmake --install "$work/subdirectory_nogl" --prefix "$work/prefix_shared" >"$work/install_shared.log" 2>&1 ||
+    { cat "$work/install_shared.log" >&2; fail "the shared install failed"; }
+[ -f "$work/prefix_shared/lib/libpolyorb_mesh.so" ] || fail "the shared install has no libpolyorb_mesh.so"
+check_tools "$work/prefix_shared" make_atlas
+[ ! -e "$work/prefix_shared/bin/polyorb-export" ] || fail "polyorb-export built without JSON"
 
 echo "consumer: all checks passed"
