@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "polyorb/bmp_image.h"
@@ -54,7 +55,13 @@ unsigned int loadTexture(std::string* failure, const std::string& path) {
     // Indices through a colour table that is not the grey ramp: its colours, not the indices.
     std::vector<uint8_t> expanded;
     if (image.bitCount == 8 && !polyorb::indicesAreGreyLevels(image)) {
-        expanded = polyorb::expandColourTable(image);
+        // Three bytes a pixel beside the reader's two buffers: a picture that was read may still
+        // not fit this way, and that is no texture like any other failed load.
+        try {
+            expanded = polyorb::expandColourTable(image);
+        } catch (const std::bad_alloc&) {
+            return fail(failure, "Not enough memory for the image.");
+        }
         pixelFormat = {GL_RGB, 3};
     }
     const uint8_t* texels = expanded.empty() ? image.pixelsRgb.data() : expanded.data();

@@ -2,25 +2,15 @@
 // address space: a read must end as a result, never as an uncaught std::bad_alloc, and read only
 // the parts of a file its picture uses.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "address_limit.h"
 #include "bmp_test_util.h"
 #include "scratch_directory.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define POLYORB_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define POLYORB_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace {
 
@@ -37,52 +27,18 @@ struct LimitedRead {
 
 LimitedRead readUnderLimit(const std::string& path, rlim_t addressLimit,
                            const std::vector<uint8_t>& expectedRgb) {
-    int channel[2];
+    const std::optional<std::string> report = runUnderAddressLimit(addressLimit, [&] {
+        BmpImage image;
+        const bool decoded = image.read(path);
+        return std::string(decoded ? "1" : "0") + (image.pixelsRgb == expectedRgb ? "1" : "0") +
+               image.errorText;
+    });
     LimitedRead result;
-    if (::pipe(channel) != 0) {
-        ADD_FAILURE() << "no pipe";
-        return result;
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        const rlimit limit{addressLimit, addressLimit};
-        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
-            ::_exit(3);
-        }
-        // An exception must not reach the test framework's handler, which would go on running
-        // the tests in the child.
-        try {
-            BmpImage image;
-            const bool decoded = image.read(path);
-            const std::string report = std::string(decoded ? "1" : "0") +
-                                       (image.pixelsRgb == expectedRgb ? "1" : "0") +
-                                       image.errorText;
-            const bool sent = ::write(channel[1], report.data(), report.size()) ==
-                              static_cast<ssize_t>(report.size());
-            ::_exit(sent ? 0 : 4);
-        } catch (...) {
-            ::_exit(5);
-        }
-    }
-    ::close(channel[1]);
-    std::string report;
-    char buffer[256];
-    ssize_t got = 0;
-    while ((got = ::read(channel[0], buffer, sizeof(buffer))) > 0) {
-        report.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(channel[0]);
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) {
-        ADD_FAILURE() << "no child process";
-        return result;
-    }
-    result.ended = WIFEXITED(status) && WEXITSTATUS(status) == 0 && report.size() >= 2;
+    result.ended = report && report->size() >= 2;
     if (result.ended) {
-        result.decoded = report[0] == '1';
-        result.expectedPixels = report[1] == '1';
-        result.errorText = report.substr(2);
+        result.decoded = (*report)[0] == '1';
+        result.expectedPixels = (*report)[1] == '1';
+        result.errorText = report->substr(2);
     }
     return result;
 }

@@ -5,8 +5,10 @@
 #include <GL/gl.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "address_limit.h"
 #include "bmp_test_util.h"
 #include "load_texture.h"
 #include "polyorb/bmp_writer.h"
@@ -185,6 +187,34 @@ INSTANTIATE_TEST_SUITE_P(
                                   }(),
                                   GL_RGB}),
     caseName<PaletteCase>);
+
+// Expanding an 8-bit atlas to its colours takes three bytes a pixel beside the reader's two
+// buffers. Where that does not fit, there is no texture, not an end of the viewer. A few bytes
+// of RLE8 declare 256 MiB of indices into a table of black entries.
+TEST_F(LoadTexture, ColoursThatDoNotFitGiveNoTexture) {
+#ifdef POLYORB_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer's shadow memory needs more address space than the limit";
+#endif
+    polyorb::BmpHeader header;
+    header.width = 65536;
+    header.height = 4095;
+    header.bitCount = 8;
+    header.compression = 1;
+    header.colourTable.assign(256 * 4, 0);
+    writeAtlas(polyorb::encodeBmp(header, {0, 1}));
+    const std::optional<std::string> report = runUnderAddressLimit(rlim_t{1} << 30, [] {
+        // The picture itself fits: only its colours do not.
+        BmpImage image;
+        const bool read = image.read("icosahedron_template3b.bmp");
+        image.clear();
+        std::string failure;
+        const unsigned int name = loadTexture(&failure);
+        return std::string(read ? "read, " : "no read, ") + std::to_string(name) + ", " +
+               std::to_string(recordedGlCalls.size()) + " calls, " + failure;
+    });
+    ASSERT_TRUE(report) << "loading the texture ended the process";
+    EXPECT_EQ(*report, "read, 0, 0 calls, Not enough memory for the image.");
+}
 
 struct NoTextureCase {
     const char* name;
