@@ -59,7 +59,6 @@ TEST_P(ImageMagickPalette, IndicesThroughTheTableGiveThePicturesColours) {
 INSTANTIATE_TEST_SUITE_P(
     Drawings, ImageMagickPalette,
     ::testing::Values(
-        // 61 index bytes a row: every row padded.
         // More than 16 colours, or ImageMagick writes 4 bits a pixel; 61 index bytes a row: every
         // row padded.
         DrawnCase{"gradient61x37", "-size 61x37 gradient:red-blue -colors 64 -compress None", 0},
