@@ -19,7 +19,8 @@ class ByteSource {
     // cannot be read.
     bool copy(uint64_t offset, uint8_t* out, size_t count) const;
     // Copies rows of rowBytes bytes stored stride bytes apart from offset, packed into out, in
-    // reverse order when reverse is set; the last row ends within size().
+    // reverse order when reverse is set; the last row ends within size(). The gap between rows
+    // is a row's pad, at most 3 bytes: the file is read through one 3-byte scratch for every pad.
     bool copyRows(uint64_t offset, size_t stride, size_t rowBytes, size_t rows, uint8_t* out,
                   bool reverse) const;
 
