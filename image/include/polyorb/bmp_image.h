@@ -31,9 +31,10 @@
 //   "Not enough memory for the image."           the two buffers cannot be allocated
 //
 // A file is read in the parts the picture uses, never whole: the header, then for BI_RGB and
-// BI_BITFIELDS files only the stored rows (each row straight into its final place), and for
-// BI_RLE8 files the stream until its end of picture code, the end of the file or a full picture.
-// Bytes after them are never read, so a file far larger than its picture costs no memory.
+// BI_BITFIELDS files only the stored rows (at whole bytes a pixel, each row straight into its
+// final place), and for BI_RLE8 files the stream until its end of picture code, the end of the
+// file or a full picture. Bytes after them are never read, so a file far larger than its picture
+// costs no memory.
 //
 // Stored rows of BI_RGB and BI_BITFIELDS files are padded to a multiple of 4 bytes. Every row
 // must be present in full with its pad, except the last stored row, whose pad may be missing:
