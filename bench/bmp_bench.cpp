@@ -108,6 +108,9 @@ void twoBuffersFloor(benchmark::State& state) {
         const int fd = ::open(atlas().path.c_str(), O_RDONLY | O_CLOEXEC);
         uint8_t header[14];
         if (fd < 0 || ::pread(fd, header, sizeof(header), 0) != sizeof(header)) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
             state.SkipWithError("cannot read the atlas file");
             break;
         }
