@@ -1,5 +1,4 @@
-// Decodes the picture make_atlas --from resamples: PNG, JPEG or BMP through stb_image, not the
-// viewer's own BMP reader, which keeps its own stricter rules for the atlas.
+// Decodes a user's picture: PNG, JPEG or BMP, red first.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +13,7 @@ struct LoadedPicture {
     std::vector<uint8_t> rgb;  // red first, rows packed, top row first
 };
 
-// False with a short reason in *failure when the file cannot be read or decoded.
-bool loadPicture(const std::string& path, LoadedPicture& picture, std::string* failure);
+// False with a one-line reason in error when the file cannot be read or decoded.
+bool loadPicture(const std::string& path, LoadedPicture& picture, std::string& error);
 
 }  // namespace polyorb

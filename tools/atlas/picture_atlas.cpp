@@ -8,7 +8,7 @@ namespace polyorb {
 bool atlasFromPictureFile(const std::string& path, int width, int height, std::vector<uint8_t>& rgb,
                           std::string& error, std::string& warning) {
     LoadedPicture picture;
-    if (!loadPicture(path, picture, &error)) {
+    if (!loadPicture(path, picture, error)) {
         return false;
     }
     warning.clear();
