@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <new>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "longitude_pyramid.h"
@@ -23,6 +26,9 @@ constexpr int maxSamplesPerSide = 16;
 // Samples may lie this far apart, in picture pixels: a bilinear sample already spreads over two
 // pixels, so samples two apart leave no pixel unread.
 constexpr double sampleSpacing = 2.0;
+// A picture decoded smaller still puts this many of its pixels under the finest texel, each way:
+// one sample there still reads every pixel under it.
+constexpr double minPixelsPerTexel = sampleSpacing;
 
 struct Point {
     double x;
@@ -153,8 +159,14 @@ struct Sampling {
     int perSide;
 };
 
-Sampling samplingFor(const FaceMap& face, const Vec3& q, const EquirectPicture& picture,
-                     int levelCount) {
+// How far one texel step moves the picture point, in radians of longitude (across) and latitude
+// (down): their derivatives at the unit direction u of sphere point q, summed over the two steps.
+struct TexelSpan {
+    double across;
+    double down;
+};
+
+TexelSpan texelSpan(const FaceMap& face, const Vec3& q) {
     const double length = std::sqrt(dot(q, q));
     const Vec3 u = {q[0] / length, q[1] / length, q[2] / length};
     const double rho2 = std::max(u[0] * u[0] + u[1] * u[1], 1e-18);
@@ -168,16 +180,23 @@ Sampling samplingFor(const FaceMap& face, const Vec3& q, const EquirectPicture& 
         across += std::fabs(u[0] * du[1] - u[1] * du[0]) / rho2;
         down += std::fabs(du[2]) / std::sqrt(rho2);
     }
-    across *= picture.width / (2.0 * pi);
-    down *= picture.height / pi;
+    return {across, down};
+}
+
+Sampling samplingFor(const FaceMap& face, const Vec3& q, const EquirectPicture& picture,
+                     int levelCount) {
+    const TexelSpan span = texelSpan(face, q);
+    double across = span.across * (picture.width / (2.0 * pi));
+    const double down = span.down * (picture.height / pi);
     int level = 0;
     // One level short of matching: each level's box widens the filter a little.
     while (level + 1 < levelCount && across > 4.0 * std::max(down, 1.0)) {
         across /= 2.0;
         ++level;
     }
-    const double span = std::max(across, down) / sampleSpacing;
-    return {level, static_cast<int>(std::clamp(std::ceil(span), 1.0, double{maxSamplesPerSide}))};
+    const double samples = std::max(across, down) / sampleSpacing;
+    return {level,
+            static_cast<int>(std::clamp(std::ceil(samples), 1.0, double{maxSamplesPerSide}))};
 }
 
 void resampleRow(const EquirectPicture& picture, const LongitudePyramid& pyramid,
@@ -248,8 +267,10 @@ std::vector<FaceMap> wrappedFaces(int width, int height) {
     return faces;
 }
 
-// Hands out rows to threads; store receives each finished row exactly once.
-void resampleRows(const EquirectPicture& picture, int width, int height, unsigned threads,
+// Hands out rows to threads; store receives each finished row exactly once. As many threads as
+// can be started take part, down to the calling thread alone. False when a thread could not
+// allocate its row: the rows it would have made are then missing.
+bool resampleRows(const EquirectPicture& picture, int width, int height, unsigned threads,
                   const std::function<void(int y, const float* row)>& store) {
     const LongitudePyramid pyramid(picture);
     const std::vector<FaceMap> faces = wrappedFaces(width, height);
@@ -258,21 +279,34 @@ void resampleRows(const EquirectPicture& picture, int width, int height, unsigne
     }
     threads = std::min(threads, static_cast<unsigned>(height));
     std::atomic<int> nextRow{0};
+    std::atomic<bool> outOfMemory{false};
     auto work = [&] {
-        std::vector<float> row(static_cast<size_t>(width) * static_cast<size_t>(picture.channels));
-        for (int y = nextRow++; y < height; y = nextRow++) {
-            resampleRow(picture, pyramid, faces, width, y, row.data());
-            store(y, row.data());
+        try {
+            std::vector<float> row(static_cast<size_t>(width) *
+                                   static_cast<size_t>(picture.channels));
+            for (int y = nextRow++; y < height; y = nextRow++) {
+                resampleRow(picture, pyramid, faces, width, y, row.data());
+                store(y, row.data());
+            }
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
         }
     };
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) {
-        pool.emplace_back(work);
+    try {
+        pool.reserve(threads - 1);
+        for (unsigned t = 1; t < threads; ++t) {
+            pool.emplace_back(work);
+        }
+    } catch (const std::system_error&) {
+        // No more threads to be had: those started and this one share the rows.
+    } catch (const std::bad_alloc&) {
     }
     work();
     for (std::thread& thread : pool) {
         thread.join();
     }
+    return !outOfMemory;
 }
 
 }  // namespace
@@ -281,23 +315,68 @@ std::vector<float> resampleAtlas(const EquirectPicture& picture, int width, int 
                                  unsigned threads) {
     const size_t rowSize = static_cast<size_t>(width) * static_cast<size_t>(picture.channels);
     std::vector<float> atlas(rowSize * static_cast<size_t>(height));
-    resampleRows(picture, width, height, threads, [&](int y, const float* row) {
-        std::copy(row, row + rowSize, atlas.begin() + static_cast<std::ptrdiff_t>(rowSize * y));
-    });
+    if (!resampleRows(picture, width, height, threads, [&](int y, const float* row) {
+            std::copy(row, row + rowSize, atlas.begin() + static_cast<std::ptrdiff_t>(rowSize * y));
+        })) {
+        throw std::bad_alloc();
+    }
     return atlas;
+}
+
+bool resampleAtlasInto(const EquirectPicture& picture, int width, int height, unsigned threads,
+                       std::vector<uint8_t>& atlas, std::string& error) {
+    const size_t rowSize = static_cast<size_t>(width) * static_cast<size_t>(picture.channels);
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    try {
+        atlas.assign(rowSize * static_cast<size_t>(height), 0);
+        if (resampleRows(picture, width, height, threads, [&](int y, const float* row) {
+                uint8_t* out = &atlas[rowSize * static_cast<size_t>(y)];
+                for (size_t i = 0; i < rowSize; ++i) {
+                    out[i] = static_cast<uint8_t>(std::lround(std::clamp(row[i], 0.0f, 255.0f)));
+                }
+            })) {
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    atlas = std::vector<uint8_t>();
+    error = "not enough memory for a " + size + " atlas";
+    return false;
 }
 
 std::vector<uint8_t> resampleAtlasBytes(const EquirectPicture& picture, int width, int height,
                                         unsigned threads) {
-    const size_t rowSize = static_cast<size_t>(width) * static_cast<size_t>(picture.channels);
-    std::vector<uint8_t> atlas(rowSize * static_cast<size_t>(height));
-    resampleRows(picture, width, height, threads, [&](int y, const float* row) {
-        uint8_t* out = &atlas[rowSize * static_cast<size_t>(y)];
-        for (size_t i = 0; i < rowSize; ++i) {
-            out[i] = static_cast<uint8_t>(std::lround(std::clamp(row[i], 0.0f, 255.0f)));
-        }
-    });
+    std::vector<uint8_t> atlas;
+    std::string error;
+    if (!resampleAtlasInto(picture, width, height, threads, atlas, error)) {
+        throw std::bad_alloc();
+    }
     return atlas;
+}
+
+PictureSize finestPictureSize(int width, int height) {
+    const std::vector<FaceMap> faces = wrappedFaces(width, height);
+    double across = HUGE_VAL;
+    double down = HUGE_VAL;
+    // Every few texels inside the faces: the spans change slowly from texel to texel.
+    constexpr int step = 4;
+    for (int y = 0; y < height; y += step) {
+        for (int x = 0; x < width; x += step) {
+            const double cx = x + 0.5;
+            const double cy = y + 0.5;
+            for (size_t f = 0; f < atlasNet().size(); ++f) {
+                const FaceMap& face = faces[f];
+                if (face.insideDistance(cx, cy) >= 0.0) {
+                    const TexelSpan span = texelSpan(face, face.spherePoint(cx, cy));
+                    across = std::min(across, span.across);
+                    down = std::min(down, span.down);
+                    break;
+                }
+            }
+        }
+    }
+    return {static_cast<int>(std::ceil(minPixelsPerTexel * 2.0 * pi / across)),
+            static_cast<int>(std::ceil(minPixelsPerTexel * pi / down))};
 }
 
 }  // namespace polyorb
