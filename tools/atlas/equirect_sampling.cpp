@@ -29,7 +29,13 @@ BilinearTaps bilinearTaps(int width, int height, PicturePoint point) {
     BilinearTaps taps{};
     taps.across = static_cast<float>(x - left);
     taps.down = static_cast<float>(y - top);
-    taps.x0 = ((static_cast<int>(left) % width) + width) % width;
+    // A point of the picture lies at most half a pixel outside it: one wrap, no division.
+    int column = static_cast<int>(left);
+    if (column < 0 || column >= width) {
+        column =
+            column < 0 && column >= -width ? column + width : ((column % width) + width) % width;
+    }
+    taps.x0 = column;
     taps.x1 = taps.x0 + 1 == width ? 0 : taps.x0 + 1;
     taps.y0 = std::clamp(static_cast<int>(top), 0, height - 1);
     taps.y1 = std::clamp(static_cast<int>(top) + 1, 0, height - 1);

@@ -26,9 +26,9 @@ constexpr int maxSamplesPerSide = 16;
 // Samples may lie this far apart, in picture pixels: a bilinear sample already spreads over two
 // pixels, so samples two apart leave no pixel unread.
 constexpr double sampleSpacing = 2.0;
-// A picture decoded smaller still puts this many of its pixels under the finest texel, each way:
-// one sample there still reads every pixel under it.
-constexpr double minPixelsPerTexel = sampleSpacing;
+// A picture decoded smaller still puts at least one of its pixels under the finest texel, each
+// way, so that no texel falls between two pixels it would otherwise have told apart.
+constexpr double minPixelsPerTexel = 1.0;
 
 struct Point {
     double x;
