@@ -225,4 +225,69 @@ INSTANTIATE_TEST_SUITE_P(
                             "JPEG: Premature end of JPEG file"}),
     [](const testing::TestParamInfo<CutCase>& param) { return std::string(param.param.name); });
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ATLAS_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ATLAS_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+struct LimitCase {
+    const char* name;
+    int addressMiB;  // the address space make_atlas may take
+    const char* size;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnderAddressLimit : public testing::TestWithParam<LimitCase> {};
+
+// A large legitimate JPEG into an atlas, with too little address space for the picture, the
+// atlas, or the threads' stacks: make_atlas ends with status 1 and one line, or makes the atlas
+// with fewer threads; it never aborts.
+TEST_P(UnderAddressLimit, EndsWithOneLineOrAnAtlas) {
+#ifdef ATLAS_TEST_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer's shadow memory needs more address space than the limit";
+#endif
+    const LimitCase& c = GetParam();
+    static const std::string picture = [] {
+        const std::string path = scratchPath("large.jpg");
+        const RunResult made = runCommand(
+            {SYSTEM_PYTHON, "-c",
+             "import sys; from PIL import Image; "
+             "Image.effect_noise((8192, 4096), 64).convert(\"RGB\").save(sys.argv[1], quality=90)",
+             path});
+        EXPECT_EQ(made.exitStatus, 0) << made.standardError;
+        return path;
+    }();
+    const std::string out = scratchPath(std::string("limited_") + c.name + ".bmp");
+    const RunResult run =
+        runCommand({"/bin/sh", "-c",
+                    "ulimit -v " + std::to_string(c.addressMiB * 1024) + " && exec \"$0\" \"$@\"",
+                    MAKE_ATLAS_PATH, "--from", picture, "--size", c.size, out});
+    ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << run.standardError;
+    if (run.exitStatus == 1) {
+        EXPECT_EQ(run.standardError.rfind("make_atlas: ", 0), 0u) << run.standardError;
+        EXPECT_EQ(run.standardError.find('\n'), run.standardError.size() - 1) << run.standardError;
+        EXPECT_FALSE(fileExists(out));
+    } else {
+        EXPECT_EQ(run.standardError, "");
+        EXPECT_EQ(decodeWithStb(out).width, std::stoi(c.size));
+    }
+    std::remove(out.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, UnderAddressLimit,
+                         testing::Values(LimitCase{"pictureDoesNotFit", 60, "8192x4096"},
+                                         LimitCase{"atlasDoesNotFit", 130, "8192x4096"},
+                                         LimitCase{"fileDoesNotFit", 230, "8192x4096"},
+                                         LimitCase{"fewThreads", 90, "512x256"},
+                                         LimitCase{"oneThread", 40, "512x256"}),
+                         [](const testing::TestParamInfo<LimitCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
 }  // namespace

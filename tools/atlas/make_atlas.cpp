@@ -10,6 +10,7 @@
 // sphere without a zipper or pinched poles. Texels outside the faces carry the nearest face's
 // mapping on past its edges, so mipmaps show no seam at the cuts of the net.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -67,19 +68,25 @@ int main(int argc, char** argv) {
         case polyorb::AtlasCommand::draw:
             break;
     }
-    std::vector<uint8_t> pixels;
-    if (options.from.empty()) {
-        pixels = drawAtlas(options.width, options.height);
-    } else {
-        pixels = atlasFromPicture(options);
-        if (pixels.empty()) {
+    try {
+        std::vector<uint8_t> pixels;
+        if (options.from.empty()) {
+            pixels = drawAtlas(options.width, options.height);
+        } else {
+            pixels = atlasFromPicture(options);
+            if (pixels.empty()) {
+                return 1;
+            }
+        }
+        const std::vector<uint8_t> file = encodeBmp24(options.width, options.height, pixels);
+        std::string failure;
+        if (!writeFile(options.output, file, &failure)) {
+            std::fprintf(stderr, "make_atlas: %s\n", failure.c_str());
             return 1;
         }
-    }
-    const std::vector<uint8_t> file = encodeBmp24(options.width, options.height, pixels);
-    std::string failure;
-    if (!writeFile(options.output, file, &failure)) {
-        std::fprintf(stderr, "make_atlas: %s\n", failure.c_str());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "make_atlas: not enough memory for a %dx%d atlas\n", options.width,
+                     options.height);
         return 1;
     }
     return 0;
