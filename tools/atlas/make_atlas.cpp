@@ -17,29 +17,27 @@
 
 #include "atlas_options.h"
 #include "draw_atlas.h"
-#include "load_picture.h"
+#include "picture_atlas.h"
 #include "polyorb/bmp_writer.h"
-#include "resample_atlas.h"
 
 namespace {
 
 // The resampled atlas, or an empty vector after saying why on standard error.
 std::vector<uint8_t> atlasFromPicture(const polyorb::AtlasOptions& options) {
-    polyorb::LoadedPicture picture;
-    std::string failure;
-    if (!polyorb::loadPicture(options.from, picture, &failure)) {
+    std::vector<uint8_t> rgb;
+    std::string error;
+    std::string warning;
+    if (!polyorb::atlasFromPictureFile(options.from, options.width, options.height, rgb, error,
+                                       warning)) {
         std::fprintf(stderr, "make_atlas: cannot read %s: %s\n", options.from.c_str(),
-                     failure.c_str());
+                     error.c_str());
         return {};
     }
-    if (picture.width != 2 * picture.height) {
-        std::fprintf(stderr,
-                     "make_atlas: warning: %s is %dx%d, not twice as wide as high; used as it "
-                     "is\n",
-                     options.from.c_str(), picture.width, picture.height);
+    if (!warning.empty()) {
+        std::fprintf(stderr, "make_atlas: warning: %s is %s\n", options.from.c_str(),
+                     warning.c_str());
     }
-    const polyorb::EquirectPicture view = {picture.width, picture.height, 3, picture.rgb.data()};
-    return polyorb::resampleAtlasBytes(view, options.width, options.height);
+    return rgb;
 }
 
 }  // namespace

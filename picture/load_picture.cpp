@@ -9,15 +9,14 @@
 
 namespace polyorb {
 
-bool loadPicture(const std::string& path, LoadedPicture& picture, std::string* failure) {
+bool loadPicture(const std::string& path, LoadedPicture& picture, std::string& error) {
     int width = 0;
     int height = 0;
     int channels = 0;
     stbi_uc* pixels = stbi_load(path.c_str(), &width, &height, &channels, 3);
     if (pixels == nullptr) {
-        if (failure != nullptr) {
-            *failure = stbi_failure_reason();
-        }
+        const char* reason = stbi_failure_reason();
+        error = reason != nullptr ? reason : "cannot be decoded";
         return false;
     }
     picture.width = width;
