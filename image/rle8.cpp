@@ -35,7 +35,8 @@ class Rle8Output {
         column_ = 0;
         goToRow(rowIndex_ + 1);
     }
-    // Moves right, stopping at the row's end, and up by rows.
+    // Moves right, stopping at the row's end, and on by rows in storage order (up the picture
+    // when the rows are stored from the bottom).
     void delta(size_t right, size_t rows) {
         column_ = std::min(column_ + right, rowBytes_);
         goToRow(rowIndex_ + rows);
@@ -87,7 +88,7 @@ size_t decodePiece(const uint8_t* stream, size_t size, bool last, Rle8Output& o)
         in += 2;
         if (first > 0) {  // encoded run
             o.write(first, static_cast<uint8_t>(second), nullptr);
-        } else if (second == 0) {
+        } else if (second == 0) {  // end of line
             o.endLine();
         } else if (second == 1) {  // end of picture
             o.done = true;

@@ -339,13 +339,13 @@ TEST_P(BmpSuiteRle8, ColoursAreThoseOfAnotherReader) {
     }
     ASSERT_STRNE(IMAGEMAGICK_CONVERT, "")
         << "ImageMagick's convert not found: tools/install-deps.sh test installs it";
-    // It reports the end of q/pal8rlecut as an error, yet writes the whole picture: the status
+    // It reports the end of q/pal8rlecut as an error, yet writes the whole picture: its status
     // is not looked at, the size of what it writes is.
     const std::string decode = std::string("'") + IMAGEMAGICK_CONVERT + "' '" + path.string() +
                                "' -depth 8 rgb:decoded.rgb 2>/dev/null";
-    static_cast<void>(std::system(decode.c_str()));
+    const int status = std::system(decode.c_str());
     const std::vector<uint8_t> decoded = fileBytes("decoded.rgb");
-    ASSERT_EQ(decoded.size(), colours.size()) << decode;
+    ASSERT_EQ(decoded.size(), colours.size()) << decode << " ended with status " << status;
     const auto differing = std::mismatch(colours.begin(), colours.end(), decoded.begin());
     const size_t pixel = static_cast<size_t>(differing.first - colours.begin()) / 3;
     EXPECT_TRUE(differing.first == colours.end())

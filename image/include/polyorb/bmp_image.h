@@ -45,8 +45,8 @@
 // are 0. Rows are counted in storage order, bottom row first for a positive height. End of line
 // goes to the start of the next row; delta moves right by its first byte, at most to the row's
 // end, and on by as many rows as its second; a run, encoded or absolute, is cut at the row's end
-// (as Windows reads it; ImageMagick codes its rows padded to 4 pixels), and what follows on a full
-// row writes nothing until end of line or delta. A row is bitCount * width / 8 bytes, each byte
+// as Windows cuts it, and what follows on a full row writes nothing until end of line or delta
+// (ImageMagick codes its rows padded to 4 pixels). A row is bitCount * width / 8 bytes, each byte
 // counted as a pixel; at a bit count that is not a multiple of 8 the packed picture is one row.
 #pragma once
 
