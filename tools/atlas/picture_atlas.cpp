@@ -11,6 +11,11 @@ namespace polyorb {
 
 bool atlasFromPictureFile(const std::string& path, int width, int height, std::vector<uint8_t>& rgb,
                           std::string& error, std::string& warning) {
+    return atlasFromPictureFile(path, width, height, rgb, error, warning, 0);
+}
+
+bool atlasFromPictureFile(const std::string& path, int width, int height, std::vector<uint8_t>& rgb,
+                          std::string& error, std::string& warning, unsigned threads) {
     warning.clear();
     try {
         const PictureSize need = finestPictureSize(width, height);
@@ -25,7 +30,7 @@ bool atlasFromPictureFile(const std::string& path, int width, int height, std::v
                       ", not twice as wide as high; used as it is";
         }
         const EquirectPicture view = {picture.width, picture.height, 3, picture.rgb.data()};
-        return resampleAtlasInto(view, width, height, 0, rgb, error);
+        return resampleAtlasInto(view, width, height, threads, rgb, error);
     } catch (const std::bad_alloc&) {
         error = "not enough memory to resample it into a " + std::to_string(width) + "x" +
                 std::to_string(height) + " atlas";

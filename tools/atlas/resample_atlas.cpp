@@ -116,9 +116,11 @@ double outsideDistance2(const FaceMap& face, double x, double y) {
                      segmentDistance2(face.corners[2], face.corners[0], x, y)});
 }
 
-// The face holding the point, or else the one nearest to it. hint, the answer for the texel
-// before, is tried first: it is usually the answer again.
-const FaceMap& faceFor(const std::vector<FaceMap>& faces, const FaceMap* hint, double x, double y) {
+// The face holding the point, or else the one nearest to it, among the candidates of its cell
+// (in the order of the faces). hint, the answer for the texel before, is tried first: it is
+// usually the answer again.
+const FaceMap& faceFor(const std::vector<const FaceMap*>& candidates, const FaceMap* hint, double x,
+                       double y) {
     if (hint != nullptr && hint->insideDistance(x, y) >= 0.0) {
         return *hint;
     }
@@ -128,23 +130,72 @@ const FaceMap& faceFor(const std::vector<FaceMap>& faces, const FaceMap* hint, d
         nearest = hint;
         nearest2 = outsideDistance2(*hint, x, y);
     }
-    for (const FaceMap& face : faces) {
-        const double inside = face.insideDistance(x, y);
+    for (const FaceMap* face : candidates) {
+        const double inside = face->insideDistance(x, y);
         if (inside >= 0.0) {
-            return face;
+            return *face;
         }
         // -inside is the distance to the farthest edge line: never more than to the triangle.
-        if (&face == nearest || inside * inside >= nearest2) {
+        if (face == nearest || inside * inside >= nearest2) {
             continue;
         }
-        const double distance2 = outsideDistance2(face, x, y);
+        const double distance2 = outsideDistance2(*face, x, y);
         if (distance2 < nearest2) {
-            nearest = &face;
+            nearest = face;
             nearest2 = distance2;
         }
     }
     return *nearest;
 }
+
+// The faces that can hold or be nearest to a point of each square cell of the atlas: those no
+// farther from the cell's centre than the nearest face plus the cell's diagonal. Any other face
+// is farther from every point of the cell than that nearest face, so faceFor gives the same
+// answer from the candidates as from all the faces, at a fraction of the cost in the gutters.
+class FaceCells {
+  public:
+    FaceCells(const std::vector<FaceMap>& faces, int width, int height)
+        : cellSize_(std::max(16, width / 128)), columns_((width + cellSize_ - 1) / cellSize_) {
+        const int rows = (height + cellSize_ - 1) / cellSize_;
+        const double halfDiagonal = cellSize_ * std::sqrt(0.5);
+        // Rounding of the distances, far below a texel.
+        const double slack = 1e-6 * (width + height);
+        cells_.resize(static_cast<size_t>(columns_) * static_cast<size_t>(rows));
+        std::vector<double> distances(faces.size());
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns_; ++column) {
+                const double cx = (column + 0.5) * cellSize_;
+                const double cy = (row + 0.5) * cellSize_;
+                double nearest = HUGE_VAL;
+                for (size_t f = 0; f < faces.size(); ++f) {
+                    distances[f] = faces[f].insideDistance(cx, cy) >= 0.0
+                                       ? 0.0
+                                       : std::sqrt(outsideDistance2(faces[f], cx, cy));
+                    nearest = std::min(nearest, distances[f]);
+                }
+                std::vector<const FaceMap*>& cell =
+                    cells_[static_cast<size_t>(row) * static_cast<size_t>(columns_) +
+                           static_cast<size_t>(column)];
+                for (size_t f = 0; f < faces.size(); ++f) {
+                    if (distances[f] <= nearest + 2.0 * halfDiagonal + slack) {
+                        cell.push_back(&faces[f]);
+                    }
+                }
+            }
+        }
+    }
+
+    // The candidates for the texel at column x, row y.
+    const std::vector<const FaceMap*>& candidates(int x, int y) const {
+        return cells_[static_cast<size_t>(y / cellSize_) * static_cast<size_t>(columns_) +
+                      static_cast<size_t>(x / cellSize_)];
+    }
+
+  private:
+    int cellSize_;
+    int columns_;
+    std::vector<std::vector<const FaceMap*>> cells_;
+};
 
 double dot(const Vec3& a, const Vec3& b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -200,14 +251,14 @@ Sampling samplingFor(const FaceMap& face, const Vec3& q, const EquirectPicture& 
 }
 
 void resampleRow(const EquirectPicture& picture, const LongitudePyramid& pyramid,
-                 const std::vector<FaceMap>& faces, int width, int y, float* row) {
+                 const FaceCells& cells, int width, int y, float* row) {
     const int channels = picture.channels;
     std::vector<float> sample(static_cast<size_t>(channels));
     const FaceMap* previous = nullptr;
     for (int x = 0; x < width; ++x) {
         const double cx = x + 0.5;
         const double cy = y + 0.5;
-        const FaceMap& face = faceFor(faces, previous, cx, cy);
+        const FaceMap& face = faceFor(cells.candidates(x, y), previous, cx, cy);
         previous = &face;
         const Sampling sampling =
             samplingFor(face, face.spherePoint(cx, cy), picture, pyramid.levelCount());
@@ -274,6 +325,7 @@ bool resampleRows(const EquirectPicture& picture, int width, int height, unsigne
                   const std::function<void(int y, const float* row)>& store) {
     const LongitudePyramid pyramid(picture);
     const std::vector<FaceMap> faces = wrappedFaces(width, height);
+    const FaceCells cells(faces, width, height);
     if (threads == 0) {
         threads = std::max(1u, std::thread::hardware_concurrency());
     }
@@ -285,7 +337,7 @@ bool resampleRows(const EquirectPicture& picture, int width, int height, unsigne
             std::vector<float> row(static_cast<size_t>(width) *
                                    static_cast<size_t>(picture.channels));
             for (int y = nextRow++; y < height; y = nextRow++) {
-                resampleRow(picture, pyramid, faces, width, y, row.data());
+                resampleRow(picture, pyramid, cells, width, y, row.data());
                 store(y, row.data());
             }
         } catch (const std::bad_alloc&) {
