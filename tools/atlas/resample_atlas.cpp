@@ -2,6 +2,8 @@
 // face's extension) onto the sphere and read from the picture, rows shared out among threads.
 #include "resample_atlas.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -318,6 +320,15 @@ std::vector<FaceMap> wrappedFaces(int width, int height) {
     return faces;
 }
 
+// The cores this process may run on (taskset, a container's share), at least one.
+unsigned usableCores() {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof(set), &set) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // Hands out rows to threads; store receives each finished row exactly once. As many threads as
 // can be started take part, down to the calling thread alone. False when a thread could not
 // allocate its row: the rows it would have made are then missing.
@@ -327,7 +338,7 @@ bool resampleRows(const EquirectPicture& picture, int width, int height, unsigne
     const std::vector<FaceMap> faces = wrappedFaces(width, height);
     const FaceCells cells(faces, width, height);
     if (threads == 0) {
-        threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = usableCores();
     }
     threads = std::min(threads, static_cast<unsigned>(height));
     std::atomic<int> nextRow{0};

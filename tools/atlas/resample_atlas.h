@@ -23,8 +23,8 @@
 namespace polyorb {
 
 // width x height texels of picture.channels values each (0 to 255, not rounded), rows top first.
-// threads 0 uses every core; where fewer threads can be started, fewer share the rows, down to the
-// calling thread alone. Throws std::bad_alloc when memory runs out.
+// threads 0 uses every core the process may run on; where fewer threads can be started, fewer share
+// the rows, down to the calling thread alone. Throws std::bad_alloc when memory runs out.
 std::vector<float> resampleAtlas(const EquirectPicture& picture, int width, int height,
                                  unsigned threads = 0);
 
