@@ -36,7 +36,20 @@ bool checkBmpHeader(std::FILE* file, int64_t fileBytes, std::string& error) {
         return true;
     }
     const int64_t most = compression == 1 ? fileBytes * rle8PixelsPerFileByte : width * height;
-    return checkDeclaredSize(width, height, most, error);
+    if (!checkDeclaredSize(width, height, most, error)) {
+        return false;
+    }
+    // The reader holds the picture twice (as stored and red first); an 8-bit picture through its
+    // colour table takes three bytes a pixel more.
+    const int64_t stored = width * height * bitCount / 8;
+    const int64_t held = 2 * stored + (bitCount == 8 ? 3 * width * height : 0);
+    if (held > maxDecodingBytes) {
+        error = "a " + std::to_string(width) + "x" + std::to_string(height) + " BMP at " +
+                std::to_string(bitCount) + " bits needs more than " +
+                std::to_string(maxDecodingBytes >> 20) + " MiB to decode";
+        return false;
+    }
+    return true;
 }
 
 bool toRgb(BmpImage& image, LoadedPicture& picture, std::string& error) {

@@ -170,6 +170,13 @@ INSTANTIATE_TEST_SUITE_P(
                    18,
                    {0x98, 0x3a, 0, 0, 0x10, 0x27, 0, 0, 1, 0, 8, 0, 1, 0, 0, 0},
                    "more than its bytes can hold"},
+        // 16000 x 8000 at 24 bits: under the cap, but the reader's two buffers would pass what
+        // a decoder may hold.
+        ForgedCase{"bmpTwoBuffers",
+                   "bomb_bmp_26000x26000.bmp",
+                   18,
+                   {0x80, 0x3e, 0, 0, 0x40, 0x1f, 0, 0},
+                   "BMP at 24 bits needs more than 686 MiB to decode"},
         // 10000 x 5000 at 24 bits, uncompressed: the reader's own check of the rows it needs.
         ForgedCase{"bmpRgb",
                    "bomb_bmp_26000x26000.bmp",

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "equirect_picture.h"
 
@@ -10,6 +11,13 @@ namespace polyorb {
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
+
+// std::floor for the picture's coordinates (far inside the range of int64_t), without the call
+// to the library that the baseline instruction set needs for it.
+double floorOf(double value) {
+    const double truncated = static_cast<double>(static_cast<int64_t>(value));
+    return truncated > value ? truncated - 1.0 : truncated;
+}
 
 }  // namespace
 
@@ -24,8 +32,8 @@ PicturePoint pictureCoordinates(const std::array<double, 3>& direction) {
 BilinearTaps bilinearTaps(int width, int height, PicturePoint point) {
     const double x = point.across * width - 0.5;
     const double y = point.down * height - 0.5;
-    const double left = std::floor(x);
-    const double top = std::floor(y);
+    const double left = floorOf(x);
+    const double top = floorOf(y);
     BilinearTaps taps{};
     taps.across = static_cast<float>(x - left);
     taps.down = static_cast<float>(y - top);

@@ -1,6 +1,5 @@
 #include "longitude_pyramid.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -16,7 +15,7 @@ void levelColumn(const EquirectPicture& picture, int level, int row, int column,
     const uint8_t* first =
         picture.pixels +
         (static_cast<size_t>(row) * static_cast<size_t>(picture.width) + column * span) * channels;
-    const float scale = std::ldexp(1.0f, -level);
+    const float scale = 1.0f / static_cast<float>(span);
     for (size_t c = 0; c < channels; ++c) {
         uint32_t sum = 0;
         for (size_t i = 0; i < span; ++i) {
