@@ -13,14 +13,16 @@ namespace polyorb {
 // A little over NASA's 21600 x 10800 Blue Marble, the largest equirectangular map in common use:
 // 720 MB as red-green-blue bytes, which leaves room under 1 GB for an 8192 x 4096 atlas beside it.
 constexpr int64_t maxPicturePixels = 240000000;
-// All a decoder may hold at once: the picture's bytes, and a progressive JPEG's coefficients.
+// All a decoder may hold at once: the picture's bytes, a progressive JPEG's coefficients, the BMP
+// reader's two buffers.
 constexpr int64_t maxDecodingBytes = 3 * maxPicturePixels;
 
 // Most pixels a file of fileBytes can describe, from each format's best compression: deflate
 // writes at most 1032 bytes for each byte of its stream (a 258-byte match in two one-bit codes);
-// Huffman-coded JPEG spends at least one bit on every 8 x 8 block of a component it scans, and a
-// block of the most subsampled component (4 x 4 subsampling) covers 1024 pixels; BMP's run-length
-// code spends two bytes on at most 255 pixels.
+// Huffman-coded JPEG spends at least one bit (a DC code) on every 8 x 8 block of a component it
+// scans, and a block of the most subsampled component (4 x 4 subsampling) covers 1024 pixels (a
+// progressive file that does not begin a component with its DC scan makes libjpeg warn, and
+// warnings are refusals); BMP's run-length code spends two bytes on at most 255 pixels.
 constexpr int64_t pngBytesPerFileByte = 1032;
 constexpr int64_t jpegPixelsPerFileByte = 8 * 1024;
 constexpr int64_t rle8PixelsPerFileByte = 128;
