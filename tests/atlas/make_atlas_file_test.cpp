@@ -1,7 +1,9 @@
 // The file make_atlas writes and its command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include <polyorb/version.h>
 
@@ -237,3 +239,114 @@ INSTANTIATE_TEST_SUITE_P(
                                      {},
                                      "cannot write /dev/full: No space left on device"}),
     [](const testing::TestParamInfo<WriteFailureCase>& c) { return std::string(c.param.name); });
+
+namespace {
+
+// The files a user may have at the output path, and whether make_atlas may replace them.
+struct ExistingFileCase {
+    const char* name;
+    std::vector<uint8_t> content;
+    bool replaced;
+};
+
+void PrintTo(const ExistingFileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A fresh, empty folder of this test process.
+std::string scratchFolder(const std::string& name) {
+    const std::string folder = scratchPath(name) + "/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+class MakeAtlasExistingFile : public testing::TestWithParam<ExistingFileCase> {};
+
+TEST_P(MakeAtlasExistingFile, ReplacesOnlyAnAtlasOrNothing) {
+    const ExistingFileCase& c = GetParam();
+    const std::string folder = scratchFolder(c.name);
+    // Named .bmp whatever it holds: the bytes decide, not the name.
+    const std::string path = folder + "mine.bmp";
+    ASSERT_TRUE(writeBytes(path, c.content));
+    const RunResult run = runMakeAtlas({"--size", "8x4", path});
+    EXPECT_EQ(run.standardOutput, "");
+    if (c.replaced) {
+        EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+        EXPECT_EQ(run.standardError, "");
+        expectBottomUp24BitFile(path, 8, 4);
+    } else {
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(run.standardError, "make_atlas: " + path +
+                                         " is there and is not a BMP file; not replaced (meant "
+                                         "--from " +
+                                         path + "?)\n");
+        EXPECT_EQ(readBytes(path), c.content) << "the user's file was touched";
+    }
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"mine.bmp"}) << "a temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MakeAtlasExistingFile,
+    testing::Values(
+        ExistingFileCase{"png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, false},
+        ExistingFileCase{"jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'}, false},
+        ExistingFileCase{"text", {'m', 'y', ' ', 'n', 'o', 't', 'e', 's', '\n'}, false},
+        ExistingFileCase{"oneByte", {'B'}, false}, ExistingFileCase{"empty", {}, true},
+        ExistingFileCase{"bmp", {'B', 'M', 1, 2, 3}, true}),
+    [](const testing::TestParamInfo<ExistingFileCase>& c) { return std::string(c.param.name); });
+
+// A write that fails half-way (here at a file size limit) leaves the earlier atlas whole and no
+// temporary file beside it.
+TEST(MakeAtlasFailedWrite, LeavesTheOldFileWhole) {
+    const std::string folder = scratchFolder("sizeLimit");
+    const std::string path = folder + "atlas.bmp";
+    ASSERT_EQ(runMakeAtlas({"--size", "16x8", path}).exitStatus, 0);
+    const std::vector<uint8_t> old = readBytes(path);
+    // Blocks of 512 bytes: 8 blocks are far less than the 6 MiB of the default atlas. With the
+    // signal ignored the write itself fails, as on a full disk.
+    const RunResult run =
+        runCommand({"/bin/sh", "-c", "trap \"\" XFSZ; ulimit -f 8; exec \"$0\" \"$@\"",
+                    MAKE_ATLAS_PATH, path});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.standardError, "make_atlas: cannot write " + path + ": File too large\n");
+    EXPECT_EQ(readBytes(path), old);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"atlas.bmp"});
+}
+
+// The temporary file takes a short name of its own, so an output name of the longest length a
+// folder entry may have still works.
+TEST(MakeAtlasFile, LongestNameIsWrittenAndReplaced) {
+    const std::string folder = scratchFolder("longName");
+    for (const std::size_t length : {250u, 255u}) {
+        const std::string name = std::string(length - 4, 'a') + ".bmp";
+        for (int round = 0; round < 2; ++round) {
+            const RunResult run = runMakeAtlas({"--size", "4x2", folder + name});
+            EXPECT_EQ(run.exitStatus, 0) << length << ": " << run.standardError;
+            EXPECT_EQ(namesIn(folder), std::vector<std::string>{name});
+        }
+        expectBottomUp24BitFile(folder + name, 4, 2);
+        std::remove((folder + name).c_str());
+    }
+}
+
+}  // namespace

@@ -109,7 +109,7 @@ class Unwritable : public ::testing::TestWithParam<UnwritableCase> {};
 // /proc takes no new file, not even from root, for whom permission bits do not count.
 TEST_P(Unwritable, RefusesAndLeavesNoFile) {
     expectRefused(runExport({"--smooth", "-o", GetParam().output}),
-                  "cannot write " + GetParam().output + ": No such file or directory");
+                  "cannot open " + GetParam().output + ": No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(GetParam().output));
 }
 

@@ -17,6 +17,8 @@
 
 #include "atlas_options.h"
 #include "draw_atlas.h"
+#include "file_kind.h"
+#include "output_files.h"
 #include "picture_atlas.h"
 #include "polyorb/bmp_writer.h"
 
@@ -40,11 +42,19 @@ std::vector<uint8_t> atlasFromPicture(const polyorb::AtlasOptions& options) {
     return rgb;
 }
 
+// A file already at the output path is replaced only when it is an atlas, a BMP, or holds
+// nothing: "make_atlas photo.jpg" is --from forgotten, not a wish to lose the photo.
+bool mayReplace(const std::string& path) {
+    const polyorb::FileKind kind = polyorb::fileKindOf(path);
+    return kind == polyorb::FileKind::missing || kind == polyorb::FileKind::notRegular ||
+           kind == polyorb::FileKind::empty || kind == polyorb::FileKind::bmp;
+}
+
 }  // namespace
 
 using polyorb::drawAtlas;
 using polyorb::encodeBmp24;
-using polyorb::writeFile;
+using polyorb::writeOutputFile;
 
 int main(int argc, char** argv) {
     const polyorb::AtlasOptions options = polyorb::parseAtlasOptions(argc, argv);
@@ -67,6 +77,13 @@ int main(int argc, char** argv) {
         case polyorb::AtlasCommand::draw:
             break;
     }
+    if (!mayReplace(options.output)) {
+        std::fprintf(
+            stderr,
+            "make_atlas: %s is there and is not a BMP file; not replaced (meant --from %s?)\n",
+            options.output.c_str(), options.output.c_str());
+        return 2;
+    }
     std::vector<uint8_t> pixels;
     if (options.from.empty()) {
         pixels = drawAtlas(options.width, options.height);
@@ -76,9 +93,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const std::vector<uint8_t> file = encodeBmp24(options.width, options.height, pixels);
     std::string failure;
-    if (!writeFile(options.output, file, &failure)) {
+    if (!writeOutputFile({options.output, encodeBmp24(options.width, options.height, pixels)},
+                         failure)) {
         std::fprintf(stderr, "make_atlas: %s\n", failure.c_str());
         return 1;
     }
