@@ -110,47 +110,59 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MakeAtlasSize,
                              return std::string("Size") + size.param.argument;
                          });
 
-TEST(MakeAtlasCommandLine, BadArgumentsPrintUsageAndWriteNothing) {
+// Each refusal is one line naming the option and the value and what would be accepted, then the
+// usage line; nothing is written.
+TEST(MakeAtlasCommandLine, BadArgumentsSayWhatWasWrongAndWriteNothing) {
     const std::string out = scratchPath("refused.bmp");
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"--size"},
-        {"--size", "100x100"},
-        {"--size", "0x100", out},
-        {"--size", "100x0", out},
-        {"--size", "100", out},
-        {"--size", "x100", out},
-        {"--size", "100x", out},
-        {"--size", "10ax10", out},
-        {"--size", "10x10x10", out},
-        {"--size", "-5x10", out},
-        {"--size", "+5x10", out},
-        {"--size", " 5x10", out},
-        {"--size", "8193x100", out},
-        {"--size", "100x99999999999999999999", out},
-        {"--size", "100X100", out},
-        {"--size", "100x100", "--size"},
-        {"--colour", out},
-        {out, "extra.bmp"},
-        {"--size", "100x100", out, "extra.bmp"},
-        {""},
-        {"-", out},
-        {"--size", "--help", out},
-        {"--colour", "--help"},
-        {"--from"},
-        {"--from", out},
-        {"--from", "", out},
-        {"--from", "--version", out},
+    const std::string size = "it takes WIDTHxHEIGHT, each side a whole number from 1 to 8192";
+    const std::string path = "it takes a file name (one that starts with '-' is written ./-name)";
+    const std::string options = "; the options are --size, --from, --help, --version";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, "no OUTPUT.bmp; give the file to write"},
+        {{"--size"}, "--size needs a value: WIDTHxHEIGHT, each side a whole number from 1 to 8192"},
+        {{"--size", "100x100"}, "no OUTPUT.bmp; give the file to write"},
+        {{"--size", "0x100", out}, "bad value \"0x100\" for --size: " + size},
+        {{"--size", "100x0", out}, "bad value \"100x0\" for --size: " + size},
+        {{"--size", "100", out}, "bad value \"100\" for --size: " + size},
+        {{"--size", "x100", out}, "bad value \"x100\" for --size: " + size},
+        {{"--size", "100x", out}, "bad value \"100x\" for --size: " + size},
+        {{"--size", "10ax10", out}, "bad value \"10ax10\" for --size: " + size},
+        {{"--size", "10x10x10", out}, "bad value \"10x10x10\" for --size: " + size},
+        {{"--size", "-5x10", out}, "bad value \"-5x10\" for --size: " + size},
+        {{"--size", "+5x10", out}, "bad value \"+5x10\" for --size: " + size},
+        {{"--size", " 5x10", out}, "bad value \" 5x10\" for --size: " + size},
+        {{"--size", "8193x100", out}, "bad value \"8193x100\" for --size: " + size},
+        {{"--size", "100x99999999999999999999", out},
+         "bad value \"100x99999999999999999999\" for --size: " + size},
+        {{"--size", "100X100", out}, "bad value \"100X100\" for --size: " + size},
+        {{"--size", "100x100", "--size"},
+         "--size needs a value: WIDTHxHEIGHT, each side a whole number from 1 to 8192"},
+        {{"--colour", out}, "unknown option \"--colour\"" + options},
+        {{out, "extra.bmp"},
+         "a second OUTPUT.bmp \"extra.bmp\" after \"" + out + "\"; it takes one"},
+        {{"--size", "100x100", out, "extra.bmp"},
+         "a second OUTPUT.bmp \"extra.bmp\" after \"" + out + "\"; it takes one"},
+        {{""}, "an empty OUTPUT.bmp; it takes a file name"},
+        {{"-", out}, "unknown option \"-\"" + options},
+        {{"--size", "--help", out}, "bad value \"--help\" for --size: " + size},
+        {{"--colour", "--help"}, "unknown option \"--colour\"" + options},
+        {{"--from"},
+         "--from needs a value: a file name (one that starts with '-' is written ./-name)"},
+        {{"--from", out}, "no OUTPUT.bmp; give the file to write"},
+        {{"--from", "", out}, "bad value \"\" for --from: " + path},
+        {{"--from", "--version", out}, "bad value \"--version\" for --from: " + path},
     };
-    for (const std::vector<std::string>& arguments : cases) {
+    const std::string usage =
+        "usage: make_atlas [--from PICTURE] [--size WIDTHxHEIGHT] OUTPUT.bmp | --help | "
+        "--version\n";
+    for (const auto& [arguments, reason] : cases) {
         std::string shown;
         for (const std::string& argument : arguments) {
             shown += " [" + argument + "]";
         }
         const RunResult run = runMakeAtlas(arguments);
         EXPECT_EQ(run.exitStatus, 2) << shown;
-        EXPECT_EQ(run.standardError.rfind("usage: make_atlas", 0), 0u)
-            << shown << ": " << run.standardError;
+        EXPECT_EQ(run.standardError, "make_atlas: " + reason + "\n" + usage) << shown;
         EXPECT_EQ(run.standardOutput, "") << shown;
         EXPECT_FALSE(fileExists(out)) << shown;
         std::remove(out.c_str());
@@ -162,18 +174,18 @@ TEST(MakeAtlasCommandLine, BadArgumentsPrintUsageAndWriteNothing) {
 TEST(MakeAtlasCommandLine, HelpPrintsUsageOnStandardOutput) {
     const std::string out = scratchPath("help.bmp");
     const std::vector<std::vector<std::string>> cases = {
-        {"--help"},
-        {"--help", out},
-        {out, "--help"},
-        {"--size", "100x100", "--help"},
+        {"--help"}, {"--help", out}, {out, "--help"}, {"--size", "100x100", "--help"}, {"-h", out},
     };
     const RunResult wrongCall = runMakeAtlas({});
+    const std::string usageLine =
+        wrongCall.standardError.substr(wrongCall.standardError.find('\n') + 1);
     for (const std::vector<std::string>& arguments : cases) {
         const RunResult run = runMakeAtlas(arguments);
         EXPECT_EQ(run.exitStatus, 0) << arguments.size();
         EXPECT_EQ(run.standardError, "") << arguments.size();
         EXPECT_EQ(run.standardOutput.rfind("usage: make_atlas", 0), 0u) << run.standardOutput;
-        EXPECT_EQ(run.standardOutput, wrongCall.standardError) << "one usage text for both";
+        EXPECT_EQ(run.standardOutput.substr(0, usageLine.size()), usageLine)
+            << "one usage line for both";
         EXPECT_FALSE(fileExists(out)) << arguments.size();
         std::remove(out.c_str());
     }
