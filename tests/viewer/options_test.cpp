@@ -5,6 +5,8 @@
 #include <polyorb/version.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -376,6 +378,70 @@ TEST(ScreenshotScript, ViewerThatEndsAtOnceIsReportedWithItsOwnWords) {
     EXPECT_NE(process.errorOutput().find("usage: polyorb"), std::string::npos)
         << process.errorOutput();
     EXPECT_FALSE(std::filesystem::exists(picture));
+}
+
+}  // namespace
+
+namespace {
+
+// The project's scripts answer --help and -h with a short usage on standard output and do none
+// of their work: run.sh builds nothing into the folder it is given.
+struct ScriptHelpCase {
+    const char* script;
+    const char* option;
+};
+
+void PrintTo(const ScriptHelpCase& c, std::ostream* out) {
+    *out << c.script << " " << c.option;
+}
+
+class ScriptHelp : public testing::TestWithParam<ScriptHelpCase> {};
+
+TEST_P(ScriptHelp, PrintsAShortUsageAndDoesNothing) {
+    const ScriptHelpCase& c = GetParam();
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string build = folder.path + "/build";
+    gui::ChildProcess process;
+    ASSERT_TRUE(process.start({"env", "POLYORB_BUILD_DIR=" + build,
+                               std::string(PROJECT_ROOT "/tools/") + c.script, c.option},
+                              folder.path, true));
+    ASSERT_TRUE(process.waitForExit());
+    EXPECT_EQ(process.exitCode(), 0) << process.errorOutput();
+    EXPECT_EQ(process.errorOutput(), "");
+    const std::string& output = process.output();
+    EXPECT_EQ(output.rfind("usage: ", 0), 0u) << output;
+    EXPECT_LE(std::count(output.begin(), output.end(), '\n'), 4) << output;
+    EXPECT_FALSE(std::filesystem::exists(build)) << "it built";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ScriptHelp,
+    testing::Values(ScriptHelpCase{"test.sh", "--help"}, ScriptHelpCase{"test.sh", "-h"},
+                    ScriptHelpCase{"install-deps.sh", "--help"},
+                    ScriptHelpCase{"install-deps.sh", "-h"}, ScriptHelpCase{"run.sh", "--help"},
+                    ScriptHelpCase{"run.sh", "-h"}, ScriptHelpCase{"screenshot.sh", "--help"},
+                    ScriptHelpCase{"check-readme.sh", "--help"}),
+    [](const testing::TestParamInfo<ScriptHelpCase>& c) {
+        std::string name = std::string(c.param.script) + c.param.option;
+        for (char& letter : name) {
+            letter = std::isalnum(static_cast<unsigned char>(letter)) ? letter : '_';
+        }
+        return name;
+    });
+
+// A script given an argument it does not take says so and does nothing.
+TEST(ScriptArguments, UnknownArgumentIsRefused) {
+    for (const char* script : {"test.sh", "install-deps.sh"}) {
+        gui::ChildProcess process;
+        ASSERT_TRUE(
+            process.start({std::string(PROJECT_ROOT "/tools/") + script, "--fast"}, "", true));
+        ASSERT_TRUE(process.waitForExit());
+        EXPECT_EQ(process.exitCode(), 2) << script;
+        EXPECT_EQ(process.output(), "") << script;
+        EXPECT_NE(process.errorOutput().find("\"--fast\""), std::string::npos)
+            << process.errorOutput();
+    }
 }
 
 }  // namespace
