@@ -86,7 +86,8 @@ bool writeInPlace(const OutputFile& file, std::string& failure) {
         return false;
     }
     Failure failed;
-    if (std::fwrite(file.bytes.data(), 1, file.bytes.size(), stream) != file.bytes.size()) {
+    if (!file.bytes.empty() &&
+        std::fwrite(file.bytes.data(), 1, file.bytes.size(), stream) != file.bytes.size()) {
         failed = {"write", errno};
     } else if (std::fflush(stream) != 0) {
         failed = {"flush", errno};

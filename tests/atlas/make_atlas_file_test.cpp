@@ -270,7 +270,8 @@ bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     if (file == nullptr) {
         return false;
     }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool written =
+        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
 }
 
@@ -359,6 +360,36 @@ TEST(MakeAtlasFile, LongestNameIsWrittenAndReplaced) {
         expectBottomUp24BitFile(folder + name, 4, 2);
         std::remove((folder + name).c_str());
     }
+}
+
+}  // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
+// The largest atlas does not fit under a small address limit: make_atlas says so in one line and
+// writes nothing, instead of ending on an exception nobody catches.
+TEST(MakeAtlasMemory, TooLittleIsOneLineAndNoFile) {
+    if (underAddressSanitizer) {
+        GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit";
+    }
+    const std::string path = scratchPath("huge.bmp");
+    const RunResult run = runCommand({"/bin/sh", "-c", "ulimit -v 120000; exec \"$0\" \"$@\"",
+                                      MAKE_ATLAS_PATH, "--size", "8192x8192", path});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.standardError, "make_atlas: not enough memory\n");
+    EXPECT_FALSE(fileExists(path));
 }
 
 }  // namespace
