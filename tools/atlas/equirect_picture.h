@@ -4,9 +4,15 @@
 // north pole). The picture's column is (longitude + 180) / 360 * width and its row
 // (90 - latitude) / 180 * height, north at the top, in continuous pixel coordinates: pixel (i, j)
 // covers columns i to i + 1 and rows j to j + 1, its centre at (i + 0.5, j + 0.5).
+//
+// Everything here runs once per sample, many millions of times an atlas: it is inline so that the
+// resampler's loop holds it whole, with the channel count known to the compiler.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace polyorb {
@@ -26,7 +32,21 @@ struct PicturePoint {
 };
 
 // The picture point of a direction of any length other than zero.
-PicturePoint pictureCoordinates(const std::array<double, 3>& direction);
+inline PicturePoint pictureCoordinates(const std::array<double, 3>& direction) {
+    constexpr double pi = 3.14159265358979323846;
+    const double longitude = std::atan2(direction[1], direction[0]);
+    const double length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
+                                    direction[2] * direction[2]);
+    const double latitude = std::asin(std::clamp(direction[2] / length, -1.0, 1.0));
+    return {(longitude + pi) / (2.0 * pi), (pi / 2.0 - latitude) / pi};
+}
+
+// std::floor for the picture's coordinates (far inside the range of int64_t), without the call
+// to the library that the baseline instruction set needs for it.
+inline double floorOf(double value) {
+    const double truncated = static_cast<double>(static_cast<int64_t>(value));
+    return truncated > value ? truncated - 1.0 : truncated;
+}
 
 // The four pixel centres nearest to a point of a width x height grid, and the point's place between
 // them: columns wrap around (longitude), rows are clamped at the top and bottom (the poles).
@@ -38,7 +58,27 @@ struct BilinearTaps {
     float across;  // from column x0 towards x1
     float down;    // from row y0 towards y1
 };
-BilinearTaps bilinearTaps(int width, int height, PicturePoint point);
+
+inline BilinearTaps bilinearTaps(int width, int height, PicturePoint point) {
+    const double x = point.across * width - 0.5;
+    const double y = point.down * height - 0.5;
+    const double left = floorOf(x);
+    const double top = floorOf(y);
+    BilinearTaps taps{};
+    taps.across = static_cast<float>(x - left);
+    taps.down = static_cast<float>(y - top);
+    // A point of the picture lies at most half a pixel outside it: one wrap, no division.
+    int column = static_cast<int>(left);
+    if (column < 0 || column >= width) {
+        column =
+            column < 0 && column >= -width ? column + width : ((column % width) + width) % width;
+    }
+    taps.x0 = column;
+    taps.x1 = taps.x0 + 1 == width ? 0 : taps.x0 + 1;
+    taps.y0 = std::clamp(static_cast<int>(top), 0, height - 1);
+    taps.y1 = std::clamp(static_cast<int>(top) + 1, 0, height - 1);
+    return taps;
+}
 
 // The blend of the four values at the taps: topLeft at (x0, y0), topRight at (x1, y0), and so on.
 inline float blendTaps(const BilinearTaps& taps, float topLeft, float topRight, float bottomLeft,
@@ -48,7 +88,19 @@ inline float blendTaps(const BilinearTaps& taps, float topLeft, float topRight, 
     return topRow + (bottomRow - topRow) * taps.down;
 }
 
-// Bilinear between the four nearest pixel centres. Writes picture.channels values from 0 to 255.
-void sampleBilinear(const EquirectPicture& picture, PicturePoint point, float* out);
+// Bilinear between the four nearest pixel centres of a picture of Channels channels. Writes
+// Channels values from 0 to 255.
+template <int Channels>
+inline void sampleBilinear(const EquirectPicture& picture, PicturePoint point, float* out) {
+    const BilinearTaps taps = bilinearTaps(picture.width, picture.height, point);
+    const size_t stride = static_cast<size_t>(picture.width) * Channels;
+    const uint8_t* upper = picture.pixels + static_cast<size_t>(taps.y0) * stride;
+    const uint8_t* lower = picture.pixels + static_cast<size_t>(taps.y1) * stride;
+    const size_t a = static_cast<size_t>(taps.x0) * Channels;
+    const size_t b = static_cast<size_t>(taps.x1) * Channels;
+    for (size_t c = 0; c < Channels; ++c) {
+        out[c] = blendTaps(taps, upper[a + c], upper[b + c], lower[a + c], lower[b + c]);
+    }
+}
 
 }  // namespace polyorb

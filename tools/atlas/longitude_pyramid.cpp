@@ -33,11 +33,7 @@ LongitudePyramid::LongitudePyramid(const EquirectPicture& picture) : picture_(pi
     }
 }
 
-void LongitudePyramid::sample(int level, PicturePoint point, float* out) const {
-    if (level == 0) {
-        sampleBilinear(picture_, point, out);
-        return;
-    }
+void LongitudePyramid::sampleCoarser(int level, PicturePoint point, float* out) const {
     const BilinearTaps taps = bilinearTaps(picture_.width >> level, picture_.height, point);
     constexpr int maxChannels = 4;
     float topLeft[maxChannels], topRight[maxChannels], bottomLeft[maxChannels],

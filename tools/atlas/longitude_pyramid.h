@@ -20,10 +20,21 @@ class LongitudePyramid {
     explicit LongitudePyramid(const EquirectPicture& picture);
 
     int levelCount() const { return levelCount_; }
-    // Bilinear at level 0 (the picture itself) to levelCount() - 1, as sampleBilinear.
-    void sample(int level, PicturePoint point, float* out) const;
+    // Bilinear at level 0 (the picture itself) to levelCount() - 1, as sampleBilinear, for a
+    // picture of Channels channels.
+    template <int Channels>
+    void sample(int level, PicturePoint point, float* out) const {
+        if (level == 0) {
+            sampleBilinear<Channels>(picture_, point, out);
+        } else {
+            sampleCoarser(level, point, out);
+        }
+    }
 
   private:
+    // Level 1 and up: only near the poles, so one copy for every channel count.
+    void sampleCoarser(int level, PicturePoint point, float* out) const;
+
     EquirectPicture picture_;
     int levelCount_ = 1;
 };

@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -252,36 +253,81 @@ Sampling samplingFor(const FaceMap& face, const Vec3& q, const EquirectPicture& 
             static_cast<int>(std::clamp(std::ceil(samples), 1.0, double{maxSamplesPerSide}))};
 }
 
-void resampleRow(const EquirectPicture& picture, const LongitudePyramid& pyramid,
-                 const FaceCells& cells, int width, int y, float* row) {
-    const int channels = picture.channels;
-    std::vector<float> sample(static_cast<size_t>(channels));
+// The places of an n x n grid of samples across a texel, (i + 0.5) / n, for every n.
+class SampleOffsets {
+  public:
+    SampleOffsets() {
+        for (int n = 1; n <= maxSamplesPerSide; ++n) {
+            for (int i = 0; i < n; ++i) {
+                offsets_[static_cast<size_t>(n)][static_cast<size_t>(i)] = (i + 0.5) / n;
+            }
+        }
+    }
+    const double* of(int n) const { return offsets_[static_cast<size_t>(n)].data(); }
+
+  private:
+    std::array<std::array<double, maxSamplesPerSide>, maxSamplesPerSide + 1> offsets_{};
+};
+
+// One row of texels of a picture of Channels channels. The sphere point of a sample is
+// (origin + sx alongX) + sy alongY as FaceMap::spherePoint sums it; the first sum is made once per
+// column of samples and the second product once per row of them.
+template <int Channels>
+void resampleRowOf(const EquirectPicture& picture, const LongitudePyramid& pyramid,
+                   const FaceCells& cells, const SampleOffsets& offsets, int width, int y,
+                   float* row) {
     const FaceMap* previous = nullptr;
+    const double cy = y + 0.5;
     for (int x = 0; x < width; ++x) {
         const double cx = x + 0.5;
-        const double cy = y + 0.5;
         const FaceMap& face = faceFor(cells.candidates(x, y), previous, cx, cy);
         previous = &face;
         const Sampling sampling =
             samplingFor(face, face.spherePoint(cx, cy), picture, pyramid.levelCount());
         const int n = sampling.perSide;
-        float* texel = row + static_cast<size_t>(x) * static_cast<size_t>(channels);
-        std::fill(texel, texel + channels, 0.0f);
+        const double* offset = offsets.of(n);
+        std::array<Vec3, maxSamplesPerSide> acrossTerms;
+        for (int i = 0; i < n; ++i) {
+            const double sx = x + offset[i];
+            for (size_t k = 0; k < 3; ++k) {
+                acrossTerms[static_cast<size_t>(i)][k] = face.origin[k] + sx * face.alongX[k];
+            }
+        }
+        float texel[Channels] = {};
+        float sample[Channels];
         for (int j = 0; j < n; ++j) {
+            const double sy = y + offset[j];
+            const Vec3 downTerm = {sy * face.alongY[0], sy * face.alongY[1], sy * face.alongY[2]};
             for (int i = 0; i < n; ++i) {
-                const double sx = x + (i + 0.5) / n;
-                const double sy = y + (j + 0.5) / n;
-                pyramid.sample(sampling.level, pictureCoordinates(face.spherePoint(sx, sy)),
-                               sample.data());
-                for (int c = 0; c < channels; ++c) {
-                    texel[c] += sample[static_cast<size_t>(c)];
+                const Vec3& acrossTerm = acrossTerms[static_cast<size_t>(i)];
+                const Vec3 q = {acrossTerm[0] + downTerm[0], acrossTerm[1] + downTerm[1],
+                                acrossTerm[2] + downTerm[2]};
+                pyramid.sample<Channels>(sampling.level, pictureCoordinates(q), sample);
+                for (int c = 0; c < Channels; ++c) {
+                    texel[c] += sample[c];
                 }
             }
         }
         const float weight = 1.0f / static_cast<float>(n * n);
-        for (int c = 0; c < channels; ++c) {
-            texel[c] *= weight;
+        float* out = row + static_cast<size_t>(x) * Channels;
+        for (int c = 0; c < Channels; ++c) {
+            out[c] = texel[c] * weight;
         }
+    }
+}
+
+void resampleRow(const EquirectPicture& picture, const LongitudePyramid& pyramid,
+                 const FaceCells& cells, const SampleOffsets& offsets, int width, int y,
+                 float* row) {
+    switch (picture.channels) {
+        case 1:
+            return resampleRowOf<1>(picture, pyramid, cells, offsets, width, y, row);
+        case 2:
+            return resampleRowOf<2>(picture, pyramid, cells, offsets, width, y, row);
+        case 3:
+            return resampleRowOf<3>(picture, pyramid, cells, offsets, width, y, row);
+        default:
+            return resampleRowOf<4>(picture, pyramid, cells, offsets, width, y, row);
     }
 }
 
@@ -337,6 +383,7 @@ bool resampleRows(const EquirectPicture& picture, int width, int height, unsigne
     const LongitudePyramid pyramid(picture);
     const std::vector<FaceMap> faces = wrappedFaces(width, height);
     const FaceCells cells(faces, width, height);
+    const SampleOffsets offsets;
     if (threads == 0) {
         threads = usableCores();
     }
@@ -348,7 +395,7 @@ bool resampleRows(const EquirectPicture& picture, int width, int height, unsigne
             std::vector<float> row(static_cast<size_t>(width) *
                                    static_cast<size_t>(picture.channels));
             for (int y = nextRow++; y < height; y = nextRow++) {
-                resampleRow(picture, pyramid, cells, width, y, row.data());
+                resampleRow(picture, pyramid, cells, offsets, width, y, row.data());
                 store(y, row.data());
             }
         } catch (const std::bad_alloc&) {
