@@ -278,6 +278,7 @@ void resampleRowOf(const EquirectPicture& picture, const LongitudePyramid& pyram
                    float* row) {
     const FaceMap* previous = nullptr;
     const double cy = y + 0.5;
+    std::array<PicturePoint, maxSamplesPerSide * maxSamplesPerSide> points;
     for (int x = 0; x < width; ++x) {
         const double cx = x + 0.5;
         const FaceMap& face = faceFor(cells.candidates(x, y), previous, cx, cy);
@@ -293,19 +294,25 @@ void resampleRowOf(const EquirectPicture& picture, const LongitudePyramid& pyram
                 acrossTerms[static_cast<size_t>(i)][k] = face.origin[k] + sx * face.alongX[k];
             }
         }
-        float texel[Channels] = {};
-        float sample[Channels];
+        // Every picture point first, then every read: the reads of many samples are then in
+        // flight at once instead of each waiting behind the next point's arc functions.
+        size_t count = 0;
         for (int j = 0; j < n; ++j) {
             const double sy = y + offset[j];
             const Vec3 downTerm = {sy * face.alongY[0], sy * face.alongY[1], sy * face.alongY[2]};
             for (int i = 0; i < n; ++i) {
                 const Vec3& acrossTerm = acrossTerms[static_cast<size_t>(i)];
-                const Vec3 q = {acrossTerm[0] + downTerm[0], acrossTerm[1] + downTerm[1],
-                                acrossTerm[2] + downTerm[2]};
-                pyramid.sample<Channels>(sampling.level, pictureCoordinates(q), sample);
-                for (int c = 0; c < Channels; ++c) {
-                    texel[c] += sample[c];
-                }
+                points[count++] =
+                    pictureCoordinates({acrossTerm[0] + downTerm[0], acrossTerm[1] + downTerm[1],
+                                        acrossTerm[2] + downTerm[2]});
+            }
+        }
+        float texel[Channels] = {};
+        float sample[Channels];
+        for (size_t k = 0; k < count; ++k) {
+            pyramid.sample<Channels>(sampling.level, points[k], sample);
+            for (int c = 0; c < Channels; ++c) {
+                texel[c] += sample[c];
             }
         }
         const float weight = 1.0f / static_cast<float>(n * n);
