@@ -8,20 +8,22 @@ namespace polyorb {
 namespace {
 
 // The channels of one column of level `level`, row `row`: sums of the 2^level picture columns
-// under it, scaled to their mean.
+// under it, scaled to their mean. Whole numbers summed in any order give the same sum.
+template <int Channels>
 void levelColumn(const EquirectPicture& picture, int level, int row, int column, float* out) {
-    const size_t channels = static_cast<size_t>(picture.channels);
     const size_t span = size_t{1} << level;
     const uint8_t* first =
         picture.pixels +
-        (static_cast<size_t>(row) * static_cast<size_t>(picture.width) + column * span) * channels;
-    const float scale = 1.0f / static_cast<float>(span);
-    for (size_t c = 0; c < channels; ++c) {
-        uint32_t sum = 0;
-        for (size_t i = 0; i < span; ++i) {
-            sum += first[i * channels + c];
+        (static_cast<size_t>(row) * static_cast<size_t>(picture.width) + column * span) * Channels;
+    uint32_t sums[Channels] = {};
+    for (size_t i = 0; i < span; ++i) {
+        for (size_t c = 0; c < Channels; ++c) {
+            sums[c] += first[i * Channels + c];
         }
-        out[c] = static_cast<float>(sum) * scale;
+    }
+    const float scale = 1.0f / static_cast<float>(span);
+    for (size_t c = 0; c < Channels; ++c) {
+        out[c] = static_cast<float>(sums[c]) * scale;
     }
 }
 
@@ -33,18 +35,22 @@ LongitudePyramid::LongitudePyramid(const EquirectPicture& picture) : picture_(pi
     }
 }
 
+template <int Channels>
 void LongitudePyramid::sampleCoarser(int level, PicturePoint point, float* out) const {
     const BilinearTaps taps = bilinearTaps(picture_.width >> level, picture_.height, point);
-    constexpr int maxChannels = 4;
-    float topLeft[maxChannels], topRight[maxChannels], bottomLeft[maxChannels],
-        bottomRight[maxChannels];
-    levelColumn(picture_, level, taps.y0, taps.x0, topLeft);
-    levelColumn(picture_, level, taps.y0, taps.x1, topRight);
-    levelColumn(picture_, level, taps.y1, taps.x0, bottomLeft);
-    levelColumn(picture_, level, taps.y1, taps.x1, bottomRight);
-    for (int c = 0; c < picture_.channels; ++c) {
+    float topLeft[Channels], topRight[Channels], bottomLeft[Channels], bottomRight[Channels];
+    levelColumn<Channels>(picture_, level, taps.y0, taps.x0, topLeft);
+    levelColumn<Channels>(picture_, level, taps.y0, taps.x1, topRight);
+    levelColumn<Channels>(picture_, level, taps.y1, taps.x0, bottomLeft);
+    levelColumn<Channels>(picture_, level, taps.y1, taps.x1, bottomRight);
+    for (int c = 0; c < Channels; ++c) {
         out[c] = blendTaps(taps, topLeft[c], topRight[c], bottomLeft[c], bottomRight[c]);
     }
 }
+
+template void LongitudePyramid::sampleCoarser<1>(int, PicturePoint, float*) const;
+template void LongitudePyramid::sampleCoarser<2>(int, PicturePoint, float*) const;
+template void LongitudePyramid::sampleCoarser<3>(int, PicturePoint, float*) const;
+template void LongitudePyramid::sampleCoarser<4>(int, PicturePoint, float*) const;
 
 }  // namespace polyorb

@@ -27,12 +27,13 @@ class LongitudePyramid {
         if (level == 0) {
             sampleBilinear<Channels>(picture_, point, out);
         } else {
-            sampleCoarser(level, point, out);
+            sampleCoarser<Channels>(level, point, out);
         }
     }
 
   private:
-    // Level 1 and up: only near the poles, so one copy for every channel count.
+    // Level 1 and up: only near the poles, so out of the resampler's loop.
+    template <int Channels>
     void sampleCoarser(int level, PicturePoint point, float* out) const;
 
     EquirectPicture picture_;
