@@ -31,14 +31,26 @@ struct PicturePoint {
     double down;
 };
 
-// The picture point of a direction of any length other than zero.
-inline PicturePoint pictureCoordinates(const std::array<double, 3>& direction) {
+// The picture points of count directions of any length other than zero, given by their x, y and
+// z: out[k].across and out[k].down, the longitude and latitude fractions. Each step runs over all
+// the directions before the next, so the arc functions' calls come back to back and the rest runs
+// in loops the compiler can vectorise; the operations per direction are the same either way.
+inline void pictureCoordinates(size_t count, const double* x, const double* y, const double* z,
+                               PicturePoint* out) {
     constexpr double pi = 3.14159265358979323846;
-    const double longitude = std::atan2(direction[1], direction[0]);
-    const double length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
-                                    direction[2] * direction[2]);
-    const double latitude = std::asin(std::clamp(direction[2] / length, -1.0, 1.0));
-    return {(longitude + pi) / (2.0 * pi), (pi / 2.0 - latitude) / pi};
+    for (size_t k = 0; k < count; ++k) {
+        out[k].across = std::atan2(y[k], x[k]);
+    }
+    for (size_t k = 0; k < count; ++k) {
+        const double length = std::sqrt(x[k] * x[k] + y[k] * y[k] + z[k] * z[k]);
+        out[k].down = std::clamp(z[k] / length, -1.0, 1.0);
+    }
+    for (size_t k = 0; k < count; ++k) {
+        out[k].down = std::asin(out[k].down);
+    }
+    for (size_t k = 0; k < count; ++k) {
+        out[k] = {(out[k].across + pi) / (2.0 * pi), (pi / 2.0 - out[k].down) / pi};
+    }
 }
 
 // std::floor for the picture's coordinates (far inside the range of int64_t), without the call

@@ -278,7 +278,9 @@ void resampleRowOf(const EquirectPicture& picture, const LongitudePyramid& pyram
                    float* row) {
     const FaceMap* previous = nullptr;
     const double cy = y + 0.5;
-    std::array<PicturePoint, maxSamplesPerSide * maxSamplesPerSide> points;
+    constexpr size_t maxSamples = maxSamplesPerSide * maxSamplesPerSide;
+    std::array<double, maxSamples> directionX, directionY, directionZ;
+    std::array<PicturePoint, maxSamples> points;
     for (int x = 0; x < width; ++x) {
         const double cx = x + 0.5;
         const FaceMap& face = faceFor(cells.candidates(x, y), previous, cx, cy);
@@ -302,11 +304,14 @@ void resampleRowOf(const EquirectPicture& picture, const LongitudePyramid& pyram
             const Vec3 downTerm = {sy * face.alongY[0], sy * face.alongY[1], sy * face.alongY[2]};
             for (int i = 0; i < n; ++i) {
                 const Vec3& acrossTerm = acrossTerms[static_cast<size_t>(i)];
-                points[count++] =
-                    pictureCoordinates({acrossTerm[0] + downTerm[0], acrossTerm[1] + downTerm[1],
-                                        acrossTerm[2] + downTerm[2]});
+                directionX[count] = acrossTerm[0] + downTerm[0];
+                directionY[count] = acrossTerm[1] + downTerm[1];
+                directionZ[count] = acrossTerm[2] + downTerm[2];
+                ++count;
             }
         }
+        pictureCoordinates(count, directionX.data(), directionY.data(), directionZ.data(),
+                           points.data());
         float texel[Channels] = {};
         float sample[Channels];
         for (size_t k = 0; k < count; ++k) {
