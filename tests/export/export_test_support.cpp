@@ -109,6 +109,8 @@ std::vector<std::string> ExportCase::arguments(const std::string& output) const 
     }
     if (!wire) {
         result.push_back("--no-wire");
+    } else if (extension == "obj") {
+        result.push_back("--obj-wire");
     }
     result.insert(result.end(), {"-o", output});
     return result;

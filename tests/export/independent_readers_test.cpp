@@ -137,9 +137,9 @@ void expectNear(const json& values, std::size_t at, float expected, const char* 
 }
 
 // Vertex `read` of assimp's mesh against vertex `vertex` of ours. Assimp puts the texture origin
-// at the bottom left, so t comes back as 1 - t from glTF and OBJ; PLY's s and t are read as is.
-void expectVertex(const json& read, std::size_t at, const Polyorb& mesh, std::uint32_t vertex,
-                  bool flipT) {
+// at the bottom left, so t comes back as 1 - t from glTF; OBJ and PLY hold 1 - t already, read as
+// it is.
+void expectVertex(const json& read, std::size_t at, const Polyorb& mesh, std::uint32_t vertex) {
     for (std::size_t k = 0; k < 3; ++k) {
         expectNear(read.at("vertices"), at * 3 + k, mesh.positions[vertex * 3 + k], "position",
                    vertex);
@@ -148,7 +148,7 @@ void expectVertex(const json& read, std::size_t at, const Polyorb& mesh, std::ui
     const json& uv = read.at("texturecoords").at(0);
     const float t = mesh.texCoords[vertex * 2 + 1];
     expectNear(uv, at * 2, mesh.texCoords[vertex * 2], "s", vertex);
-    expectNear(uv, at * 2 + 1, flipT ? 1.0f - t : t, "t", vertex);
+    expectNear(uv, at * 2 + 1, 1.0f - t, "t", vertex);
 }
 
 std::vector<std::uint32_t> facesOf(const json& read) {
@@ -181,7 +181,7 @@ TEST_P(AssimpReader, FindsTheMeshsCountsAndValues) {
         // One vertex per corner, the triangles first, in the file's order.
         ASSERT_GE(faces.size(), mesh.triangleIndices.size());
         for (std::size_t corner = 0; corner < mesh.triangleIndices.size(); ++corner) {
-            expectVertex(triangles, faces[corner], mesh, mesh.triangleIndices[corner], true);
+            expectVertex(triangles, faces[corner], mesh, mesh.triangleIndices[corner]);
         }
         if (exportCase.wire) {
             ASSERT_EQ(faces.size(), mesh.triangleIndices.size() + mesh.wireIndices.size());
@@ -196,7 +196,7 @@ TEST_P(AssimpReader, FindsTheMeshsCountsAndValues) {
     } else {
         EXPECT_EQ(faces, mesh.triangleIndices);
         for (std::uint32_t vertex = 0; vertex < mesh.vertexCount(); ++vertex) {
-            expectVertex(triangles, vertex, mesh, vertex, exportCase.extension != "ply");
+            expectVertex(triangles, vertex, mesh, vertex);
         }
         if (exportCase.extension != "ply" && exportCase.wire) {
             EXPECT_EQ(facesOf(scene.at("meshes").at(1)), mesh.wireIndices);

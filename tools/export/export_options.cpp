@@ -10,18 +10,21 @@
 namespace polyorb {
 
 const char exportUsage[] =
-    "usage: polyorb-export [--level N] [--smooth] [--radius R] [--atlas FILE] [--no-wire] -o OUT\n"
+    "usage: polyorb-export [--level N] [--smooth] [--radius R] [--atlas FILE] [--no-wire] "
+    "[--obj-wire]\n"
+    "                      -o OUT\n"
     "Writes the sphere the viewer draws to OUT; its extension chooses the format:\n"
     "  .glb   glTF 2.0 binary, the atlas embedded as PNG\n"
     "  .gltf  glTF 2.0 with OUT's .bin and .png beside it\n"
     "  .obj   Wavefront OBJ with OUT's .mtl and .png beside it\n"
-    "  .ply   binary little-endian PLY: x y z nx ny nz s t per vertex, the triangles\n"
+    "  .ply   binary little-endian PLY: x y z nx ny nz s t u v per vertex, the triangles\n"
     "Options:\n"
     "  --level N     subdivision level, 1 to 20 (default 3)\n"
     "  --smooth      shared vertices with normals from the centre (default flat)\n"
     "  --radius R    sphere radius, above 0 and at most 1e6 (default 1)\n"
     "  --atlas FILE  the BMP picture to texture with (default the template atlas)\n"
-    "  --no-wire     leave out the wireframe lines (glTF and OBJ)\n"
+    "  --no-wire     leave out the wireframe lines of glTF\n"
+    "  --obj-wire    write the wireframe into OBJ too, as l lines\n"
     "  --help        this text\n"
     "  --version     the version\n";
 
@@ -96,6 +99,8 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
             options.smooth = true;
         } else if (argument == "--no-wire") {
             options.wire = false;
+        } else if (argument == "--obj-wire") {
+            options.objWire = true;
         } else if (argument == "--level") {
             if (!parseLevel(argv[++i], options.level)) {
                 error = "the level must be a whole number from 1 to 20";

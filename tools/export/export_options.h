@@ -13,6 +13,7 @@ struct ExportOptions {
     float radius = 1.0f;
     std::string atlasPath;  // empty: the template atlas
     bool wire = true;
+    bool objWire = false;  // OBJ's l lines, which Blender turns into loose edges on the faces
     std::string outputPath;
     ExportFormat format = ExportFormat::glb;
     bool help = false;

@@ -28,9 +28,11 @@ struct ExportInput {
 std::vector<OutputFile> writeGlb(const ExportInput& input, const std::string& path);
 // glTF 2.0 as JSON, with the buffer in NAME.bin and the atlas in NAME.png beside it.
 std::vector<OutputFile> writeGltf(const ExportInput& input, const std::string& path);
-// Wavefront OBJ with 1-based v/vt/vn faces, the wireframe as l lines, NAME.mtl naming NAME.png.
+// Wavefront OBJ with 1-based v/vt/vn faces, with wire the wireframe as l lines, NAME.mtl naming
+// NAME.png.
 std::vector<OutputFile> writeObj(const ExportInput& input, const std::string& path);
-// Binary little-endian PLY: x y z nx ny nz s t per vertex, then the triangles. It has no lines.
+// Binary little-endian PLY: x y z nx ny nz s t u v per vertex, then the triangles. It has no lines
+// and no picture.
 std::vector<OutputFile> writePly(const ExportInput& input, const std::string& path);
 
 }  // namespace polyorb

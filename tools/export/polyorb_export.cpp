@@ -66,7 +66,11 @@ int main(int argc, char** argv) {
         return refuse("cannot use the atlas " + options.atlasPath + ": " + error);
     }
 
-    const ExportInput input{mesh, options.wire, atlas, std::string("polyorb-export ") + version,
+    // OBJ importers take l lines into the faces' own mesh: there the wire is only written on
+    // request.
+    const bool wire =
+        options.format == ExportFormat::obj ? options.wire && options.objWire : options.wire;
+    const ExportInput input{mesh, wire, atlas, std::string("polyorb-export ") + version,
                             settingsOf(options)};
     std::vector<OutputFile> files;
     switch (options.format) {
