@@ -10,23 +10,23 @@
 namespace polyorb {
 
 const char exportUsage[] =
-    "usage: polyorb-export [--level N] [--smooth] [--radius R] [--atlas FILE] [--no-wire] "
-    "[--obj-wire]\n"
-    "                      -o OUT\n"
+    "usage: polyorb-export [--level N] [--smooth] [--radius R] [--atlas FILE | --from PICTURE]\n"
+    "                      [--no-wire] [--obj-wire] -o OUT\n"
     "Writes the sphere the viewer draws to OUT; its extension chooses the format:\n"
     "  .glb   glTF 2.0 binary, the atlas embedded as PNG\n"
     "  .gltf  glTF 2.0 with OUT's .bin and .png beside it\n"
     "  .obj   Wavefront OBJ with OUT's .mtl and .png beside it\n"
     "  .ply   binary little-endian PLY: x y z nx ny nz s t u v per vertex, the triangles\n"
     "Options:\n"
-    "  --level N     subdivision level, 1 to 20 (default 3)\n"
-    "  --smooth      shared vertices with normals from the centre (default flat)\n"
-    "  --radius R    sphere radius, above 0 and at most 1e6 (default 1)\n"
-    "  --atlas FILE  the BMP picture to texture with (default the template atlas)\n"
-    "  --no-wire     leave out the wireframe lines of glTF\n"
-    "  --obj-wire    write the wireframe into OBJ too, as l lines\n"
-    "  --help        this text\n"
-    "  --version     the version\n";
+    "  --level N       subdivision level, 1 to 20 (default 3)\n"
+    "  --smooth        shared vertices with normals from the centre (default flat)\n"
+    "  --radius R      sphere radius, above 0 and at most 1e6 (default 1)\n"
+    "  --atlas FILE    the atlas picture, BMP, PNG or JPEG (default the template atlas)\n"
+    "  --from PICTURE  an equirectangular picture (PNG, JPEG or BMP) resampled into the atlas\n"
+    "  --no-wire       leave out the wireframe lines of glTF\n"
+    "  --obj-wire      write the wireframe into OBJ too, as l lines\n"
+    "  --help, -h      this text\n"
+    "  --version       the version\n";
 
 namespace {
 
@@ -86,7 +86,7 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool takesValue = argument == "--level" || argument == "--radius" ||
-                                argument == "--atlas" || argument == "-o";
+                                argument == "--atlas" || argument == "--from" || argument == "-o";
         if (takesValue && i + 1 == argc) {
             error = argument + " needs a value";
             return false;
@@ -113,6 +113,8 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
             }
         } else if (argument == "--atlas") {
             options.atlasPath = argv[++i];
+        } else if (argument == "--from") {
+            options.fromPath = argv[++i];
         } else if (argument == "-o") {
             options.outputPath = argv[++i];
         } else {
@@ -122,6 +124,10 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
     }
     if (options.help || options.version) {
         return true;
+    }
+    if (!options.atlasPath.empty() && !options.fromPath.empty()) {
+        error = "--atlas and --from both give the atlas: give one of them";
+        return false;
     }
     if (options.outputPath.empty()) {
         error = "no output file: give -o OUT";

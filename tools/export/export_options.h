@@ -12,6 +12,7 @@ struct ExportOptions {
     bool smooth = false;
     float radius = 1.0f;
     std::string atlasPath;  // empty: the template atlas
+    std::string fromPath;   // an equirectangular picture to resample into the atlas
     bool wire = true;
     bool objWire = false;  // OBJ's l lines, which Blender turns into loose edges on the faces
     std::string outputPath;
