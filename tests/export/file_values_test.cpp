@@ -4,6 +4,7 @@
 
 #include <polyorb/version.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -318,6 +319,81 @@ TEST(ExportedWire, GoesIntoObjOnlyWhenAskedFor) {
     EXPECT_EQ(splitGlb(readBytes(folder + "w.glb")).json.at("meshes")[0].at("primitives").size(),
               2u);
 }
+
+struct SmallRadiusCase {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const SmallRadiusCase& smallRadius, std::ostream* out) {
+    *out << smallRadius.name;
+}
+
+std::vector<float> floatsOf(const std::vector<std::uint8_t>& bytes) {
+    std::vector<float> values(bytes.size() / 4);
+    std::memcpy(values.data(), bytes.data(), values.size() * 4);
+    return values;
+}
+
+void expectFiniteFloats(const std::vector<float>& values, const std::string& what) {
+    const auto bad = std::find_if(values.begin(), values.end(),
+                                  [](float value) { return !std::isfinite(value); });
+    EXPECT_EQ(bad, values.end()) << what << ": float " << (bad - values.begin()) << " is " << *bad;
+}
+
+class SmallRadius : public ::testing::TestWithParam<SmallRadiusCase> {};
+
+// Just above the radii that are refused, every float of the files is a finite number and no
+// normal is zero: the glTF buffers and bounds and the PLY vertices.
+TEST_P(SmallRadius, WritesOnlyFiniteFloats) {
+    const std::string folder = scratchFolder(GetParam().name);
+    std::vector<std::string> arguments = GetParam().arguments;
+    arguments.insert(arguments.end(), {"-o", folder + "s.glb"});
+    RunResult result = runExport(arguments);
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    arguments.back() = folder + "s.ply";
+    result = runExport(arguments);
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+
+    const GlbParts glb = splitGlb(readBytes(folder + "s.glb"));
+    const json& attributes = glb.json.at("meshes")[0].at("primitives")[0].at("attributes");
+    for (const char* attribute : {"POSITION", "NORMAL", "TEXCOORD_0"}) {
+        expectFiniteFloats(floatsOf(accessorBytes(glb.json, glb.binary, attributes.at(attribute))),
+                           attribute);
+    }
+    const json& position = glb.json.at("accessors").at(attributes.at("POSITION").get<int>());
+    for (const char* bound : {"min", "max"}) {
+        for (const json& value : position.at(bound)) {
+            EXPECT_TRUE(value.is_number()) << bound << " holds " << value;
+        }
+    }
+
+    const std::vector<std::uint8_t> ply = readBytes(folder + "s.ply");
+    const std::string endHeader = "end_header\n";
+    const auto found = std::search(ply.begin(), ply.end(), endHeader.begin(), endHeader.end());
+    ASSERT_NE(found, ply.end());
+    const std::string header(ply.begin(), found);
+    const std::size_t countAt = header.find("element vertex ") + 15;
+    const std::size_t vertices = std::stoul(header.substr(countAt));
+    const auto body = found + static_cast<std::ptrdiff_t>(endHeader.size());
+    ASSERT_GE(ply.end() - body, static_cast<std::ptrdiff_t>(vertices * 40));
+    const std::vector<float> values = floatsOf(
+        std::vector<std::uint8_t>(body, body + static_cast<std::ptrdiff_t>(vertices * 40)));
+    expectFiniteFloats(values, "PLY vertices");
+    for (std::size_t v = 0; v < vertices; ++v) {
+        const float* normal = &values[v * 10 + 3];
+        EXPECT_TRUE(normal[0] != 0.0f || normal[1] != 0.0f || normal[2] != 0.0f)
+            << "vertex " << v << " has no normal";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NearTheLimit, SmallRadius,
+    ::testing::Values(
+        SmallRadiusCase{"smoothLevel1", {"--smooth", "--radius", "5e-23", "--level", "1"}},
+        SmallRadiusCase{"smoothLevel20", {"--smooth", "--radius", "1e-22", "--level", "20"}},
+        SmallRadiusCase{"flatLevel20", {"--radius", "0.1", "--level", "20"}}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The radius reaches every position, and only the positions: normals stay unit vectors.
 TEST(ExportedRadius, ScalesThePositionsOnly) {

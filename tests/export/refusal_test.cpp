@@ -92,7 +92,23 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"fromMissing",
                     {"--from", "ATLASmissing.png", "-o", "OUT.glb"},
                     "cannot use the atlas "},
-        RefusalCase{"fromNotAPicture", {"--from", "ATLAStext.bmp", "-o", "OUT.ply"}, "text.bmp: "}),
+        RefusalCase{"fromNotAPicture", {"--from", "ATLAStext.bmp", "-o", "OUT.glb"}, "text.bmp: "},
+        RefusalCase{"plyWithAtlas",
+                    {"--atlas", "ATLASmissing.bmp", "-o", "OUT.ply"},
+                    "a PLY file holds no picture"},
+        RefusalCase{"plyWithFrom",
+                    {"--from", "ATLASmissing.png", "-o", "OUT.ply"},
+                    "a PLY file holds no picture"},
+        // The smallest triangles of a smooth mesh: their normals would be infinite, or NaN.
+        RefusalCase{"smoothRadiusUnderflows",
+                    {"--smooth", "--radius", "3e-23", "-o", "OUT.obj"},
+                    "too small"},
+        RefusalCase{"smoothRadiusSmallestFloat",
+                    {"--smooth", "--radius", "0x1p-149", "-o", "OUT.gltf"},
+                    "too small"},
+        RefusalCase{"smoothRadiusTooSmallForLevel",
+                    {"--smooth", "--radius", "4e-23", "--level", "20", "-o", "OUT.ply"},
+                    "too small"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct UnwritableCase {

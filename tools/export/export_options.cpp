@@ -137,6 +137,11 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
         error = "unknown extension: OUT must end in .glb, .gltf, .obj or .ply";
         return false;
     }
+    if (options.format == ExportFormat::ply &&
+        (!options.atlasPath.empty() || !options.fromPath.empty())) {
+        error = "a PLY file holds no picture: leave out --atlas and --from";
+        return false;
+    }
     // OBJ names its .mtl and the .mtl its picture in lines that end at a blank or a '#'.
     if (options.format == ExportFormat::obj &&
         fileNameOf(options.outputPath).find_first_of(" \t#") != std::string::npos) {

@@ -1,6 +1,9 @@
 // polyorb-export: writes the sphere the viewer draws as glTF, OBJ or PLY.
+#include <cmath>
 #include <cstdio>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include <polyorb/version.h>
@@ -21,15 +24,23 @@ int refuse(const std::string& reason) {
     return refused;
 }
 
-// A flat triangle too small for faceNormal gets the normal (0, 0, 0), which no format takes as a
-// normal.
-bool hasZeroNormal(const Polyorb& mesh) {
-    for (std::size_t i = 0; i + 2 < mesh.normals.size(); i += 3) {
-        if (mesh.normals[i] == 0.0f && mesh.normals[i + 1] == 0.0f && mesh.normals[i + 2] == 0.0f) {
-            return true;
+// Every float a file would hold is finite, and no normal is (0, 0, 0): a flat triangle too small
+// for faceNormal gets that normal, and a smooth vertex too near the centre gets an infinite or NaN
+// one, which no format takes as a normal.
+bool meshIsWritable(const Polyorb& mesh) {
+    for (const std::vector<float>* values : {&mesh.positions, &mesh.normals, &mesh.texCoords}) {
+        for (float value : *values) {
+            if (!std::isfinite(value)) {
+                return false;
+            }
         }
     }
-    return false;
+    for (std::size_t i = 0; i + 2 < mesh.normals.size(); i += 3) {
+        if (mesh.normals[i] == 0.0f && mesh.normals[i + 1] == 0.0f && mesh.normals[i + 2] == 0.0f) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string settingsOf(const polyorb::ExportOptions& options) {
@@ -39,42 +50,35 @@ std::string settingsOf(const polyorb::ExportOptions& options) {
     return text.str();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int exportSphere(const polyorb::ExportOptions& options) {
     using namespace polyorb;
-    ExportOptions options;
     std::string error;
-    if (!parseExportOptions(argc, argv, options, error)) {
-        return refuse(error + " (polyorb-export --help lists the options)");
-    }
-    if (options.help) {
-        std::fputs(exportUsage, stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("polyorb-export %s\n", version);
-        return 0;
-    }
-
     const Polyorb mesh(options.radius, options.level, options.smooth);
-    if (hasZeroNormal(mesh)) {
+    if (!meshIsWritable(mesh)) {
         return refuse("the radius is too small for this level: some triangles get no normal");
     }
-    AtlasPixels pixels;
-    std::string warning;
-    if (!atlasPixelsFor(options, pixels, error, warning)) {
+    // PLY carries no picture: neither drawn nor encoded.
+    std::vector<std::uint8_t> atlas;
+    if (options.format != ExportFormat::ply) {
         const std::string& path = options.fromPath.empty() ? options.atlasPath : options.fromPath;
-        return refuse("cannot use the atlas " + path + ": " + error);
-    }
-    if (!warning.empty()) {
-        std::fprintf(stderr, "polyorb-export: warning: %s is %s\n", options.fromPath.c_str(),
-                     warning.c_str());
-    }
-    const std::vector<std::uint8_t> atlas =
-        encodePng(pixels.width, pixels.height, pixels.channels, pixels.bytes);
-    if (atlas.empty()) {
-        return refuse("cannot use the atlas: the picture is too large to encode");
+        const std::string name = path.empty() ? "the template atlas" : "the atlas " + path;
+        AtlasPixels pixels;
+        std::string warning;
+        try {
+            if (!atlasPixelsFor(options, pixels, error, warning)) {
+                return refuse("cannot use " + name + ": " + error);
+            }
+            atlas = encodePng(pixels.width, pixels.height, pixels.channels, pixels.bytes);
+        } catch (const std::bad_alloc&) {
+            return refuse("cannot use " + name + ": not enough memory");
+        }
+        if (!warning.empty()) {
+            std::fprintf(stderr, "polyorb-export: warning: %s is %s\n", options.fromPath.c_str(),
+                         warning.c_str());
+        }
+        if (atlas.empty()) {
+            return refuse("cannot use " + name + ": the picture is too large to encode");
+        }
     }
 
     // OBJ importers take l lines into the faces' own mesh: there the wire is only written on
@@ -102,4 +106,31 @@ int main(int argc, char** argv) {
         return refuse(error);
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace polyorb;
+    ExportOptions options;
+    std::string error;
+    if (!parseExportOptions(argc, argv, options, error)) {
+        return refuse(error + " (polyorb-export --help lists the options)");
+    }
+    if (options.help) {
+        std::fputs(exportUsage, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("polyorb-export %s\n", version);
+        return 0;
+    }
+    // A machine short of memory (or of threads, for --from) gets a refusal, never an abort.
+    try {
+        return exportSphere(options);
+    } catch (const std::bad_alloc&) {
+        return refuse("cannot write " + options.outputPath + ": not enough memory");
+    } catch (const std::exception& failure) {
+        return refuse("cannot write " + options.outputPath + ": " + failure.what());
+    }
 }
