@@ -209,7 +209,7 @@ TEST(PictureAtlas, FromWarnsAboutAPictureNotTwiceAsWideAsHigh) {
     const std::string folder = scratchFolder("from_square");
     const std::string png = folder + "square.png";
     ASSERT_TRUE(writeFile(png, encodePng(4, 4, 3, std::vector<std::uint8_t>(48, 90))));
-    const RunResult result = runExport({"--from", png, "-o", folder + "sphere.ply"});
+    const RunResult result = runExport({"--from", png, "-o", folder + "sphere.glb"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardError, "polyorb-export: warning: " + png +
                                         " is 4x4, not twice as wide as high; used as it is\n");
