@@ -77,7 +77,8 @@ int exportSphere(const polyorb::ExportOptions& options) {
                          warning.c_str());
         }
         if (atlas.empty()) {
-            return refuse("cannot use " + name + ": the picture is too large to encode");
+            // The pixels are a valid picture by now: only memory can fail the encoder.
+            return refuse("cannot use " + name + ": not enough memory to encode it as PNG");
         }
     }
 
