@@ -76,6 +76,23 @@ std::vector<ExportCase> gltfCases() {
 INSTANTIATE_TEST_SUITE_P(GlbAndGltf, GltfValidator, ::testing::ValuesIn(gltfCases()),
                          [](const auto& test) { return test.param.name(); });
 
+// --jpeg: the validator reads the atlas as image/jpeg, its size from the JPEG itself.
+TEST(GltfValidatorJpeg, ReadsTheJpegAtlas) {
+    for (const char* extension : {"glb", "gltf"}) {
+        const std::string folder = scratchFolder(std::string("jpeg_") + extension);
+        const std::string path = folder + "sphere." + extension;
+        const RunResult result = runExport({"--jpeg", "80", "--smooth", "-o", path});
+        ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+        const json report = validatedReport(path);
+        ASSERT_TRUE(report.contains("info")) << extension;
+        const json& resource = report.at("info").at("resources").back();
+        EXPECT_EQ(resource.at("mimeType"), "image/jpeg") << extension;
+        const json& image = resource.at("image");
+        EXPECT_EQ(image.at("width"), 2048) << extension;
+        EXPECT_EQ(image.at("height"), 1024) << extension;
+    }
+}
+
 // A file name that is no URI as it stands: the references to the .bin and the picture are
 // percent-encoded, and the files keep the name.
 TEST(GltfValidatorNames, FollowsPercentEncodedReferences) {

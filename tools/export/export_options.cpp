@@ -11,7 +11,7 @@ namespace polyorb {
 
 const char exportUsage[] =
     "usage: polyorb-export [--level N] [--smooth] [--radius R] [--atlas FILE | --from PICTURE]\n"
-    "                      [--no-wire] [--obj-wire] -o OUT\n"
+    "                      [--no-wire] [--obj-wire] [--jpeg QUALITY] -o OUT\n"
     "Writes the sphere the viewer draws to OUT; its extension chooses the format:\n"
     "  .glb   glTF 2.0 binary, the atlas embedded as PNG\n"
     "  .gltf  glTF 2.0 with OUT's .bin and .png beside it\n"
@@ -25,6 +25,7 @@ const char exportUsage[] =
     "  --from PICTURE  an equirectangular picture (PNG, JPEG or BMP) resampled into the atlas\n"
     "  --no-wire       leave out the wireframe lines of glTF\n"
     "  --obj-wire      write the wireframe into OBJ too, as l lines\n"
+    "  --jpeg QUALITY  glTF's atlas as JPEG at QUALITY, 1 to 100, instead of PNG\n"
     "  --help, -h      this text\n"
     "  --version       the version\n";
 
@@ -32,14 +33,14 @@ namespace {
 
 constexpr float maxRadius = 1e6f;
 
-bool parseLevel(const char* text, int& level) {
+bool parseWholeNumber(const char* text, long low, long high, int& number) {
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < 1 || value > 20) {
+    if (errno != 0 || end == text || *end != '\0' || value < low || value > high) {
         return false;
     }
-    level = static_cast<int>(value);
+    number = static_cast<int>(value);
     return true;
 }
 
@@ -86,7 +87,8 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool takesValue = argument == "--level" || argument == "--radius" ||
-                                argument == "--atlas" || argument == "--from" || argument == "-o";
+                                argument == "--atlas" || argument == "--from" ||
+                                argument == "--jpeg" || argument == "-o";
         if (takesValue && i + 1 == argc) {
             error = argument + " needs a value";
             return false;
@@ -101,8 +103,13 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
             options.wire = false;
         } else if (argument == "--obj-wire") {
             options.objWire = true;
+        } else if (argument == "--jpeg") {
+            if (!parseWholeNumber(argv[++i], 1, 100, options.jpegQuality)) {
+                error = "the JPEG quality must be a whole number from 1 to 100";
+                return false;
+            }
         } else if (argument == "--level") {
-            if (!parseLevel(argv[++i], options.level)) {
+            if (!parseWholeNumber(argv[++i], 1, 20, options.level)) {
                 error = "the level must be a whole number from 1 to 20";
                 return false;
             }
@@ -135,6 +142,11 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
     }
     if (!formatOf(options.outputPath, options.format)) {
         error = "unknown extension: OUT must end in .glb, .gltf, .obj or .ply";
+        return false;
+    }
+    if (options.jpegQuality != 0 && options.format != ExportFormat::glb &&
+        options.format != ExportFormat::gltf) {
+        error = "--jpeg is for glTF (.glb, .gltf): OBJ's and PLY's readers take the PNG";
         return false;
     }
     if (options.format == ExportFormat::ply &&

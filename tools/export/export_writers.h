@@ -18,9 +18,10 @@ namespace polyorb {
 struct ExportInput {
     const Polyorb& mesh;
     bool wire;                                  // write wireIndices as lines
-    const std::vector<std::uint8_t>& atlasPng;  // the texture, a whole PNG file
+    const std::vector<std::uint8_t>& atlasPng;  // the texture, a whole PNG file (or JPEG below)
     std::string generator;                      // the tool and its version
     std::string settings;                       // level, style and radius, for the files' comments
+    bool atlasIsJpeg = false;                   // glTF only: atlasPng holds a JPEG file
 };
 
 // glTF 2.0 binary: one mesh with a TRIANGLES primitive and, with wire, a LINES primitive; the

@@ -156,7 +156,7 @@ GltfDocument buildGltfDocument(const ExportInput& input, const std::string& buff
     Json image = {{"name", "atlas"}};
     if (bufferUri.empty()) {
         image["bufferView"] = builder.addView(input.atlasPng, 0);
-        image["mimeType"] = "image/png";
+        image["mimeType"] = input.atlasIsJpeg ? "image/jpeg" : "image/png";
     } else {
         image["uri"] = imageUri;
     }

@@ -11,6 +11,7 @@
 #include "atlas_input.h"
 #include "export_options.h"
 #include "export_writers.h"
+#include "jpeg_encoder.h"
 #include "output_files.h"
 #include "png_encoder.h"
 #include "polyorb/polyorb.h"
@@ -68,7 +69,10 @@ int exportSphere(const polyorb::ExportOptions& options) {
             if (!atlasPixelsFor(options, pixels, error, warning)) {
                 return refuse("cannot use " + name + ": " + error);
             }
-            atlas = encodePng(pixels.width, pixels.height, pixels.channels, pixels.bytes);
+            atlas = options.jpegQuality != 0
+                        ? encodeJpeg(pixels.width, pixels.height, pixels.channels, pixels.bytes,
+                                     options.jpegQuality)
+                        : encodePng(pixels.width, pixels.height, pixels.channels, pixels.bytes);
         } catch (const std::bad_alloc&) {
             return refuse("cannot use " + name + ": not enough memory");
         }
@@ -78,7 +82,8 @@ int exportSphere(const polyorb::ExportOptions& options) {
         }
         if (atlas.empty()) {
             // The pixels are a valid picture by now: only memory can fail the encoder.
-            return refuse("cannot use " + name + ": not enough memory to encode it as PNG");
+            return refuse("cannot use " + name + ": not enough memory to encode it as " +
+                          (options.jpegQuality != 0 ? "JPEG" : "PNG"));
         }
     }
 
@@ -86,8 +91,12 @@ int exportSphere(const polyorb::ExportOptions& options) {
     // request.
     const bool wire =
         options.format == ExportFormat::obj ? options.wire && options.objWire : options.wire;
-    const ExportInput input{mesh, wire, atlas, std::string("polyorb-export ") + version,
-                            settingsOf(options)};
+    const ExportInput input{mesh,
+                            wire,
+                            atlas,
+                            std::string("polyorb-export ") + version,
+                            settingsOf(options),
+                            options.jpegQuality != 0};
     std::vector<OutputFile> files;
     switch (options.format) {
         case ExportFormat::glb:
