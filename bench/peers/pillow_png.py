@@ -3,7 +3,7 @@
 Earth resampled into 8192x4096, both drawn by make_atlas, saved with compress_level=6 and
 optimize=False. Prints the median time and the size of each, for the ratios against bench_png.
 
-Usage: bench/peers/pillow_png.py MAKE_ATLAS [ROUNDS]
+Usage: /usr/bin/python3 bench/peers/pillow_png.py MAKE_ATLAS [ROUNDS]
 """
 import io
 import os
