@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <new>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 
 #include <polyorb/version.h>
@@ -15,6 +14,7 @@
 #include "output_files.h"
 #include "png_encoder.h"
 #include "polyorb/polyorb.h"
+#include "program_answers.h"
 
 namespace {
 
@@ -56,7 +56,11 @@ int exportSphere(const polyorb::ExportOptions& options) {
     std::string error;
     const Polyorb mesh(options.radius, options.level, options.smooth);
     if (!meshIsWritable(mesh)) {
-        return refuse("the radius is too small for this level: some triangles get no normal");
+        std::ostringstream reason;
+        reason << "--radius " << options.radius << " is too small for --level " << options.level
+               << ": some triangles would get no normal, or one that is not finite; give a larger "
+                  "radius or a lower level";
+        return refuseCall("polyorb-export", reason.str(), exportUsage);
     }
     // PLY carries no picture: neither drawn nor encoded.
     std::vector<std::uint8_t> atlas;
@@ -118,29 +122,30 @@ int exportSphere(const polyorb::ExportOptions& options) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int parseAndExport(int argc, char** argv) {
     using namespace polyorb;
     ExportOptions options;
     std::string error;
     if (!parseExportOptions(argc, argv, options, error)) {
-        return refuse(error + " (polyorb-export --help lists the options)");
+        return refuseCall("polyorb-export", error, exportUsage);
     }
     if (options.help) {
-        std::fputs(exportUsage, stdout);
-        return 0;
+        return printAnswer("polyorb-export", exportUsage);
     }
     if (options.version) {
-        std::printf("polyorb-export %s\n", version);
-        return 0;
+        return printAnswer("polyorb-export", std::string("polyorb-export ") + version + "\n");
     }
-    // A machine short of memory (or of threads, for --from) gets a refusal, never an abort.
+    // Memory that runs out past the atlas is named with the file it was for.
     try {
         return exportSphere(options);
     } catch (const std::bad_alloc&) {
         return refuse("cannot write " + options.outputPath + ": not enough memory");
-    } catch (const std::exception& failure) {
-        return refuse("cannot write " + options.outputPath + ": " + failure.what());
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace polyorb;
+    return runGuarded("polyorb-export", [&] { return parseAndExport(argc, argv); });
 }
