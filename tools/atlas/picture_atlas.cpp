@@ -18,7 +18,7 @@ bool atlasFromPictureFile(const std::string& path, int width, int height, std::v
                           std::string& error, std::string& warning, unsigned threads) {
     warning.clear();
     try {
-        const PictureSize need = finestPictureSize(width, height);
+        const PictureSize need = finestPictureSize(width, height, threads);
         LoadedPicture picture;
         if (!loadPictureReduced(path, need.width, need.height, picture, error)) {
             return false;

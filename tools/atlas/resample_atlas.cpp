@@ -387,6 +387,31 @@ unsigned usableCores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// The threads asked for (0: every usable core), but no more than there are jobs to share.
+unsigned threadsFor(unsigned threads, int jobs) {
+    return std::max(1u,
+                    std::min(threads == 0 ? usableCores() : threads, static_cast<unsigned>(jobs)));
+}
+
+// Runs work on threads threads, the calling thread among them, and waits for them all. As many as
+// can be started take part, down to the calling thread alone.
+void runOnThreads(unsigned threads, const std::function<void()>& work) {
+    std::vector<std::thread> pool;
+    try {
+        pool.reserve(threads - 1);
+        for (unsigned t = 1; t < threads; ++t) {
+            pool.emplace_back(work);
+        }
+    } catch (const std::system_error&) {
+        // No more threads to be had: those started and this one share the work.
+    } catch (const std::bad_alloc&) {
+    }
+    work();
+    for (std::thread& thread : pool) {
+        thread.join();
+    }
+}
+
 // Hands out rows to threads; store receives each finished row exactly once. As many threads as
 // can be started take part, down to the calling thread alone. False when a thread could not
 // allocate its row: the rows it would have made are then missing.
@@ -396,10 +421,6 @@ bool resampleRows(const EquirectPicture& picture, int width, int height, unsigne
     const std::vector<FaceMap> faces = wrappedFaces(width, height);
     const FaceCells cells(faces, width, height);
     const SampleOffsets offsets;
-    if (threads == 0) {
-        threads = usableCores();
-    }
-    threads = std::min(threads, static_cast<unsigned>(height));
     std::atomic<int> nextRow{0};
     std::atomic<bool> outOfMemory{false};
     auto work = [&] {
@@ -414,20 +435,7 @@ bool resampleRows(const EquirectPicture& picture, int width, int height, unsigne
             outOfMemory = true;
         }
     };
-    std::vector<std::thread> pool;
-    try {
-        pool.reserve(threads - 1);
-        for (unsigned t = 1; t < threads; ++t) {
-            pool.emplace_back(work);
-        }
-    } catch (const std::system_error&) {
-        // No more threads to be had: those started and this one share the rows.
-    } catch (const std::bad_alloc&) {
-    }
-    work();
-    for (std::thread& thread : pool) {
-        thread.join();
-    }
+    runOnThreads(threadsFor(threads, height), work);
     return !outOfMemory;
 }
 
@@ -476,26 +484,43 @@ std::vector<uint8_t> resampleAtlasBytes(const EquirectPicture& picture, int widt
     return atlas;
 }
 
-PictureSize finestPictureSize(int width, int height) {
+PictureSize finestPictureSize(int width, int height, unsigned threads) {
     const std::vector<FaceMap> faces = wrappedFaces(width, height);
-    double across = HUGE_VAL;
-    double down = HUGE_VAL;
     // Every few texels inside the faces: the spans change slowly from texel to texel.
     constexpr int step = 4;
-    for (int y = 0; y < height; y += step) {
-        for (int x = 0; x < width; x += step) {
-            const double cx = x + 0.5;
-            const double cy = y + 0.5;
-            for (size_t f = 0; f < atlasNet().size(); ++f) {
-                const FaceMap& face = faces[f];
-                if (face.insideDistance(cx, cy) >= 0.0) {
-                    const TexelSpan span = texelSpan(face, face.spherePoint(cx, cy));
-                    across = std::min(across, span.across);
-                    down = std::min(down, span.down);
-                    break;
+    const int rows = (height + step - 1) / step;
+    std::atomic<int> nextRow{0};
+    threads = threadsFor(threads, rows);
+    // Each thread's smallest spans over its rows, then the smallest of those: the same minimum in
+    // any order.
+    std::vector<TexelSpan> smallest(threads, TexelSpan{HUGE_VAL, HUGE_VAL});
+    std::atomic<unsigned> nextSlot{0};
+    auto work = [&] {
+        double rowsAcross = HUGE_VAL;
+        double rowsDown = HUGE_VAL;
+        for (int row = nextRow++; row < rows; row = nextRow++) {
+            const double cy = row * step + 0.5;
+            for (int x = 0; x < width; x += step) {
+                const double cx = x + 0.5;
+                for (size_t f = 0; f < atlasNet().size(); ++f) {
+                    const FaceMap& face = faces[f];
+                    if (face.insideDistance(cx, cy) >= 0.0) {
+                        const TexelSpan span = texelSpan(face, face.spherePoint(cx, cy));
+                        rowsAcross = std::min(rowsAcross, span.across);
+                        rowsDown = std::min(rowsDown, span.down);
+                        break;
+                    }
                 }
             }
         }
+        smallest[nextSlot++] = {rowsAcross, rowsDown};
+    };
+    runOnThreads(threads, work);
+    double across = HUGE_VAL;
+    double down = HUGE_VAL;
+    for (const TexelSpan& span : smallest) {
+        across = std::min(across, span.across);
+        down = std::min(down, span.down);
     }
     return {static_cast<int>(std::ceil(minPixelsPerTexel * 2.0 * pi / across)),
             static_cast<int>(std::ceil(minPixelsPerTexel * pi / down))};
