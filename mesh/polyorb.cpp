@@ -1,6 +1,12 @@
-// Construction, the setters and the helpers every builder shares.
+// The mesh object: construction, the setters, the helpers every builder shares, the drawing
+// array and the statistics block.
+#include <algorithm>
+#include <cstddef>
+#include <iostream>
+
 #include "polyorb/polyorb.h"
 
+// Construction, the setters and the helpers every builder shares.
 Polyorb::Polyorb(float radiusValue, int level, bool smoothValue)
     : radius(radiusValue), subdivision(level), smooth(smoothValue), interleavedStride(32) {
     rebuild();
@@ -44,4 +50,36 @@ Polyorb::RetiredArrays Polyorb::clearArrays() {
     retired.triangleIndices.swap(triangleIndices);
     retired.wireIndices.swap(wireIndices);
     return retired;
+}
+
+// The drawing array: position, normal and texture coordinate of each vertex side by side.
+void Polyorb::rebuildInterleaved() {
+    std::vector<float>().swap(interleaved);
+    // No room is reserved: the array grows by appending, a block of whole vertices at a time.
+    constexpr size_t blockVertices = 256;
+    float block[blockVertices * 8];
+    const size_t vertices = positions.size() / 3;
+    for (size_t first = 0; first < vertices; first += blockVertices) {
+        const size_t count = std::min(blockVertices, vertices - first);
+        float* out = block;
+        for (size_t v = first; v < first + count; ++v) {
+            out = std::copy(&positions[3 * v], &positions[3 * v] + 3, out);
+            out = std::copy(&normals[3 * v], &normals[3 * v] + 3, out);
+            out = std::copy(&texCoords[2 * v], &texCoords[2 * v] + 2, out);
+        }
+        interleaved.insert(interleaved.end(), block, out);
+    }
+}
+
+void Polyorb::printStats() const {
+    std::cout << "===== Polyorb =====\n"
+              << "        Radius: " << radius << '\n'
+              << "   Subdivision: " << subdivision << '\n'
+              << "    Smoothness: " << (smooth ? "true" : "false") << '\n'
+              << "Triangle Count: " << triangleCount() << '\n'
+              << "   Index Count: " << indexCount() << '\n'
+              << "  Vertex Count: " << vertexCount() << '\n'
+              << "  Normal Count: " << normalCount() << '\n'
+              << "TexCoord Count: " << texCoordCount() << '\n'
+              << std::flush;
 }
