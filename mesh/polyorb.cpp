@@ -2,6 +2,7 @@
 // array and the statistics block.
 #include <algorithm>
 #include <cstddef>
+#include <iomanip>
 #include <iostream>
 
 #include "polyorb/polyorb.h"
@@ -72,14 +73,17 @@ void Polyorb::rebuildInterleaved() {
 }
 
 void Polyorb::printStats() const {
-    std::cout << "===== Polyorb =====\n"
-              << "        Radius: " << radius << '\n'
-              << "   Subdivision: " << subdivision << '\n'
-              << "    Smoothness: " << (smooth ? "true" : "false") << '\n'
-              << "Triangle Count: " << triangleCount() << '\n'
-              << "   Index Count: " << indexCount() << '\n'
-              << "  Vertex Count: " << vertexCount() << '\n'
-              << "  Normal Count: " << normalCount() << '\n'
-              << "TexCoord Count: " << texCoordCount() << '\n'
-              << std::flush;
+    // Each label right-aligned on the colon, as wide as the longest.
+    const auto line = [](const char* label) -> std::ostream& {
+        return std::cout << std::setw(14) << label << ": ";
+    };
+    std::cout << "===== Polyorb =====\n";
+    line(Labels::radius) << radius << '\n';
+    line(Labels::subdivision) << subdivision << '\n';
+    line("Smoothness") << (smooth ? "true" : "false") << '\n';
+    line(Labels::triangles) << triangleCount() << '\n';
+    line(Labels::indices) << indexCount() << '\n';
+    line(Labels::vertices) << vertexCount() << '\n';
+    line(Labels::normals) << normalCount() << '\n';
+    line(Labels::texCoords) << texCoordCount() << '\n' << std::flush;
 }

@@ -59,6 +59,16 @@ class Polyorb {
     void setSubdivision(int level);
     // Rebuilds in the other style when value differs from smooth; otherwise does nothing.
     void setSmooth(bool value);
+    // The names of the mesh's figures in the statistics block and the viewer's overlay.
+    struct Labels {
+        static constexpr const char* radius = "Radius";
+        static constexpr const char* subdivision = "Subdivision";
+        static constexpr const char* triangles = "Triangle Count";
+        static constexpr const char* indices = "Index Count";
+        static constexpr const char* vertices = "Vertex Count";
+        static constexpr const char* normals = "Normal Count";
+        static constexpr const char* texCoords = "TexCoord Count";
+    };
     // Writes the nine-line statistics block to standard output and flushes it.
     void printStats() const;
     // Draws triangleIndices from the interleaved arrays; needs a current OpenGL context.
