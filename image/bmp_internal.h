@@ -39,8 +39,10 @@ void compactRows(uint8_t* data, size_t rowBytes, size_t pad, size_t rows);
 
 // Decodes a BI_RLE8 stream into rows of rowBytes bytes at out, the first decoded row last when
 // fromBottom, reading at most the source's bytes from offset; leaves the bytes it does not write
-// as they were. Stops at the end of picture code, at the end of the source, or once every row is
-// full. False when the file cannot be read.
+// as they were. End of line goes to the next row, delta moves right (at most to the row's end)
+// and on by whole rows, and runs are cut at the row's end. Stops at the end of picture code, at
+// the end of the source, or once no later code can write: past the last row, or with the last
+// row full. False when the file cannot be read.
 bool decodeRle8(const ByteSource& source, uint64_t offset, uint8_t* out, size_t rowBytes,
                 size_t rows, bool fromBottom);
 

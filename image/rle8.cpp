@@ -8,41 +8,62 @@ namespace polyorb {
 
 namespace {
 
-// The decoded bytes go out in stream order, at = 0 .. size - 1; with rows from the bottom, byte
-// at lands in row rows - 1 - at / rowBytes, so the picture comes out top row first.
+// The write position, rows counted in storage order: with rows from the bottom, stored row r is
+// picture row rows - 1 - r, so the picture comes out top row first.
 class Rle8Output {
   public:
-    Rle8Output(uint8_t* out, size_t size, size_t rowBytes, bool fromBottom)
-        : out_(out), size_(size), rowBytes_(rowBytes), fromBottom_(fromBottom) {}
-
-    size_t room() const { return size_ - at_; }
-    // Writes count bytes (at most room()): value each, or the bytes from copy when given.
-    void write(size_t count, uint8_t value, const uint8_t* copy) {
-        while (count > 0) {
-            const size_t row = at_ / rowBytes_;
-            const size_t column = at_ % rowBytes_;
-            const size_t piece = std::min(count, rowBytes_ - column);
-            const size_t rows = size_ / rowBytes_;
-            uint8_t* target = out_ + (fromBottom_ ? rows - 1 - row : row) * rowBytes_ + column;
-            if (copy != nullptr) {
-                std::memcpy(target, copy, piece);
-                copy += piece;
-            } else {
-                std::memset(target, value, piece);
-            }
-            at_ += piece;
-            count -= piece;
-        }
+    Rle8Output(uint8_t* out, size_t rowBytes, size_t rows, bool fromBottom)
+        : out_(out), rowBytes_(rowBytes), rows_(rows), fromBottom_(fromBottom) {
+        goToRow(0);
     }
 
-    bool done = false;  // end of picture seen, or every byte written
+    // Writes count bytes from the position, value each or the bytes from copy when given. Bytes
+    // past the row's end are dropped: Windows drops them from both kinds of run and Pillow from
+    // encoded runs, which is how ImageMagick's rows, coded padded to 4 pixels, come out right.
+    // (Pillow carries an absolute run over into the next row, where Windows does not.)
+    void write(size_t count, uint8_t value, const uint8_t* copy) {
+        const size_t piece = std::min(count, rowBytes_ - column_);
+        if (copy != nullptr) {
+            std::memcpy(row_ + column_, copy, piece);
+        } else {
+            std::memset(row_ + column_, value, piece);
+        }
+        column_ += piece;
+        checkFull();
+    }
+    void endLine() {
+        column_ = 0;
+        goToRow(rowIndex_ + 1);
+    }
+    // Moves right, stopping at the row's end, and on by rows in storage order (up the picture
+    // when the rows are stored from the bottom).
+    void delta(size_t right, size_t rows) {
+        column_ = std::min(column_ + right, rowBytes_);
+        goToRow(rowIndex_ + rows);
+        checkFull();
+    }
+
+    bool done = false;  // end of picture seen, past the last row, or the last row full
 
   private:
+    void goToRow(size_t index) {
+        rowIndex_ = index;
+        if (index >= rows_) {
+            done = true;
+            return;
+        }
+        row_ = out_ + (fromBottom_ ? rows_ - 1 - index : index) * rowBytes_;
+    }
+    // Once the last row is full no later code can write.
+    void checkFull() { done = done || (rowIndex_ + 1 == rows_ && column_ == rowBytes_); }
+
     uint8_t* out_;
-    size_t size_;
     size_t rowBytes_;
+    size_t rows_;
     bool fromBottom_;
-    size_t at_ = 0;
+    size_t rowIndex_ = 0;
+    uint8_t* row_ = nullptr;
+    size_t column_ = 0;
 };
 
 // Bytes the code starting at stream takes, pair included.
@@ -66,17 +87,20 @@ size_t decodePiece(const uint8_t* stream, size_t size, bool last, Rle8Output& o)
         const size_t second = stream[in + 1];
         in += 2;
         if (first > 0) {  // encoded run
-            o.write(std::min(first, o.room()), static_cast<uint8_t>(second), nullptr);
+            o.write(first, static_cast<uint8_t>(second), nullptr);
+        } else if (second == 0) {  // end of line
+            o.endLine();
         } else if (second == 1) {  // end of picture
             o.done = true;
-        } else if (second == 2) {  // delta: offsets consumed, position unchanged
+        } else if (second == 2) {  // delta, ignored when cut short
+            if (size - in >= 2) {
+                o.delta(stream[in], stream[in + 1]);
+            }
             in += std::min<size_t>(2, size - in);
-        } else if (second >= 3) {  // absolute run, padded to an even length
-            o.write(std::min({second, size - in, o.room()}), 0, stream + in);
+        } else {  // absolute run, padded to an even length
+            o.write(std::min(second, size - in), 0, stream + in);
             in += std::min(second + (second & 1), size - in);
         }
-        // 0, 0 (end of line) only consumes its pair: rows are coded in full.
-        o.done = o.done || o.room() == 0;
     }
     return in;
 }
@@ -88,7 +112,7 @@ bool decodeRle8(const ByteSource& source, uint64_t offset, uint8_t* out, size_t 
     // Longer than the longest code (258 bytes), so every piece but the last holds whole codes.
     constexpr size_t pieceBytes = 64 * 1024;
     std::vector<uint8_t> piece(pieceBytes);
-    Rle8Output output(out, rowBytes * rows, rowBytes, fromBottom);
+    Rle8Output output(out, rowBytes, rows, fromBottom);
     size_t held = 0;  // the start of a code cut short by the last piece's end
     while (!output.done) {
         const size_t fetch =

@@ -1,7 +1,12 @@
-// --atlas: the user's BMP, read with the viewer's reader, goes out as a PNG of the same pixels.
+// --atlas: the user's BMP, read with the viewer's reader, goes out as a PNG of the same pixels;
+// so do PNG and JPEG pictures, and --from resamples a picture as make_atlas --from does.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "export_test_support.h"
+#include "png_encoder.h"
+#include "polyorb/bmp_image.h"
 #include "polyorb/bmp_writer.h"
 
 using namespace exporttest;
@@ -124,5 +129,90 @@ INSTANTIATE_TEST_SUITE_P(BitDepths, AtlasFile,
                                            AtlasCase{"rgb24_bottom_up", 24, true, 3, false},
                                            AtlasCase{"rgbx32", 32, true, 3, false}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// --atlas with a PNG or a JPEG and --from with a picture: decoded by the same library as make_atlas
+// --from, and with --from resampled exactly as make_atlas --from resamples it.
+const char earthPicture[] = "/usr/share/xplanet/images/earth.jpg";
+
+// Channel by channel, the mean distance between two pictures of the same size and channels.
+double meanDifference(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height || a.channels != b.channels ||
+        a.pixels.empty()) {
+        return 255.0;
+    }
+    double total = 0.0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        total += std::abs(int{a.pixels[i]} - int{b.pixels[i]});
+    }
+    return total / static_cast<double>(a.pixels.size());
+}
+
+std::vector<std::uint8_t> glbAtlasPng(const std::string& path) {
+    const GlbParts parts = splitGlb(readBytes(path));
+    if (parts.json.is_null()) {
+        return {};
+    }
+    return viewBytes(parts.json, parts.binary, parts.json.at("images")[0].at("bufferView"));
+}
+
+Picture glbAtlas(const std::string& path) {
+    return decodePng(glbAtlasPng(path));
+}
+
+TEST(PictureAtlas, PngGoesOutWithItsOwnPixels) {
+    const std::string folder = scratchFolder("png_atlas");
+    std::vector<std::uint8_t> rgb;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            rgb.insert(rgb.end(), {sample(x, y, 0), sample(x, y, 1), sample(x, y, 2)});
+        }
+    }
+    // Named .bmp: the first bytes decide, not the name.
+    const std::string png = folder + "painted.bmp";
+    ASSERT_TRUE(writeFile(png, encodePng(width, height, 3, rgb)));
+    const RunResult result = runExport({"--atlas", png, "-o", folder + "sphere.glb"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    expectSamePicture(glbAtlasPng(folder + "sphere.glb"), AtlasCase{"png", 24, false, 3, false});
+}
+
+TEST(PictureAtlas, JpegIsDecodedAsTheViewerShowsIt) {
+    const std::string folder = scratchFolder("jpeg_atlas");
+    const RunResult result = runExport({"--atlas", earthPicture, "-o", folder + "earth.glb"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+    // ImageMagick's decoding as PNG: the two agree up to the rounding of the transforms.
+    ASSERT_STRNE(IMAGEMAGICK_CONVERT, "") << "ImageMagick missing: run tools/install-deps.sh test";
+    const RunResult converted = run({IMAGEMAGICK_CONVERT, earthPicture, folder + "magick.png"});
+    ASSERT_EQ(converted.exitStatus, 0) << converted.standardError;
+    const Picture independent = decodePng(readBytes(folder + "magick.png"));
+    ASSERT_EQ(independent.width, 2048);
+    EXPECT_LT(meanDifference(glbAtlas(folder + "earth.glb"), independent), 2.0);
+}
+
+TEST(PictureAtlas, FromResamplesAsMakeAtlasDoes) {
+    const std::string folder = scratchFolder("from_atlas");
+    RunResult result = runExport({"--from", earthPicture, "-o", folder + "earth.glb"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+    result = run({MAKE_ATLAS_PATH, "--from", earthPicture, folder + "earth.bmp"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    BmpImage made;
+    ASSERT_TRUE(made.read(folder + "earth.bmp")) << made.errorText;
+    const Picture exported = glbAtlas(folder + "earth.glb");
+    ASSERT_EQ(exported.width, 2048);
+    ASSERT_EQ(exported.height, 1024);
+    ASSERT_EQ(exported.channels, 3);
+    EXPECT_TRUE(exported.pixels == made.pixelsRgb) << "not make_atlas's resampling";
+}
+
+TEST(PictureAtlas, FromWarnsAboutAPictureNotTwiceAsWideAsHigh) {
+    const std::string folder = scratchFolder("from_square");
+    const std::string png = folder + "square.png";
+    ASSERT_TRUE(writeFile(png, encodePng(4, 4, 3, std::vector<std::uint8_t>(48, 90))));
+    const RunResult result = runExport({"--from", png, "-o", folder + "sphere.ply"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardError, "polyorb-export: warning: " + png +
+                                        " is 4x4, not twice as wide as high; used as it is\n");
+}
 
 }  // namespace

@@ -85,7 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{
             "atlasNotBmp", {"--atlas", "ATLAStext.bmp", "-o", "OUT.gltf"}, "Magic ID is invalid."},
         RefusalCase{
-            "atlas16Bit", {"--atlas", "ATLASatlas16.bmp", "-o", "OUT.obj"}, "bits per pixel"}),
+            "atlas16Bit", {"--atlas", "ATLASatlas16.bmp", "-o", "OUT.obj"}, "bits per pixel"},
+        RefusalCase{"atlasAndFrom",
+                    {"--atlas", "ATLAStext.bmp", "--from", "ATLAStext.bmp", "-o", "OUT.glb"},
+                    "--atlas and --from"},
+        RefusalCase{"fromMissing",
+                    {"--from", "ATLASmissing.png", "-o", "OUT.glb"},
+                    "cannot use the atlas "},
+        RefusalCase{"fromNotAPicture", {"--from", "ATLAStext.bmp", "-o", "OUT.ply"}, "text.bmp: "}),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct UnwritableCase {

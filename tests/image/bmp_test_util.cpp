@@ -1,8 +1,18 @@
 #include "bmp_test_util.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+
+#if !defined(SYSTEM_PYTHON) || !defined(PILLOW_PIXELS_SCRIPT)
+#error "SYSTEM_PYTHON and PILLOW_PIXELS_SCRIPT must name python3 and tests/atlas/pillow_pixels.py"
+#endif
 
 using polyorb::BmpHeader;
 using polyorb::encodeBmp;
@@ -86,4 +96,36 @@ std::vector<uint8_t> patternFile(int16_t bitCount, int32_t width, int32_t height
     // bit-field one by changing the compression and the mask words in place.
     header.infoSize = 56;
     return encodeBmp(header, storedPattern(header));
+}
+
+::testing::AssertionResult pillowReadsColours(const std::string& path,
+                                              const std::vector<uint8_t>& rgb, int32_t width,
+                                              int32_t height) {
+    const std::string scratch =
+        (std::filesystem::temp_directory_path() / ("pillow_" + std::to_string(::getpid())))
+            .string();
+    const std::string pixelsPath = scratch + ".rgb";
+    const std::string errorPath = scratch + ".txt";
+    {
+        std::ofstream pixels(pixelsPath, std::ios::binary);
+        pixels.write(reinterpret_cast<const char*>(rgb.data()),
+                     static_cast<std::streamsize>(rgb.size()));
+        if (!pixels.good()) {
+            return ::testing::AssertionFailure() << "cannot write " << pixelsPath;
+        }
+    }
+    const std::string command = std::string("'") + SYSTEM_PYTHON + "' '" + PILLOW_PIXELS_SCRIPT +
+                                "' '" + path + "' '" + pixelsPath + "' " + std::to_string(width) +
+                                "x" + std::to_string(height) + " P 2>'" + errorPath + "'";
+    const int status = std::system(command.c_str());
+    std::ifstream errorFile(errorPath);
+    const std::string error(std::istreambuf_iterator<char>(errorFile), {});
+    std::remove(pixelsPath.c_str());
+    std::remove(errorPath.c_str());
+    if (status == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "Pillow (python3-pil, tools/install-deps.sh test installs it) on " << path << ": "
+           << error;
 }

@@ -46,6 +46,13 @@ std::vector<uint8_t> storedPattern(const polyorb::BmpHeader& header);
 // negative height stores it top row first.
 std::vector<uint8_t> patternFile(int16_t bitCount, int32_t width, int32_t height);
 
+// Whether Pillow, a reader of another project, reads the 8-bit palette file at path as width by
+// height pixels of the colours rgb (red first, rows packed, top row first); otherwise what it
+// reads instead, or why it cannot run.
+::testing::AssertionResult pillowReadsColours(const std::string& path,
+                                              const std::vector<uint8_t>& rgb, int32_t width,
+                                              int32_t height);
+
 // Names parameterised cases after their table entry's name field.
 template <class Case>
 std::string caseName(const ::testing::TestParamInfo<Case>& entry) {

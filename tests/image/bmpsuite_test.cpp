@@ -1,11 +1,13 @@
 // The third-party BMP Suite: every file decodes without a fault and with its recorded outcome;
-// accepted pictures of 8, 24 and 32 bits match stb_image's decode.
+// accepted pictures of 8, 24 and 32 bits match stb_image's decode, run-length ones Pillow's or
+// ImageMagick's.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,9 +16,13 @@
 #include <string>
 
 #include "bmp_test_util.h"
+#include "scratch_directory.h"
 
 #ifndef POLYORB_BMPSUITE_DIR
 #error "POLYORB_BMPSUITE_DIR must name the BMP Suite folder (tests/data/bmpsuite)"
+#endif
+#ifndef IMAGEMAGICK_CONVERT
+#error "IMAGEMAGICK_CONVERT must name ImageMagick's convert, or be empty"
 #endif
 
 namespace {
@@ -24,7 +30,7 @@ namespace {
 const std::filesystem::path suite = POLYORB_BMPSUITE_DIR;
 
 enum class Reference {
-    none,   // no independent decode: 16 or 64 bits, or RLE8 streams using delta or cut short
+    none,   // none here: 16 or 64 bits, or RLE8 streams (BmpSuiteRle8 below)
     stb,    // stb_image decodes this file
     stbOf,  // stb_image refuses this file; it decodes the same picture from referenceFile
 };
@@ -90,7 +96,8 @@ const SuiteCase suiteCases[] = {
     {"q/pal8os2v2-sz.bmp", accepted, Reference::stbOf, "g/pal8.bmp"},
     {"q/pal8os2v2.bmp", accepted, Reference::stbOf, "g/pal8.bmp"},
     {"q/pal8oversizepal.bmp", accepted, Reference::stbOf, "g/pal8.bmp"},
-    // Cut short, or skipping pixels with delta codes: decoded as far as the stream goes.
+    // Cut short, or skipping pixels with delta codes: decoded as far as the stream goes, as
+    // ImageMagick decodes them.
     {"q/pal8rlecut.bmp", accepted},
     {"q/pal8rletrns.bmp", accepted},
     {"q/rgb16-231.bmp", accepted},
@@ -301,6 +308,63 @@ std::string suiteCaseName(const ::testing::TestParamInfo<SuiteCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BmpSuite, ::testing::ValuesIn(suiteCases), suiteCaseName);
+
+// The run-length files against a second reader. Pillow reads runs, end of line and delta as the
+// reader does, but the Pillow here takes the two bytes after a delta's offsets as the offsets, so
+// the files with deltas are checked against ImageMagick instead. The b/badrle files, whose runs
+// and deltas go past their rows' ends, have none: Pillow and ImageMagick carry those over into
+// the next row, Windows cuts them as the reader does.
+enum class Rle8Reference { pillow, imageMagick };
+
+struct Rle8SuiteCase {
+    const char* file;
+    Rle8Reference reference;
+};
+
+void PrintTo(const Rle8SuiteCase& c, std::ostream* out) {
+    *out << c.file;
+}
+
+class BmpSuiteRle8 : public InScratchDirectory,
+                     public ::testing::WithParamInterface<Rle8SuiteCase> {};
+
+TEST_P(BmpSuiteRle8, ColoursAreThoseOfAnotherReader) {
+    const std::filesystem::path path = suite / GetParam().file;
+    BmpImage image;
+    ASSERT_TRUE(image.read(path.string())) << image.errorText;
+    const std::vector<uint8_t> colours = polyorb::expandColourTable(image);
+    if (GetParam().reference == Rle8Reference::pillow) {
+        EXPECT_TRUE(pillowReadsColours(path.string(), colours, image.width, image.height));
+        return;
+    }
+    ASSERT_STRNE(IMAGEMAGICK_CONVERT, "")
+        << "ImageMagick's convert not found: tools/install-deps.sh test installs it";
+    // It reports the end of q/pal8rlecut as an error, yet writes the whole picture: its status
+    // is not looked at, the size of what it writes is.
+    const std::string decode = std::string("'") + IMAGEMAGICK_CONVERT + "' '" + path.string() +
+                               "' -depth 8 rgb:decoded.rgb 2>/dev/null";
+    const int status = std::system(decode.c_str());
+    const std::vector<uint8_t> decoded = fileBytes("decoded.rgb");
+    ASSERT_EQ(decoded.size(), colours.size()) << decode << " ended with status " << status;
+    const auto differing = std::mismatch(colours.begin(), colours.end(), decoded.begin());
+    const size_t pixel = static_cast<size_t>(differing.first - colours.begin()) / 3;
+    EXPECT_TRUE(differing.first == colours.end())
+        << "first different pixel: row " << pixel / static_cast<size_t>(image.width) << ", column "
+        << pixel % static_cast<size_t>(image.width);
+}
+
+std::string rle8CaseName(const ::testing::TestParamInfo<Rle8SuiteCase>& info) {
+    const std::string file = info.param.file;
+    return file.substr(2, file.size() - 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BmpSuiteRle8,
+    ::testing::Values(Rle8SuiteCase{"g/pal8rle.bmp", Rle8Reference::pillow},
+                      Rle8SuiteCase{"b/rletopdown.bmp", Rle8Reference::pillow},
+                      Rle8SuiteCase{"q/pal8rlecut.bmp", Rle8Reference::imageMagick},
+                      Rle8SuiteCase{"q/pal8rletrns.bmp", Rle8Reference::imageMagick}),
+    rle8CaseName);
 
 // The table and the directory hold the same files, so a missing suite fails here too.
 TEST(BmpSuiteTable, ListsEveryFileOfTheSuite) {

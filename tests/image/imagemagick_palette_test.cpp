@@ -1,6 +1,7 @@
 // 8-bit files as an ordinary tool writes them: ImageMagick draws each picture at run time with a
 // colour table of its own choosing; through that table the reader's index bytes must give the
-// colours ImageMagick itself decodes from the same file.
+// colours ImageMagick itself decodes from the same file, and for run-length files of many widths
+// the colours Pillow decodes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -64,9 +65,41 @@ INSTANTIATE_TEST_SUITE_P(
         DrawnCase{"gradient61x37", "-size 61x37 gradient:red-blue -colors 64 -compress None", 0},
         DrawnCase{"plasma40x24", "-seed 7 -size 40x24 plasma:fractal -colors 200 -compress None",
                   0},
-        // ImageMagick's own choice for palette files: run-length coded. It codes rows padded to
-        // 4 pixels, which the reader's end of line does not skip, so the width is a multiple of 4.
-        DrawnCase{"rle8", "-size 52x30 gradient:yellow-navy -colors 32", 1}),
+        // ImageMagick's own choice for palette files: run-length coded, every row padded to 4
+        // pixels and ended by end of line. The pad pixels of a width that is not a multiple of 4
+        // go in runs past the row's end.
+        DrawnCase{"rle8", "-size 52x30 gradient:yellow-navy -colors 32", 1},
+        DrawnCase{"rle8Padded", "-size 50x30 gradient:yellow-navy -colors 32", 1}),
     caseName<DrawnCase>);
+
+class ImageMagickRle8 : public InScratchDirectory, public ::testing::WithParamInterface<int> {};
+
+// Widths on both sides of multiples of 4, so that rows take every number of pad pixels, coded on
+// their own or in one run with the row's last pixels.
+TEST_P(ImageMagickRle8, ColoursAreThoseOfPillowsDecode) {
+    ASSERT_STRNE(IMAGEMAGICK_CONVERT, "")
+        << "ImageMagick's convert not found: tools/install-deps.sh test installs it";
+    const std::string draw = std::string("'") + IMAGEMAGICK_CONVERT + "' -seed 7 -size " +
+                             std::to_string(GetParam()) +
+                             "x40 plasma:fractal -colors 64 -type Palette -compress RLE "
+                             "BMP3:drawn.bmp";
+    ASSERT_EQ(std::system(draw.c_str()), 0) << draw;
+    BmpImage image;
+    ASSERT_TRUE(image.read("drawn.bmp")) << image.errorText;
+    ASSERT_EQ(image.bitCount, 8) << "ImageMagick wrote no 8-bit file";
+    std::ifstream drawn("drawn.bmp", std::ios::binary);
+    const std::vector<uint8_t> file(std::istreambuf_iterator<char>(drawn), {});
+    ASSERT_GE(file.size(), 34u);
+    ASSERT_EQ(file[30], 1u) << "ImageMagick wrote no run-length file";
+    EXPECT_EQ(image.width, GetParam());
+    EXPECT_TRUE(pillowReadsColours("drawn.bmp", polyorb::expandColourTable(image), image.width,
+                                   image.height));
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ImageMagickRle8,
+                         ::testing::Values(1, 2, 3, 4, 5, 6, 7, 8, 9, 49, 50, 51, 52, 53),
+                         [](const ::testing::TestParamInfo<int>& width) {
+                             return "width" + std::to_string(width.param);
+                         });
 
 }  // namespace

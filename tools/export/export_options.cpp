@@ -10,20 +10,22 @@
 namespace polyorb {
 
 const char exportUsage[] =
-    "usage: polyorb-export [--level N] [--smooth] [--radius R] [--atlas FILE] [--no-wire] -o OUT\n"
+    "usage: polyorb-export [--level N] [--smooth] [--radius R] [--atlas FILE | --from PICTURE]\n"
+    "                      [--no-wire] -o OUT\n"
     "Writes the sphere the viewer draws to OUT; its extension chooses the format:\n"
     "  .glb   glTF 2.0 binary, the atlas embedded as PNG\n"
     "  .gltf  glTF 2.0 with OUT's .bin and .png beside it\n"
     "  .obj   Wavefront OBJ with OUT's .mtl and .png beside it\n"
     "  .ply   binary little-endian PLY: x y z nx ny nz s t per vertex, the triangles\n"
     "Options:\n"
-    "  --level N     subdivision level, 1 to 20 (default 3)\n"
-    "  --smooth      shared vertices with normals from the centre (default flat)\n"
-    "  --radius R    sphere radius, above 0 and at most 1e6 (default 1)\n"
-    "  --atlas FILE  the BMP picture to texture with (default the template atlas)\n"
-    "  --no-wire     leave out the wireframe lines (glTF and OBJ)\n"
-    "  --help        this text\n"
-    "  --version     the version\n";
+    "  --level N       subdivision level, 1 to 20 (default 3)\n"
+    "  --smooth        shared vertices with normals from the centre (default flat)\n"
+    "  --radius R      sphere radius, above 0 and at most 1e6 (default 1)\n"
+    "  --atlas FILE    the atlas picture, BMP, PNG or JPEG (default the template atlas)\n"
+    "  --from PICTURE  an equirectangular picture (PNG, JPEG or BMP) resampled into the atlas\n"
+    "  --no-wire       leave out the wireframe lines (glTF and OBJ)\n"
+    "  --help, -h      this text\n"
+    "  --version       the version\n";
 
 namespace {
 
@@ -83,7 +85,7 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool takesValue = argument == "--level" || argument == "--radius" ||
-                                argument == "--atlas" || argument == "-o";
+                                argument == "--atlas" || argument == "--from" || argument == "-o";
         if (takesValue && i + 1 == argc) {
             error = argument + " needs a value";
             return false;
@@ -108,6 +110,8 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
             }
         } else if (argument == "--atlas") {
             options.atlasPath = argv[++i];
+        } else if (argument == "--from") {
+            options.fromPath = argv[++i];
         } else if (argument == "-o") {
             options.outputPath = argv[++i];
         } else {
@@ -117,6 +121,10 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
     }
     if (options.help || options.version) {
         return true;
+    }
+    if (!options.atlasPath.empty() && !options.fromPath.empty()) {
+        error = "--atlas and --from both give the atlas: give one of them";
+        return false;
     }
     if (options.outputPath.empty()) {
         error = "no output file: give -o OUT";

@@ -12,6 +12,7 @@ struct ExportOptions {
     bool smooth = false;
     float radius = 1.0f;
     std::string atlasPath;  // empty: the template atlas
+    std::string fromPath;   // an equirectangular picture to resample into the atlas
     bool wire = true;
     std::string outputPath;
     ExportFormat format = ExportFormat::glb;

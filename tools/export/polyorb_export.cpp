@@ -5,10 +5,11 @@
 
 #include <polyorb/version.h>
 
-#include "atlas_png.h"
+#include "atlas_input.h"
 #include "export_options.h"
 #include "export_writers.h"
 #include "output_files.h"
+#include "png_encoder.h"
 #include "polyorb/polyorb.h"
 
 namespace {
@@ -60,10 +61,20 @@ int main(int argc, char** argv) {
     if (hasZeroNormal(mesh)) {
         return refuse("the radius is too small for this level: some triangles get no normal");
     }
+    AtlasPixels pixels;
+    std::string warning;
+    if (!atlasPixelsFor(options, pixels, error, warning)) {
+        const std::string& path = options.fromPath.empty() ? options.atlasPath : options.fromPath;
+        return refuse("cannot use the atlas " + path + ": " + error);
+    }
+    if (!warning.empty()) {
+        std::fprintf(stderr, "polyorb-export: warning: %s is %s\n", options.fromPath.c_str(),
+                     warning.c_str());
+    }
     const std::vector<std::uint8_t> atlas =
-        options.atlasPath.empty() ? templateAtlasPng() : bmpAtlasPng(options.atlasPath, error);
+        encodePng(pixels.width, pixels.height, pixels.channels, pixels.bytes);
     if (atlas.empty()) {
-        return refuse("cannot use the atlas " + options.atlasPath + ": " + error);
+        return refuse("cannot use the atlas: the picture is too large to encode");
     }
 
     const ExportInput input{mesh, options.wire, atlas, std::string("polyorb-export ") + version,

@@ -33,8 +33,8 @@
 // A file is read in the parts the picture uses, never whole: the header, then for BI_RGB and
 // BI_BITFIELDS files only the stored rows (at whole bytes a pixel, each row straight into its
 // final place), and for BI_RLE8 files the stream until its end of picture code, the end of the
-// file or a full picture. Bytes after them are never read, so a file far larger than its picture
-// costs no memory.
+// file, or the point where no later code can write (past the last row, or the last row full).
+// Bytes after them are never read, so a file far larger than its picture costs no memory.
 //
 // Stored rows of BI_RGB and BI_BITFIELDS files are padded to a multiple of 4 bytes. Every row
 // must be present in full with its pad, except the last stored row, whose pad may be missing:
@@ -42,8 +42,12 @@
 //
 // BI_RLE8 streams are decoded as far as they go and are never refused for their content: writes
 // stop at dataSize bytes, reading stops at the end of the file, and bytes the stream never writes
-// are 0. End of line and delta consume their bytes but do not move the write position, so a
-// stream must code every row in full.
+// are 0. Rows are counted in storage order, bottom row first for a positive height. End of line
+// goes to the start of the next row; delta moves right by its first byte, at most to the row's
+// end, and on by as many rows as its second; a run, encoded or absolute, is cut at the row's end
+// as Windows cuts it, and what follows on a full row writes nothing until end of line or delta
+// (ImageMagick codes its rows padded to 4 pixels). A row is bitCount * width / 8 bytes, each byte
+// counted as a pixel; at a bit count that is not a multiple of 8 the packed picture is one row.
 #pragma once
 
 #include <cstddef>

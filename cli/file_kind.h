@@ -1,0 +1,15 @@
+// What a file is, told by its first bytes rather than its name: a picture named .bmp may well be
+// a JPEG, and a user's photo must never be taken for an old atlas to replace.
+#pragma once
+
+#include <string>
+
+namespace polyorb {
+
+enum class FileKind { missing, notRegular, bmp, png, jpeg, other };
+
+// missing when nothing is at path, notRegular for a folder, device or pipe (never opened, so a
+// pipe cannot block), otherwise the kind its signature shows; other also for an unreadable file.
+FileKind fileKindOf(const std::string& path);
+
+}  // namespace polyorb
