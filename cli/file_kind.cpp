@@ -15,6 +15,9 @@ FileKind fileKindOf(const std::string& path) {
     if (!S_ISREG(status.st_mode)) {
         return FileKind::notRegular;
     }
+    if (status.st_size == 0) {
+        return FileKind::empty;
+    }
     unsigned char start[8] = {};
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {

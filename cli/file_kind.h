@@ -6,10 +6,11 @@
 
 namespace polyorb {
 
-enum class FileKind { missing, notRegular, bmp, png, jpeg, other };
+enum class FileKind { missing, notRegular, empty, bmp, png, jpeg, other };
 
 // missing when nothing is at path, notRegular for a folder, device or pipe (never opened, so a
-// pipe cannot block), otherwise the kind its signature shows; other also for an unreadable file.
+// pipe cannot block), empty for a regular file of no bytes, otherwise the kind its signature
+// shows; other also for an unreadable file.
 FileKind fileKindOf(const std::string& path);
 
 }  // namespace polyorb

@@ -18,12 +18,17 @@ install(DIRECTORY
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
     FILES_MATCHING PATTERN "*.h")
 
-# The command-line tools a user runs, the atlas generator and the exporter, go to bin; they are
+# The programs a user runs, the viewer, the atlas generator and the exporter, go to bin; they are
 # not part of the package's targets. Built with shared libraries, they find them in lib beside.
-# The exporter is left out of a build that has no JSON library.
+# The exporter is left out of a build that has no JSON library, the viewer of one without OpenGL.
+# The viewer's atlas goes to share/polyorb, where the viewer looks for it relative to itself.
 set(polyorbTools make_atlas)
 if(TARGET polyorb_export_tool)
     list(APPEND polyorbTools polyorb_export_tool)
+endif()
+if(TARGET polyorb)
+    list(APPEND polyorbTools polyorb)
+    install(FILES ${POLYORB_ATLAS_PICTURE} DESTINATION ${CMAKE_INSTALL_DATADIR}/polyorb)
 endif()
 file(RELATIVE_PATH polyorbLibFromBin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
 set_target_properties(${polyorbTools} PROPERTIES INSTALL_RPATH "$ORIGIN/${polyorbLibFromBin}")

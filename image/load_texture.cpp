@@ -41,6 +41,29 @@ unsigned int fail(std::string* failure, const std::string& text) {
     return 0;
 }
 
+GLuint makeTexture(const PixelFormat& pixelFormat, int width, int height, const uint8_t* texels) {
+    const GLenum format = pixelFormat.format;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    static_cast<GLfloat>(GL_LINEAR_MIPMAP_LINEAR));
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLfloat>(GL_LINEAR));
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLfloat>(GL_REPEAT));
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLfloat>(GL_REPEAT));
+
+    // Rows are packed: a width * bytes-per-pixel that is not a multiple of 4 would otherwise be
+    // read with the wrong stride and past the end of the buffer.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format,
+                 GL_UNSIGNED_BYTE, texels);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, pixelFormat.components, width, height, format,
+                      GL_UNSIGNED_BYTE, texels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    return name;
+}
+
 }  // namespace
 
 unsigned int loadTexture(std::string* failure, const std::string& path) {
@@ -65,25 +88,9 @@ unsigned int loadTexture(std::string* failure, const std::string& path) {
         pixelFormat = {GL_RGB, 3};
     }
     const uint8_t* texels = expanded.empty() ? image.pixelsRgb.data() : expanded.data();
-    const GLenum format = pixelFormat.format;
+    return makeTexture(pixelFormat, image.width, image.height, texels);
+}
 
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    static_cast<GLfloat>(GL_LINEAR_MIPMAP_LINEAR));
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLfloat>(GL_LINEAR));
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLfloat>(GL_REPEAT));
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLfloat>(GL_REPEAT));
-
-    // Rows are packed: a width * bytes-per-pixel that is not a multiple of 4 would otherwise be
-    // read with the wrong stride and past the end of the buffer.
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), image.width, image.height, 0, format,
-                 GL_UNSIGNED_BYTE, texels);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, pixelFormat.components, image.width, image.height, format,
-                      GL_UNSIGNED_BYTE, texels);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    return name;
+unsigned int loadRgbTexture(int width, int height, const uint8_t* rgb) {
+    return makeTexture({GL_RGB, 3}, width, height, rgb);
 }

@@ -2,6 +2,7 @@
 // directory, or from the file given. Needs a current OpenGL context.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Returns the new texture's name, still bound to GL_TEXTURE_2D, or 0 when none was made. Prints
@@ -13,3 +14,7 @@
 // 1, since the rows are packed without pad bytes; GL_UNPACK_ALIGNMENT is 4 on return.
 unsigned int loadTexture(std::string* failure = nullptr,
                          const std::string& path = "icosahedron_template3b.bmp");
+
+// The same texture from red-first pixels, 3 bytes each, rows packed, top row first (a picture
+// decoded from PNG or JPEG, or resampled into the atlas): always GL_RGB.
+unsigned int loadRgbTexture(int width, int height, const uint8_t* rgb);

@@ -4,6 +4,11 @@
 # the end-to-end test, and the viewer started through run.sh, which runs until it is closed, to
 # the user (the option tests cover how run.sh hands its arguments on).
 set -euo pipefail
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+    echo "usage: tools/check-readme.sh"
+    echo "Runs the README's shell commands from the project folder, after tools/test.sh."
+    exit 0
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scratch=$(mktemp -d)

@@ -1,8 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need. As root it runs apt-get; otherwise it
 # prints the line to run and fails.
-# Usage: tools/install-deps.sh build|test
+# Usage: tools/install-deps.sh [build|test]   (default build)
 set -euo pipefail
+case ${1:-build} in
+    build | test) ;;
+    --help | -h)
+        echo "usage: tools/install-deps.sh [build|test]"
+        echo "Installs the Debian packages for building (build, the default) or also for testing (test)."
+        exit 0
+        ;;
+    *)
+        echo "install-deps: unknown argument \"$1\"; it takes build or test" >&2
+        echo "usage: tools/install-deps.sh [build|test]" >&2
+        exit 2
+        ;;
+esac
 
 packages=(cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
           libx11-dev libgtest-dev libbenchmark-dev libstb-dev

@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
 # Builds the viewer and starts it beside its atlas picture. Arguments go to the viewer (its own
-# and GLUT's); a relative --atlas path is taken from the folder run.sh is started in.
+# and GLUT's); a relative --atlas or --from path is taken from the folder run.sh is started in.
 # POLYORB_BUILD_DIR chooses the build folder (default: build). The install and build progress
 # goes to standard error, so that standard output carries only the viewer's own lines.
 set -euo pipefail
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+    echo "usage: tools/run.sh [viewer option...]"
+    echo "Builds the viewer in \${POLYORB_BUILD_DIR:-build} and starts it with the options given;"
+    echo "build/viewer/polyorb --help lists them."
+    exit 0
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/tools/viewer-args.sh"
 absolute_viewer_args "$@"
 build=${POLYORB_BUILD_DIR:-$root/build}
+# Started from a make (make test, say), the nested build would take the outer make's job server
+# and settings and print its "Entering/Leaving directory" lines; it is a build of its own.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 "$root/tools/install-deps.sh" build >&2
 echo "run.sh: configuring and building the viewer in $build" >&2
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >&2

@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
 # Starts the viewer on a virtual screen of its own, presses the given keys in its window and
-# writes the window's picture as a PNG. The viewer runs beside its atlas picture, as installed;
-# options after "--" go to the viewer (a relative --atlas path from the current folder).
-# Usage: tools/screenshot.sh BUILD_DIR OUT.png [xdotool key names...] [-- viewer options...]
+# writes the window's picture as a PNG. The viewer runs in its build folder, beside its atlas
+# picture; options after "--" go to the viewer (a relative --atlas or --from path from the
+# current folder). With --viewer PROGRAM that program runs instead, in the current folder, as a
+# user starts an installed viewer; BUILD_DIR still gives the screenshot tool.
+# Usage: tools/screenshot.sh [--viewer PROGRAM] BUILD_DIR OUT.png [xdotool key names...]
+#            [-- viewer options...]
 # Example: tools/screenshot.sh build docs/viewer.png s space space space space space
 set -euo pipefail
+usage="usage: $0 [--viewer PROGRAM] BUILD_DIR OUT.png [key...] [-- viewer option...]"
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+    echo "$usage"
+    echo "Writes the viewer's window, after the given keys, to OUT.png."
+    exit 0
+fi
+viewer=
+if [ "${1:-}" = --viewer ] && [ $# -ge 2 ]; then
+    viewer=$2
+    shift 2
+fi
 if [ $# -lt 2 ]; then
-    echo "usage: $0 BUILD_DIR OUT.png [key...] [-- viewer option...]" >&2
+    echo "$usage" >&2
     exit 2
 fi
 source "$(dirname "$0")/viewer-args.sh"
@@ -42,13 +56,20 @@ done
 [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=:$(head -n1 "$work/display")
 
-(cd "$build/viewer" && exec ./polyorb ${viewer_args[@]+"${viewer_args[@]}"}) >"$work/viewer.log" 2>&1 &
+if [ -n "$viewer" ]; then
+    "$viewer" ${viewer_args[@]+"${viewer_args[@]}"} >"$work/viewer.log" 2>&1 &
+    title=$viewer
+else
+    (cd "$build/viewer" && exec ./polyorb ${viewer_args[@]+"${viewer_args[@]}"}) >"$work/viewer.log" 2>&1 &
+    title=./polyorb
+fi
 viewer_pid=$!
-# The window title is the program path as started: ./polyorb. A viewer that has ended (a bad
-# option, say) will show no window; its log says why.
+# The window title is the program path as started. A viewer that has ended (a bad option, say)
+# will show no window; its log says why.
+pattern="^$(printf '%s' "$title" | sed 's/[][\\.^$*+?(){}|]/\\&/g')\$"
 window=
 for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name '^\./polyorb$' | head -n1) || true
+    window=$(xdotool search --onlyvisible --name "$pattern" | head -n1) || true
     [ -z "$window" ] && kill -0 "$viewer_pid" 2>/dev/null || break
     sleep 0.1
 done

@@ -1,8 +1,22 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the whole suite (the viewer tests on their own Xvfb),
 # then the unit tests and the end-to-end run again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, then the end-to-end tests once more through "make test" in a build
+# made with the Unix Makefiles generator (the run script's nested build under a make).
 set -euo pipefail
+if [ $# -gt 0 ]; then
+    case $1 in
+        --help | -h)
+            echo "usage: tools/test.sh"
+            echo "Builds build/, build-sanitize/ and build-make/ and runs every test; takes no options."
+            exit 0
+            ;;
+        *)
+            echo "tools/test.sh: unknown argument \"$1\"; it takes none (--help for the usage)" >&2
+            exit 2
+            ;;
+    esac
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$root/tools/install-deps.sh" test
@@ -15,3 +29,8 @@ cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DPOLYORB_SA
     -DPOLYORB_BENCH=OFF
 cmake --build "$root/build-sanitize" -j"$jobs"
 ctest --test-dir "$root/build-sanitize" -L 'unit|e2e' --output-on-failure --no-tests=error -j"$jobs"
+
+cmake -S "$root" -B "$root/build-make" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
+    -DPOLYORB_BENCH=OFF
+cmake --build "$root/build-make" -j"$jobs"
+make -C "$root/build-make" test ARGS="-L e2e --output-on-failure --no-tests=error -j$jobs"

@@ -1,14 +1,17 @@
 #include <GL/freeglut.h>
 #include <polyorb/version.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "app_state.h"
+#include "atlas_source.h"
 #include "callbacks.h"
 #include "fixed_gl_state.h"
-#include "load_texture.h"
+#include "program_answers.h"
 #include "viewer_options.h"
 
 using polyorb::setFixedGlState;
@@ -19,21 +22,28 @@ namespace {
 int answerWithoutWindow(const polyorb::ViewerOptions& options) {
     switch (options.command) {
         case polyorb::ViewerCommand::printHelp:
-            return std::fputs(polyorb::viewerUsage, stdout) < 0 || std::fflush(stdout) != 0;
+            return polyorb::printAnswer("polyorb", polyorb::viewerUsage);
         case polyorb::ViewerCommand::printVersion:
-            return std::printf("polyorb %s\n", polyorb::version) < 0 || std::fflush(stdout) != 0;
+            return polyorb::printAnswer("polyorb",
+                                        std::string("polyorb ") + polyorb::version + "\n");
         case polyorb::ViewerCommand::usageError:
-            std::fputs(polyorb::viewerUsage, stderr);
-            return 2;
+            return polyorb::refuseCall("polyorb", options.error, polyorb::viewerUsage);
         case polyorb::ViewerCommand::run:
             break;
     }
     return -1;
 }
 
-}  // namespace
+// The running program's own file, whatever folder it was started from; "" when unknown.
+std::string executablePath() {
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    return length > 0 && static_cast<std::size_t>(length) < sizeof path
+               ? std::string(path, static_cast<std::size_t>(length))
+               : std::string();
+}
 
-int main(int argc, char** argv) {
+int runViewer(int argc, char** argv) {
     const polyorb::ViewerOptions options = polyorb::parseViewerOptions(argc, argv);
     const int answered = answerWithoutWindow(options);
     if (answered >= 0) {
@@ -62,12 +72,22 @@ int main(int argc, char** argv) {
     glutMouseFunc(onMouseButton);
     glutMotionFunc(onMouseMotion);
     setFixedGlState();
+    const polyorb::AtlasSource source = polyorb::chooseAtlasSource(options, executablePath());
     std::string failure;
-    textureId = loadTexture(&failure, options.atlas);
+    std::string warning;
+    textureId = polyorb::loadAtlasTexture(source, failure, warning);
     // The sphere is still drawn, untextured; say why once, away from the statistics on stdout.
     if (textureId == 0) {
-        std::cerr << "polyorb: no texture from " << options.atlas << ": " << failure << std::endl;
+        std::cerr << "polyorb: no texture from " << source.path << ": " << failure << std::endl;
+    } else if (!warning.empty()) {
+        std::cerr << "polyorb: warning: " << source.path << " is " << warning << std::endl;
     }
     glutMainLoop();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return polyorb::runGuarded("polyorb", [&] { return runViewer(argc, argv); });
 }

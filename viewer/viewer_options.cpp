@@ -2,25 +2,33 @@
 
 #include <cstring>
 
-#include "option_rules.h"
+#include "option_table.h"
 
 namespace polyorb {
 
 const char viewerUsage[] =
-    "usage: polyorb [GLUT options] [--atlas FILE] [--level N] [--smooth] [--help] [--version]\n"
+    "usage: polyorb [GLUT options] [--atlas FILE | --from PICTURE] [--level N] [--smooth] "
+    "[--help] [--version]\n"
     "Shows the icosphere in a window; GLUT's own options (-display, -geometry, ...) go to GLUT.\n"
-    "  --atlas FILE  the atlas picture, a BMP, instead of icosahedron_template3b.bmp here\n"
-    "  --level N     the subdivision level to start with, 1 to 20 (default 3)\n"
-    "  --smooth      start with smooth shading\n"
-    "  --help        print this text and exit\n"
-    "  --version     print the version and exit\n";
+    "  --atlas FILE     the atlas picture, BMP, PNG or JPEG, instead of "
+    "icosahedron_template3b.bmp\n"
+    "                   (looked up here, then beside the program, then in its share/polyorb)\n"
+    "  --from PICTURE   an equirectangular picture (PNG, JPEG or BMP) resampled into the atlas\n"
+    "  --level N        the subdivision level to start with, 1 to 20 (default 3)\n"
+    "  --smooth         start with smooth shading\n"
+    "  --help, -h       print this text and exit\n"
+    "  --version        print the version and exit\n";
 
 namespace {
 
 bool applyAtlas(const char* value, ViewerOptions& options) {
     options.atlas = value;
-    // A file whose name starts with '-' is named ./-name.
-    return value[0] != '\0' && value[0] != '-';
+    return isPathValue(value);
+}
+
+bool applyFrom(const char* value, ViewerOptions& options) {
+    options.from = value;
+    return isPathValue(value);
 }
 
 bool applyLevel(const char* value, ViewerOptions& options) {
@@ -52,9 +60,12 @@ bool applyVersion(const char*, ViewerOptions& options) {
 }
 
 const OptionRule<ViewerOptions> rules[] = {
-    {"--atlas", true, applyAtlas},      {"--level", true, applyLevel},
-    {"--smooth", false, applySmooth},   {"--help", false, applyHelp},
-    {"--version", false, applyVersion},
+    {"--atlas", nullptr, pathAccepted, applyAtlas},
+    {"--from", nullptr, pathAccepted, applyFrom},
+    {"--level", nullptr, "a whole number from 1 to 20", applyLevel},
+    {"--smooth", nullptr, nullptr, applySmooth},
+    {"--help", "-h", nullptr, applyHelp},
+    {"--version", nullptr, nullptr, applyVersion},
 };
 
 // GLUT's options that take the next argument as their value.
@@ -62,9 +73,10 @@ bool isGlutOptionWithValue(const char* argument) {
     return std::strcmp(argument, "-display") == 0 || std::strcmp(argument, "-geometry") == 0;
 }
 
-ViewerOptions usageError() {
+ViewerOptions usageError(const std::string& error) {
     ViewerOptions options;
     options.command = ViewerCommand::usageError;
+    options.error = error;
     return options;
 }
 
@@ -74,16 +86,21 @@ ViewerOptions parseViewerOptions(int argc, const char* const* argv) {
     ViewerOptions options;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
-        if (std::strncmp(argument, "--", 2) != 0) {
+        if (std::strncmp(argument, "--", 2) != 0 && std::strcmp(argument, "-h") != 0) {
             i += isGlutOptionWithValue(argument) ? 1 : 0;
             continue;
         }
-        if (!applyOptionRule(rules, argc, argv, i, options)) {
-            return usageError();
+        std::string error;
+        if (!applyOptionRule(rules, argc, argv, i, options, error)) {
+            return usageError(error);
         }
         if (options.command != ViewerCommand::run) {
             return options;
         }
+    }
+    if (!options.atlas.empty() && !options.from.empty()) {
+        return usageError("--atlas " + options.atlas + " and --from " + options.from +
+                          " both give the atlas; give one of them");
     }
     return options;
 }

@@ -1,7 +1,9 @@
 // The file make_atlas writes and its command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include <polyorb/version.h>
 
@@ -108,47 +110,59 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MakeAtlasSize,
                              return std::string("Size") + size.param.argument;
                          });
 
-TEST(MakeAtlasCommandLine, BadArgumentsPrintUsageAndWriteNothing) {
+// Each refusal is one line naming the option and the value and what would be accepted, then the
+// usage line; nothing is written.
+TEST(MakeAtlasCommandLine, BadArgumentsSayWhatWasWrongAndWriteNothing) {
     const std::string out = scratchPath("refused.bmp");
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"--size"},
-        {"--size", "100x100"},
-        {"--size", "0x100", out},
-        {"--size", "100x0", out},
-        {"--size", "100", out},
-        {"--size", "x100", out},
-        {"--size", "100x", out},
-        {"--size", "10ax10", out},
-        {"--size", "10x10x10", out},
-        {"--size", "-5x10", out},
-        {"--size", "+5x10", out},
-        {"--size", " 5x10", out},
-        {"--size", "8193x100", out},
-        {"--size", "100x99999999999999999999", out},
-        {"--size", "100X100", out},
-        {"--size", "100x100", "--size"},
-        {"--colour", out},
-        {out, "extra.bmp"},
-        {"--size", "100x100", out, "extra.bmp"},
-        {""},
-        {"-", out},
-        {"--size", "--help", out},
-        {"--colour", "--help"},
-        {"--from"},
-        {"--from", out},
-        {"--from", "", out},
-        {"--from", "--version", out},
+    const std::string size = "it takes WIDTHxHEIGHT, each side a whole number from 1 to 8192";
+    const std::string path = "it takes a file name (one that starts with '-' is written ./-name)";
+    const std::string options = "; the options are --size, --from, --help, --version";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, "no OUTPUT.bmp; give the file to write"},
+        {{"--size"}, "--size needs a value: WIDTHxHEIGHT, each side a whole number from 1 to 8192"},
+        {{"--size", "100x100"}, "no OUTPUT.bmp; give the file to write"},
+        {{"--size", "0x100", out}, "bad value \"0x100\" for --size: " + size},
+        {{"--size", "100x0", out}, "bad value \"100x0\" for --size: " + size},
+        {{"--size", "100", out}, "bad value \"100\" for --size: " + size},
+        {{"--size", "x100", out}, "bad value \"x100\" for --size: " + size},
+        {{"--size", "100x", out}, "bad value \"100x\" for --size: " + size},
+        {{"--size", "10ax10", out}, "bad value \"10ax10\" for --size: " + size},
+        {{"--size", "10x10x10", out}, "bad value \"10x10x10\" for --size: " + size},
+        {{"--size", "-5x10", out}, "bad value \"-5x10\" for --size: " + size},
+        {{"--size", "+5x10", out}, "bad value \"+5x10\" for --size: " + size},
+        {{"--size", " 5x10", out}, "bad value \" 5x10\" for --size: " + size},
+        {{"--size", "8193x100", out}, "bad value \"8193x100\" for --size: " + size},
+        {{"--size", "100x99999999999999999999", out},
+         "bad value \"100x99999999999999999999\" for --size: " + size},
+        {{"--size", "100X100", out}, "bad value \"100X100\" for --size: " + size},
+        {{"--size", "100x100", "--size"},
+         "--size needs a value: WIDTHxHEIGHT, each side a whole number from 1 to 8192"},
+        {{"--colour", out}, "unknown option \"--colour\"" + options},
+        {{out, "extra.bmp"},
+         "a second OUTPUT.bmp \"extra.bmp\" after \"" + out + "\"; it takes one"},
+        {{"--size", "100x100", out, "extra.bmp"},
+         "a second OUTPUT.bmp \"extra.bmp\" after \"" + out + "\"; it takes one"},
+        {{""}, "an empty OUTPUT.bmp; it takes a file name"},
+        {{"-", out}, "unknown option \"-\"" + options},
+        {{"--size", "--help", out}, "bad value \"--help\" for --size: " + size},
+        {{"--colour", "--help"}, "unknown option \"--colour\"" + options},
+        {{"--from"},
+         "--from needs a value: a file name (one that starts with '-' is written ./-name)"},
+        {{"--from", out}, "no OUTPUT.bmp; give the file to write"},
+        {{"--from", "", out}, "bad value \"\" for --from: " + path},
+        {{"--from", "--version", out}, "bad value \"--version\" for --from: " + path},
     };
-    for (const std::vector<std::string>& arguments : cases) {
+    const std::string usage =
+        "usage: make_atlas [--from PICTURE] [--size WIDTHxHEIGHT] OUTPUT.bmp | --help | "
+        "--version\n";
+    for (const auto& [arguments, reason] : cases) {
         std::string shown;
         for (const std::string& argument : arguments) {
             shown += " [" + argument + "]";
         }
         const RunResult run = runMakeAtlas(arguments);
         EXPECT_EQ(run.exitStatus, 2) << shown;
-        EXPECT_EQ(run.standardError.rfind("usage: make_atlas", 0), 0u)
-            << shown << ": " << run.standardError;
+        EXPECT_EQ(run.standardError, "make_atlas: " + reason + "\n" + usage) << shown;
         EXPECT_EQ(run.standardOutput, "") << shown;
         EXPECT_FALSE(fileExists(out)) << shown;
         std::remove(out.c_str());
@@ -160,18 +174,18 @@ TEST(MakeAtlasCommandLine, BadArgumentsPrintUsageAndWriteNothing) {
 TEST(MakeAtlasCommandLine, HelpPrintsUsageOnStandardOutput) {
     const std::string out = scratchPath("help.bmp");
     const std::vector<std::vector<std::string>> cases = {
-        {"--help"},
-        {"--help", out},
-        {out, "--help"},
-        {"--size", "100x100", "--help"},
+        {"--help"}, {"--help", out}, {out, "--help"}, {"--size", "100x100", "--help"}, {"-h", out},
     };
     const RunResult wrongCall = runMakeAtlas({});
+    const std::string usageLine =
+        wrongCall.standardError.substr(wrongCall.standardError.find('\n') + 1);
     for (const std::vector<std::string>& arguments : cases) {
         const RunResult run = runMakeAtlas(arguments);
         EXPECT_EQ(run.exitStatus, 0) << arguments.size();
         EXPECT_EQ(run.standardError, "") << arguments.size();
         EXPECT_EQ(run.standardOutput.rfind("usage: make_atlas", 0), 0u) << run.standardOutput;
-        EXPECT_EQ(run.standardOutput, wrongCall.standardError) << "one usage text for both";
+        EXPECT_EQ(run.standardOutput.substr(0, usageLine.size()), usageLine)
+            << "one usage line for both";
         EXPECT_FALSE(fileExists(out)) << arguments.size();
         std::remove(out.c_str());
     }
@@ -237,3 +251,145 @@ INSTANTIATE_TEST_SUITE_P(
                                      {},
                                      "cannot write /dev/full: No space left on device"}),
     [](const testing::TestParamInfo<WriteFailureCase>& c) { return std::string(c.param.name); });
+
+namespace {
+
+// The files a user may have at the output path, and whether make_atlas may replace them.
+struct ExistingFileCase {
+    const char* name;
+    std::vector<uint8_t> content;
+    bool replaced;
+};
+
+void PrintTo(const ExistingFileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written =
+        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A fresh, empty folder of this test process.
+std::string scratchFolder(const std::string& name) {
+    const std::string folder = scratchPath(name) + "/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+class MakeAtlasExistingFile : public testing::TestWithParam<ExistingFileCase> {};
+
+TEST_P(MakeAtlasExistingFile, ReplacesOnlyAnAtlasOrNothing) {
+    const ExistingFileCase& c = GetParam();
+    const std::string folder = scratchFolder(c.name);
+    // Named .bmp whatever it holds: the bytes decide, not the name.
+    const std::string path = folder + "mine.bmp";
+    ASSERT_TRUE(writeBytes(path, c.content));
+    const RunResult run = runMakeAtlas({"--size", "8x4", path});
+    EXPECT_EQ(run.standardOutput, "");
+    if (c.replaced) {
+        EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+        EXPECT_EQ(run.standardError, "");
+        expectBottomUp24BitFile(path, 8, 4);
+    } else {
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(run.standardError, "make_atlas: " + path +
+                                         " is there and is not a BMP file; not replaced (meant "
+                                         "--from " +
+                                         path + "?)\n");
+        EXPECT_EQ(readBytes(path), c.content) << "the user's file was touched";
+    }
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"mine.bmp"}) << "a temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MakeAtlasExistingFile,
+    testing::Values(
+        ExistingFileCase{"png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, false},
+        ExistingFileCase{"jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'}, false},
+        ExistingFileCase{"text", {'m', 'y', ' ', 'n', 'o', 't', 'e', 's', '\n'}, false},
+        ExistingFileCase{"oneByte", {'B'}, false}, ExistingFileCase{"empty", {}, true},
+        ExistingFileCase{"bmp", {'B', 'M', 1, 2, 3}, true}),
+    [](const testing::TestParamInfo<ExistingFileCase>& c) { return std::string(c.param.name); });
+
+// A write that fails half-way (here at a file size limit) leaves the earlier atlas whole and no
+// temporary file beside it.
+TEST(MakeAtlasFailedWrite, LeavesTheOldFileWhole) {
+    const std::string folder = scratchFolder("sizeLimit");
+    const std::string path = folder + "atlas.bmp";
+    ASSERT_EQ(runMakeAtlas({"--size", "16x8", path}).exitStatus, 0);
+    const std::vector<uint8_t> old = readBytes(path);
+    // Blocks of 512 bytes: 8 blocks are far less than the 6 MiB of the default atlas. With the
+    // signal ignored the write itself fails, as on a full disk.
+    const RunResult run =
+        runCommand({"/bin/sh", "-c", "trap \"\" XFSZ; ulimit -f 8; exec \"$0\" \"$@\"",
+                    MAKE_ATLAS_PATH, path});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.standardError, "make_atlas: cannot write " + path + ": File too large\n");
+    EXPECT_EQ(readBytes(path), old);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"atlas.bmp"});
+}
+
+// The temporary file takes a short name of its own, so an output name of the longest length a
+// folder entry may have still works.
+TEST(MakeAtlasFile, LongestNameIsWrittenAndReplaced) {
+    const std::string folder = scratchFolder("longName");
+    for (const std::size_t length : {250u, 255u}) {
+        const std::string name = std::string(length - 4, 'a') + ".bmp";
+        for (int round = 0; round < 2; ++round) {
+            const RunResult run = runMakeAtlas({"--size", "4x2", folder + name});
+            EXPECT_EQ(run.exitStatus, 0) << length << ": " << run.standardError;
+            EXPECT_EQ(namesIn(folder), std::vector<std::string>{name});
+        }
+        expectBottomUp24BitFile(folder + name, 4, 2);
+        std::remove((folder + name).c_str());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
+// The largest atlas does not fit under a small address limit: make_atlas says so in one line and
+// writes nothing, instead of ending on an exception nobody catches.
+TEST(MakeAtlasMemory, TooLittleIsOneLineAndNoFile) {
+    if (underAddressSanitizer) {
+        GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit";
+    }
+    const std::string path = scratchPath("huge.bmp");
+    const RunResult run = runCommand({"/bin/sh", "-c", "ulimit -v 120000; exec \"$0\" \"$@\"",
+                                      MAKE_ATLAS_PATH, "--size", "8192x8192", path});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.standardError, "make_atlas: not enough memory\n");
+    EXPECT_FALSE(fileExists(path));
+}
+
+}  // namespace

@@ -4,7 +4,8 @@
 # found, once with the draw call), then builds the same consumer with Polyorb's source tree added
 # by add_subdirectory (with and without OpenGL, the latter with shared libraries and installed
 # too), runs its programs and checks what they print. Each install also carries the tools
-# make_atlas and polyorb-export, which must run from it.
+# make_atlas and polyorb-export, which must run from it, and the viewer with its atlas, which must
+# show the textured sphere from any folder (on a virtual screen, through tools/screenshot.sh).
 # Usage: tests/consumer/run.sh [BUILD_DIR, default build]   (a built, top-level Polyorb build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -68,6 +69,22 @@ for file in include/polyorb/polyorb.h include/polyorb/bmp_image.h include/polyor
     [ -f "$work/prefix/$file" ] || fail "the install has no $file"
 done
 check_tools "$work/prefix" make_atlas polyorb-export
+
+# The installed viewer from a folder of its own, in a copy of the prefix moved elsewhere: it finds
+# the atlas in share/polyorb beside its bin and shows the very frame the built viewer shows
+# beside its atlas, not the grey sphere it shows without one.
+echo "consumer: the installed viewer, moved, started from another folder"
+[ -s "$work/prefix/share/polyorb/icosahedron_template3b.bmp" ] || fail "the install has no atlas"
+cp -a "$work/prefix" "$work/moved"
+mkdir "$work/elsewhere"
+"$root/tools/screenshot.sh" "$build" "$work/built.png" >/dev/null
+(cd "$work/elsewhere" &&
+    "$root/tools/screenshot.sh" --viewer "$work/moved/bin/polyorb" "$build" "$work/installed.png" &&
+    "$root/tools/screenshot.sh" --viewer "$work/moved/bin/polyorb" "$build" "$work/grey.png" \
+        -- --atlas "$work/elsewhere/none.bmp") >/dev/null
+cmp -s "$work/installed.png" "$work/built.png" ||
+    fail "the installed viewer does not show the textured sphere from another folder"
+! cmp -s "$work/installed.png" "$work/grey.png" || fail "the textured and the grey sphere look alike"
 
 echo "consumer: find_package, OpenGL not to be found"
 build_consumer installed -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_DISABLE_FIND_PACKAGE_OpenGL=ON

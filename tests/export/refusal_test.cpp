@@ -18,19 +18,25 @@ struct RefusalCase {
     const char* name;
     std::vector<std::string> arguments;  // "OUT" and "ATLAS" stand for paths in the test folder
     const char* reason;                  // part of the message
+    bool call = true;                    // a refused call: the usage line follows the reason
 };
 
 void PrintTo(const RefusalCase& refusal, std::ostream* out) {
     *out << refusal.name;
 }
 
-void expectRefused(const RunResult& result, const std::string& reason) {
+const char usageLine[] =
+    "usage: polyorb-export [--level N] [--smooth] [--radius R] [--atlas FILE | --from PICTURE] "
+    "[--no-wire] -o OUT\n";
+
+// One line naming the reason; a refused call adds the usage line, nothing more.
+void expectRefused(const RunResult& result, const std::string& reason, bool call = false) {
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(result.standardError.rfind("polyorb-export: ", 0), 0u) << result.standardError;
-    EXPECT_NE(result.standardError.find(reason), std::string::npos) << result.standardError;
-    EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
-        << result.standardError;
+    const std::string firstLine = result.standardError.substr(0, result.standardError.find('\n'));
+    EXPECT_NE(firstLine.find(reason), std::string::npos) << result.standardError;
+    EXPECT_EQ(result.standardError, firstLine + "\n" + (call ? usageLine : ""));
 }
 
 class Refusal : public ::testing::TestWithParam<RefusalCase> {};
@@ -54,45 +60,87 @@ TEST_P(Refusal, ExitsWithTwoAndWritesNothing) {
             argument = folder + argument.substr(5);
         }
     }
-    expectRefused(runExport(arguments), GetParam().reason);
+    expectRefused(runExport(arguments), GetParam().reason, GetParam().call);
     EXPECT_EQ(filesIn(folder), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, Refusal,
     ::testing::Values(
-        RefusalCase{"level0", {"--level", "0", "-o", "OUT.glb"}, "level"},
-        RefusalCase{"level21", {"--level", "21", "-o", "OUT.glb"}, "level"},
-        RefusalCase{"levelNotANumber", {"--level", "3x", "-o", "OUT.glb"}, "level"},
-        RefusalCase{"levelWithoutValue", {"-o", "OUT.glb", "--level"}, "--level needs a value"},
-        RefusalCase{"radiusZero", {"--radius", "0", "-o", "OUT.ply"}, "radius"},
-        RefusalCase{"radiusNegative", {"--radius", "-1", "-o", "OUT.ply"}, "radius"},
-        RefusalCase{"radiusNan", {"--radius", "nan", "-o", "OUT.ply"}, "radius"},
-        RefusalCase{"radiusHuge", {"--radius", "1e7", "-o", "OUT.ply"}, "radius"},
+        RefusalCase{"level0",
+                    {"--level", "0", "-o", "OUT.glb"},
+                    "bad value \"0\" for --level: it takes a whole number from 1 to 20"},
+        RefusalCase{"level21",
+                    {"--level", "21", "-o", "OUT.glb"},
+                    "bad value \"21\" for --level: it takes a whole number from 1 to 20"},
+        RefusalCase{"levelNotANumber",
+                    {"--level", "3x", "-o", "OUT.glb"},
+                    "bad value \"3x\" for --level: it takes a whole number from 1 to 20"},
+        RefusalCase{"levelWithoutValue",
+                    {"-o", "OUT.glb", "--level"},
+                    "--level needs a value: a whole number from 1 to 20"},
+        RefusalCase{"radiusZero",
+                    {"--radius", "0", "-o", "OUT.ply"},
+                    "bad value \"0\" for --radius: it takes a number above 0 and at most 1e6"},
+        RefusalCase{"radiusNegative",
+                    {"--radius", "-1", "-o", "OUT.ply"},
+                    "bad value \"-1\" for --radius: it takes a number above 0 and at most 1e6"},
+        RefusalCase{"radiusNan",
+                    {"--radius", "nan", "-o", "OUT.ply"},
+                    "bad value \"nan\" for --radius: it takes a number above 0 and at most 1e6"},
+        RefusalCase{"radiusHuge",
+                    {"--radius", "1e7", "-o", "OUT.ply"},
+                    "bad value \"1e7\" for --radius: it takes a number above 0 and at most 1e6"},
         RefusalCase{"radiusTooSmallForLevel",
                     {"--radius", "1e-4", "--level", "20", "-o", "OUT.glb"},
-                    "too small"},
-        RefusalCase{"unknownExtension", {"-o", "OUT.stl"}, "unknown extension"},
-        RefusalCase{"noExtension", {"-o", "OUT"}, "unknown extension"},
-        RefusalCase{"extensionOnly", {"-o", "ATLAS.glb"}, "unknown extension"},
-        RefusalCase{"noOutput", {"--smooth"}, "no output file"},
-        RefusalCase{"objNameWithBlank", {"-o", "OUT two.obj"}, "blank or '#'"},
-        RefusalCase{"objNameWithHash", {"-o", "OUT#2.obj"}, "blank or '#'"},
-        RefusalCase{"unknownOption", {"--wire", "-o", "OUT.glb"}, "unknown argument: --wire"},
+                    "--radius 0.0001 is too small for --level 20"},
+        RefusalCase{"unknownExtension",
+                    {"-o", "OUT.stl"},
+                    ".stl\" for -o: it takes a file name ending in .glb, .gltf, .obj or .ply "
+                    "(unknown extension)"},
+        RefusalCase{"noExtension",
+                    {"-o", "OUT"},
+                    "\" for -o: it takes a file name ending in .glb, .gltf, .obj or .ply (unknown "
+                    "extension)"},
+        RefusalCase{"extensionOnly",
+                    {"-o", "ATLAS.glb"},
+                    ".glb\" for -o: it takes a file name ending in .glb, .gltf, .obj or .ply "
+                    "(unknown extension)"},
+        RefusalCase{"noOutput", {"--smooth"}, "no output file: give -o OUT"},
+        RefusalCase{"outputLooksLikeAnOption",
+                    {"-o", "--smooth"},
+                    "bad value \"--smooth\" for -o: it takes a file name"},
+        RefusalCase{"objNameWithBlank",
+                    {"-o", "OUT two.obj"},
+                    "two.obj\" for -o: it takes an OBJ file name without a blank or '#'"},
+        RefusalCase{"objNameWithHash",
+                    {"-o", "OUT#2.obj"},
+                    "#2.obj\" for -o: it takes an OBJ file name without a blank or '#'"},
+        RefusalCase{"unknownOption",
+                    {"--wire", "-o", "OUT.glb"},
+                    "unknown option \"--wire\"; the options are --level, --smooth, --radius, "
+                    "--atlas, --from, --no-wire, -o, --help, --version"},
         RefusalCase{"atlasMissing",
                     {"--atlas", "ATLASmissing.bmp", "-o", "OUT.gltf"},
-                    "Failed to open a BMP file to read."},
-        RefusalCase{
-            "atlasNotBmp", {"--atlas", "ATLAStext.bmp", "-o", "OUT.gltf"}, "Magic ID is invalid."},
-        RefusalCase{
-            "atlas16Bit", {"--atlas", "ATLASatlas16.bmp", "-o", "OUT.obj"}, "bits per pixel"},
+                    "Failed to open a BMP file to read.",
+                    false},
+        RefusalCase{"atlasNotBmp",
+                    {"--atlas", "ATLAStext.bmp", "-o", "OUT.gltf"},
+                    "Magic ID is invalid.",
+                    false},
+        RefusalCase{"atlas16Bit",
+                    {"--atlas", "ATLASatlas16.bmp", "-o", "OUT.obj"},
+                    "bits per pixel",
+                    false},
         RefusalCase{"atlasAndFrom",
                     {"--atlas", "ATLAStext.bmp", "--from", "ATLAStext.bmp", "-o", "OUT.glb"},
-                    "--atlas and --from"},
+                    "text.bmp both give the atlas; give one of them"},
         RefusalCase{"fromMissing",
                     {"--from", "ATLASmissing.png", "-o", "OUT.glb"},
-                    "cannot use the atlas "},
-        RefusalCase{"fromNotAPicture", {"--from", "ATLAStext.bmp", "-o", "OUT.ply"}, "text.bmp: "}),
+                    "cannot use the atlas ",
+                    false},
+        RefusalCase{
+            "fromNotAPicture", {"--from", "ATLAStext.bmp", "-o", "OUT.ply"}, "text.bmp: ", false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct UnwritableCase {
@@ -109,7 +157,7 @@ class Unwritable : public ::testing::TestWithParam<UnwritableCase> {};
 // /proc takes no new file, not even from root, for whom permission bits do not count.
 TEST_P(Unwritable, RefusesAndLeavesNoFile) {
     expectRefused(runExport({"--smooth", "-o", GetParam().output}),
-                  "cannot write " + GetParam().output + ": No such file or directory");
+                  "cannot open " + GetParam().output + ": No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(GetParam().output));
 }
 
@@ -159,13 +207,15 @@ TEST(WrittenFile, ReplacesAnEarlierExportWithTheUsualPermissions) {
 }
 
 TEST(Help, GoesToStandardOutputWithStatusZero) {
-    const RunResult result = runExport({"--help"});
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(result.standardOutput.rfind("usage: polyorb-export ", 0), 0u)
-        << result.standardOutput;
-    for (const char* option : {"--level", "--smooth", "--radius", "--atlas", "--no-wire", "-o"}) {
-        EXPECT_NE(result.standardOutput.find(option), std::string::npos) << option;
+    for (const char* help : {"--help", "-h"}) {
+        const RunResult result = runExport({help});
+        EXPECT_EQ(result.exitStatus, 0) << help;
+        EXPECT_EQ(result.standardError, "") << help;
+        EXPECT_EQ(result.standardOutput.rfind(usageLine, 0), 0u) << result.standardOutput;
+        for (const char* option :
+             {"--level", "--smooth", "--radius", "--atlas", "--from", "--no-wire", "-o"}) {
+            EXPECT_NE(result.standardOutput.find(option), std::string::npos) << option;
+        }
     }
 }
 

@@ -147,6 +147,16 @@ bool rewriteAsPaletteWithImageMagick(const std::string& path) {
     return std::system(command.c_str()) == 0;
 }
 
+bool convertWithImageMagick(const std::string& from, const std::string& to) {
+    const std::string convert = IMAGEMAGICK_CONVERT;
+    if (convert.empty()) {
+        ADD_FAILURE() << "ImageMagick's convert not found: tools/install-deps.sh test installs it";
+        return false;
+    }
+    const std::string command = "'" + convert + "' '" + from + "' '" + to + "'";
+    return std::system(command.c_str()) == 0;
+}
+
 bool writeSixteenBitPicture(const std::string& path) {
     BmpHeader header;
     header.width = 64;

@@ -50,6 +50,10 @@ bool rewriteAsGreyLevels(const std::string& path);
 // table of at most 256 colours, undithered, uncompressed.
 bool rewriteAsPaletteWithImageMagick(const std::string& path);
 
+// The picture at from written to to by ImageMagick, in the format to's extension names (a
+// "BMP3:" or "PNG24:" prefix picks the exact kind).
+bool convertWithImageMagick(const std::string& from, const std::string& to);
+
 // A small 16-bit picture, which the BMP reader accepts and the texture cannot use.
 bool writeSixteenBitPicture(const std::string& path);
 bool writeText(const std::string& path, const std::string& text);

@@ -17,11 +17,16 @@ using polyorb::Rgb;
 
 namespace {
 
+constexpr char atlasName[] = "icosahedron_template3b.bmp";
+
 struct UnusableCase {
     const char* name;
     std::function<bool(const std::string& path)> make;
     const char* reason;        // the reader's text, as the viewer passes it on
     long addressLimitKiB = 0;  // the viewer runs under this limit when not 0
+    // Nothing is in the folder, so the viewer looks beside itself and in its share/polyorb
+    // (empty for the viewer the tests run) and names the last place.
+    bool lookedFurther = false;
 };
 
 void PrintTo(const UnusableCase& c, std::ostream* out) {
@@ -52,9 +57,11 @@ TEST_P(UnusableAtlas, GreyLitSphereOneLineOnStandardErrorSameStandardOutput) {
     const ViewerRun run = runViewer(folder.path(), 0, 0, {}, c.addressLimitKiB);
     ASSERT_TRUE(run.started);
     EXPECT_TRUE(run.exitedWithZero) << run.end;
-    EXPECT_EQ(
-        run.errorOutput,
-        std::string("polyorb: no texture from icosahedron_template3b.bmp: ") + c.reason + "\n");
+    const std::filesystem::path bin = std::filesystem::path(POLYORB_PATH).parent_path();
+    const std::string named = c.lookedFurther
+                                  ? (bin.parent_path() / "share/polyorb" / atlasName).string()
+                                  : std::string(atlasName);
+    EXPECT_EQ(run.errorOutput, "polyorb: no texture from " + named + ": " + c.reason + "\n");
     EXPECT_EQ(run.output, textured.output);
     EXPECT_TRUE(run.picture == untextured.picture) << "not the plain grey sphere";
     gui::keepPictureOnFailure(run.picture, FAILURE_PICTURE_DIR, "unusable");
@@ -97,7 +104,7 @@ TEST(LargeAtlas, ReadsOnlyThePictureUnderAnAddressLimit) {
 INSTANTIATE_TEST_SUITE_P(
     Files, UnusableAtlas,
     ::testing::Values(
-        UnusableCase{"missing", nothing, "Failed to open a BMP file to read."},
+        UnusableCase{"missing", nothing, "Failed to open a BMP file to read.", 0, true},
         UnusableCase{
             "folderInItsPlace",
             [](const std::string& path) { return std::filesystem::create_directory(path); },

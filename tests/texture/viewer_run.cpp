@@ -12,7 +12,7 @@ using polyorb::Picture;
 
 ViewerRun runViewer(const std::string& folder, int dragX, int dragY,
                     const std::vector<std::string>& keys, long addressLimitKiB,
-                    const std::vector<std::string>& arguments) {
+                    const std::vector<std::string>& arguments, const std::string& program) {
     ViewerRun run;
     gui::XServer* server = gui::sharedXServer(false);
     if (server == nullptr) {
@@ -26,10 +26,10 @@ ViewerRun runViewer(const std::string& folder, int dragX, int dragY,
             ? std::vector<std::string>{"/bin/sh", "-c",
                                        "ulimit -v " + std::to_string(addressLimitKiB) +
                                            " && exec \"$0\" \"$@\"",
-                                       POLYORB_PATH}
-            : std::vector<std::string>{POLYORB_PATH};
+                                       program}
+            : std::vector<std::string>{program};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    if (!viewer.start(command, folder, POLYORB_PATH)) {
+    if (!viewer.start(command, folder, program)) {
         return run;
     }
     if (!viewer.capture(run.picture)) {

@@ -20,7 +20,9 @@ struct ViewerRun {
 // arguments, turns it with left drags that add up to (dragX, dragY) pixels when either is not 0,
 // then presses keys in turn, each waited for until the picture changes. With an address limit
 // (KiB, as ulimit -v takes it) the viewer runs under that limit. Failures to start or to drive
-// it are recorded as test failures.
+// it are recorded as test failures. program is the viewer to start: by default a copy of the
+// built viewer alone in its folder, so that only folder can give it an atlas.
 ViewerRun runViewer(const std::string& folder, int dragX = 0, int dragY = 0,
                     const std::vector<std::string>& keys = {}, long addressLimitKiB = 0,
-                    const std::vector<std::string>& arguments = {});
+                    const std::vector<std::string>& arguments = {},
+                    const std::string& program = POLYORB_PATH);

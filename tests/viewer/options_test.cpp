@@ -5,6 +5,8 @@
 #include <polyorb/version.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -44,6 +46,7 @@ struct AnswerCase {
     std::vector<std::string> arguments;
     int exitCode;
     enum { usageOnStdout, versionOnStdout, usageOnStderr } answer;
+    const char* reason = "";  // a refusal's line on standard error, after "polyorb: "
 };
 
 // The case's name in test listings, not its bytes.
@@ -66,11 +69,10 @@ TEST_P(ViewerAnswer, EndsAtOnceWithTheAnswerAndNoWindow) {
     const AnswerCase& c = GetParam();
     ASSERT_NE(gui::sharedXServer(false), nullptr);
     const std::string usage = helpText();
-    ASSERT_EQ(usage.rfind("usage: polyorb [GLUT options] [--atlas FILE] [--level N] [--smooth] "
-                          "[--help] [--version]\n",
-                          0),
-              0u)
-        << usage;
+    const std::string usageLine =
+        "usage: polyorb [GLUT options] [--atlas FILE | --from PICTURE] [--level N] [--smooth] "
+        "[--help] [--version]\n";
+    ASSERT_EQ(usage.rfind(usageLine, 0), 0u) << usage;
 
     std::vector<std::string> command = {POLYORB_PATH};
     command.insert(command.end(), c.arguments.begin(), c.arguments.end());
@@ -90,9 +92,11 @@ TEST_P(ViewerAnswer, EndsAtOnceWithTheAnswerAndNoWindow) {
             EXPECT_EQ(process.errorOutput(), "");
             break;
         case AnswerCase::usageOnStderr:
-            // Not even the statistics block: the call is refused before anything starts.
+            // Not even the statistics block: the call is refused before anything starts, with
+            // the reason and the usage line, not the whole help.
             EXPECT_EQ(process.output(), "");
-            EXPECT_EQ(process.errorOutput(), usage);
+            EXPECT_EQ(process.errorOutput(),
+                      std::string("polyorb: ") + c.reason + "\n" + usageLine);
             break;
     }
 }
@@ -101,6 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
     Calls, ViewerAnswer,
     testing::Values(
         AnswerCase{"help", {"--help"}, 0, AnswerCase::usageOnStdout},
+        AnswerCase{"shortHelp", {"-h"}, 0, AnswerCase::usageOnStdout},
+        AnswerCase{
+            "shortHelpAmongGlutOptions", {"-iconic", "-h", "-sync"}, 0, AnswerCase::usageOnStdout},
         AnswerCase{"helpAfterOptions",
                    {"--level", "5", "--smooth", "--help"},
                    0,
@@ -111,27 +118,123 @@ INSTANTIATE_TEST_SUITE_P(
                    AnswerCase::usageOnStdout},
         AnswerCase{"version", {"--version"}, 0, AnswerCase::versionOnStdout},
         AnswerCase{"versionBeforeHelp", {"--version", "--help"}, 0, AnswerCase::versionOnStdout},
-        AnswerCase{"unknownOption", {"--colour"}, 2, AnswerCase::usageOnStderr},
-        AnswerCase{"unknownBeforeHelp", {"--colour", "--help"}, 2, AnswerCase::usageOnStderr},
-        AnswerCase{"optionWithEquals", {"--level=5"}, 2, AnswerCase::usageOnStderr},
-        AnswerCase{"capitalised", {"--Level", "5"}, 2, AnswerCase::usageOnStderr},
-        AnswerCase{"levelMissing", {"--level"}, 2, AnswerCase::usageOnStderr},
-        AnswerCase{"levelEmpty", {"--level", ""}, 2, AnswerCase::usageOnStderr},
-        AnswerCase{"levelZero", {"--level", "0"}, 2, AnswerCase::usageOnStderr},
-        AnswerCase{"levelTwentyOne", {"--level", "21"}, 2, AnswerCase::usageOnStderr},
-        AnswerCase{"levelNegative", {"--level", "-3"}, 2, AnswerCase::usageOnStderr},
-        AnswerCase{"levelPlus", {"--level", "+3"}, 2, AnswerCase::usageOnStderr},
-        AnswerCase{"levelTrailingText", {"--level", "5x"}, 2, AnswerCase::usageOnStderr},
-        AnswerCase{"levelHuge", {"--level", "99999999999999999999"}, 2, AnswerCase::usageOnStderr},
-        AnswerCase{"levelNotANumber", {"--level", "five"}, 2, AnswerCase::usageOnStderr},
-        AnswerCase{"atlasMissing", {"--atlas"}, 2, AnswerCase::usageOnStderr},
-        AnswerCase{"atlasEmpty", {"--atlas", ""}, 2, AnswerCase::usageOnStderr},
-        AnswerCase{"atlasLooksLikeAnOption", {"--atlas", "--smooth"}, 2, AnswerCase::usageOnStderr},
-        AnswerCase{"smoothWithValue", {"--smooth=yes"}, 2, AnswerCase::usageOnStderr},
+        AnswerCase{"unknownOption",
+                   {"--colour"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "unknown option \"--colour\"; the options are --atlas, --from, --level, "
+                   "--smooth, --help, --version"},
+        AnswerCase{"unknownBeforeHelp",
+                   {"--colour", "--help"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "unknown option \"--colour\"; the options are --atlas, --from, --level, "
+                   "--smooth, --help, --version"},
+        AnswerCase{"optionWithEquals",
+                   {"--level=5"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "unknown option \"--level=5\"; the options are --atlas, --from, --level, "
+                   "--smooth, --help, --version"},
+        AnswerCase{"capitalised",
+                   {"--Level", "5"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "unknown option \"--Level\"; the options are --atlas, --from, --level, "
+                   "--smooth, --help, --version"},
+        AnswerCase{"levelMissing",
+                   {"--level"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "--level needs a value: a whole number from 1 to 20"},
+        AnswerCase{"levelEmpty",
+                   {"--level", ""},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "bad value \"\" for --level: it takes a whole number from 1 to 20"},
+        AnswerCase{"levelZero",
+                   {"--level", "0"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "bad value \"0\" for --level: it takes a whole number from 1 to 20"},
+        AnswerCase{"levelTwentyOne",
+                   {"--level", "21"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "bad value \"21\" for --level: it takes a whole number from 1 to 20"},
+        AnswerCase{"levelNegative",
+                   {"--level", "-3"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "bad value \"-3\" for --level: it takes a whole number from 1 to 20"},
+        AnswerCase{"levelPlus",
+                   {"--level", "+3"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "bad value \"+3\" for --level: it takes a whole number from 1 to 20"},
+        AnswerCase{"levelTrailingText",
+                   {"--level", "5x"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "bad value \"5x\" for --level: it takes a whole number from 1 to 20"},
+        AnswerCase{
+            "levelHuge",
+            {"--level", "99999999999999999999"},
+            2,
+            AnswerCase::usageOnStderr,
+            "bad value \"99999999999999999999\" for --level: it takes a whole number from 1 to 20"},
+        AnswerCase{"levelNotANumber",
+                   {"--level", "five"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "bad value \"five\" for --level: it takes a whole number from 1 to 20"},
+        AnswerCase{
+            "atlasMissing",
+            {"--atlas"},
+            2,
+            AnswerCase::usageOnStderr,
+            "--atlas needs a value: a file name (one that starts with '-' is written ./-name)"},
+        AnswerCase{"atlasEmpty",
+                   {"--atlas", ""},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "bad value \"\" for --atlas: it takes a file name (one that starts with '-' is "
+                   "written ./-name)"},
+        AnswerCase{"atlasLooksLikeAnOption",
+                   {"--atlas", "--smooth"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "bad value \"--smooth\" for --atlas: it takes a file name (one that starts with "
+                   "'-' is written ./-name)"},
+        AnswerCase{
+            "fromMissing",
+            {"--smooth", "--from"},
+            2,
+            AnswerCase::usageOnStderr,
+            "--from needs a value: a file name (one that starts with '-' is written ./-name)"},
+        AnswerCase{"fromLooksLikeAnOption",
+                   {"--from", "-h"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "bad value \"-h\" for --from: it takes a file name (one that starts with '-' is "
+                   "written ./-name)"},
+        AnswerCase{"atlasAndFrom",
+                   {"--atlas", "a.bmp", "--from", "earth.jpg"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "--atlas a.bmp and --from earth.jpg both give the atlas; give one of them"},
+        AnswerCase{"smoothWithValue",
+                   {"--smooth=yes"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "unknown option \"--smooth=yes\"; the options are --atlas, --from, --level, "
+                   "--smooth, --help, --version"},
         AnswerCase{"badAfterGoodAndGlut",
                    {"-geometry", "300x300", "--level", "4", "--levels"},
                    2,
-                   AnswerCase::usageOnStderr}),
+                   AnswerCase::usageOnStderr,
+                   "unknown option \"--levels\"; the options are --atlas, --from, --level, "
+                   "--smooth, --help, --version"}),
     [](const testing::TestParamInfo<AnswerCase>& param) { return std::string(param.param.name); });
 
 // A call that opens the window: the statistics block of the chosen mesh, then the first resize.
@@ -140,8 +243,16 @@ struct WindowCase {
     std::vector<std::string> arguments;
     int level;
     bool smooth;
-    const char* atlas;  // the file the viewer says it could not read
+    const char*
+        atlas;  // the file the viewer says it could not read; nullptr: the last one looked at
 };
+
+// Where the viewer looks last for its atlas: the share/polyorb folder beside its bin folder. The
+// viewer the tests start has none, and none beside it.
+std::string lastAtlasLookedAt() {
+    const std::filesystem::path bin = std::filesystem::path(POLYORB_PATH).parent_path();
+    return (bin.parent_path() / "share/polyorb/icosahedron_template3b.bmp").string();
+}
 
 // The case's name in test listings, not its bytes.
 void PrintTo(const WindowCase& c, std::ostream* out) {
@@ -169,33 +280,27 @@ TEST_P(ViewerWindow, OpensWithTheChosenMesh) {
     const std::string statistics = statisticsOf(c.level, c.smooth);
     EXPECT_EQ(output.substr(0, statistics.size()), statistics);
     EXPECT_EQ(output.substr(statistics.size(), 26), "window resized: 500 x 500\n");
-    EXPECT_EQ(viewer.process().errorOutput(), std::string("polyorb: no texture from ") + c.atlas +
-                                                  ": Failed to open a BMP file to read.\n");
+    const std::string atlas = c.atlas != nullptr ? c.atlas : lastAtlasLookedAt();
+    EXPECT_EQ(viewer.process().errorOutput(),
+              "polyorb: no texture from " + atlas + ": Failed to open a BMP file to read.\n");
 }
 
-// The folder is empty, so every run reports the atlas it could not read, by the name given.
+// The folder is empty and so is the viewer's, so every run reports the atlas it could not read: the
+// one given, or the last place the viewer looked.
 INSTANTIATE_TEST_SUITE_P(
     Calls, ViewerWindow,
     testing::Values(
-        WindowCase{"none", {}, 3, false, "icosahedron_template3b.bmp"},
-        WindowCase{"level", {"--level", "7"}, 7, false, "icosahedron_template3b.bmp"},
-        WindowCase{"levelOne", {"--level", "1"}, 1, false, "icosahedron_template3b.bmp"},
-        WindowCase{"smooth", {"--smooth"}, 3, true, "icosahedron_template3b.bmp"},
-        WindowCase{"smoothLevelTwenty",
-                   {"--smooth", "--level", "20"},
-                   20,
-                   true,
-                   "icosahedron_template3b.bmp"},
-        WindowCase{"lastLevelCounts",
-                   {"--level", "9", "--level", "02"},
-                   2,
-                   false,
-                   "icosahedron_template3b.bmp"},
+        WindowCase{"none", {}, 3, false, nullptr},
+        WindowCase{"level", {"--level", "7"}, 7, false, nullptr},
+        WindowCase{"levelOne", {"--level", "1"}, 1, false, nullptr},
+        WindowCase{"smooth", {"--smooth"}, 3, true, nullptr},
+        WindowCase{"smoothLevelTwenty", {"--smooth", "--level", "20"}, 20, true, nullptr},
+        WindowCase{"lastLevelCounts", {"--level", "9", "--level", "02"}, 2, false, nullptr},
         WindowCase{"glutOptionsAround",
                    {"-geometry", "300x200+5+5", "--level", "5", "-sync", "--smooth"},
                    5,
                    true,
-                   "icosahedron_template3b.bmp"},
+                   nullptr},
         WindowCase{"atlas", {"--atlas", "elsewhere/earth.bmp"}, 3, false, "elsewhere/earth.bmp"}),
     [](const testing::TestParamInfo<WindowCase>& param) { return std::string(param.param.name); });
 
@@ -245,6 +350,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--atlas", "maps/earth.bmp", "--smooth"},
                    {"--atlas", "HERE/maps/earth.bmp", "--smooth"}},
         ScriptCase{"absolute", {"--atlas", "/srv/earth.bmp"}, {"--atlas", "/srv/earth.bmp"}},
+        ScriptCase{"fromRelative",
+                   {"--smooth", "--from", "earth.jpg"},
+                   {"--smooth", "--from", "HERE/earth.jpg"}},
+        ScriptCase{"fromAbsolute", {"--from", "/srv/earth.jpg"}, {"--from", "/srv/earth.jpg"}},
         ScriptCase{"glutValuesKept",
                    {"-display", "earth.bmp", "-geometry", "10x10", "--level", "4"},
                    {"-display", "earth.bmp", "-geometry", "10x10", "--level", "4"}},
@@ -257,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScreenshotScript, ViewerThatEndsAtOnceIsReportedWithItsOwnWords) {
     ScratchFolder folder;
     ASSERT_FALSE(folder.path.empty());
-    const std::string build = std::filesystem::path(POLYORB_PATH).parent_path().parent_path();
+    const std::string build = std::filesystem::path(BUILT_POLYORB_PATH).parent_path().parent_path();
     const std::string picture = folder.path + "/never.png";
     gui::ChildProcess process;
     ASSERT_TRUE(process.start(
@@ -269,6 +378,70 @@ TEST(ScreenshotScript, ViewerThatEndsAtOnceIsReportedWithItsOwnWords) {
     EXPECT_NE(process.errorOutput().find("usage: polyorb"), std::string::npos)
         << process.errorOutput();
     EXPECT_FALSE(std::filesystem::exists(picture));
+}
+
+}  // namespace
+
+namespace {
+
+// The project's scripts answer --help and -h with a short usage on standard output and do none
+// of their work: run.sh builds nothing into the folder it is given.
+struct ScriptHelpCase {
+    const char* script;
+    const char* option;
+};
+
+void PrintTo(const ScriptHelpCase& c, std::ostream* out) {
+    *out << c.script << " " << c.option;
+}
+
+class ScriptHelp : public testing::TestWithParam<ScriptHelpCase> {};
+
+TEST_P(ScriptHelp, PrintsAShortUsageAndDoesNothing) {
+    const ScriptHelpCase& c = GetParam();
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string build = folder.path + "/build";
+    gui::ChildProcess process;
+    ASSERT_TRUE(process.start({"env", "POLYORB_BUILD_DIR=" + build,
+                               std::string(PROJECT_ROOT "/tools/") + c.script, c.option},
+                              folder.path, true));
+    ASSERT_TRUE(process.waitForExit());
+    EXPECT_EQ(process.exitCode(), 0) << process.errorOutput();
+    EXPECT_EQ(process.errorOutput(), "");
+    const std::string& output = process.output();
+    EXPECT_EQ(output.rfind("usage: ", 0), 0u) << output;
+    EXPECT_LE(std::count(output.begin(), output.end(), '\n'), 4) << output;
+    EXPECT_FALSE(std::filesystem::exists(build)) << "it built";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ScriptHelp,
+    testing::Values(ScriptHelpCase{"test.sh", "--help"}, ScriptHelpCase{"test.sh", "-h"},
+                    ScriptHelpCase{"install-deps.sh", "--help"},
+                    ScriptHelpCase{"install-deps.sh", "-h"}, ScriptHelpCase{"run.sh", "--help"},
+                    ScriptHelpCase{"run.sh", "-h"}, ScriptHelpCase{"screenshot.sh", "--help"},
+                    ScriptHelpCase{"check-readme.sh", "--help"}),
+    [](const testing::TestParamInfo<ScriptHelpCase>& c) {
+        std::string name = std::string(c.param.script) + c.param.option;
+        for (char& letter : name) {
+            letter = std::isalnum(static_cast<unsigned char>(letter)) ? letter : '_';
+        }
+        return name;
+    });
+
+// A script given an argument it does not take says so and does nothing.
+TEST(ScriptArguments, UnknownArgumentIsRefused) {
+    for (const char* script : {"test.sh", "install-deps.sh"}) {
+        gui::ChildProcess process;
+        ASSERT_TRUE(
+            process.start({std::string(PROJECT_ROOT "/tools/") + script, "--fast"}, "", true));
+        ASSERT_TRUE(process.waitForExit());
+        EXPECT_EQ(process.exitCode(), 2) << script;
+        EXPECT_EQ(process.output(), "") << script;
+        EXPECT_NE(process.errorOutput().find("\"--fast\""), std::string::npos)
+            << process.errorOutput();
+    }
 }
 
 }  // namespace

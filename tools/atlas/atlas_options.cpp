@@ -1,17 +1,16 @@
 #include "atlas_options.h"
 
-#include "option_rules.h"
+#include "option_table.h"
 
 namespace polyorb {
 
 const char atlasUsage[] =
-    "usage: make_atlas [--size WIDTHxHEIGHT] OUTPUT.bmp\n"
-    "       make_atlas --from PICTURE [--size WIDTHxHEIGHT] OUTPUT.bmp\n"
-    "       make_atlas --help | --version\n"
+    "usage: make_atlas [--from PICTURE] [--size WIDTHxHEIGHT] OUTPUT.bmp | --help | --version\n"
     "Draws the atlas of the unfolded icosahedron (20 numbered faces) as a 24-bit BMP file,\n"
     "2048x1024 pixels unless --size gives another size (each side 1 to 8192). With --from,\n"
     "the atlas is resampled from PICTURE instead: an equirectangular map (PNG, JPEG or BMP),\n"
-    "longitude -180 to 180 degrees from left to right and north at the top.\n";
+    "longitude -180 to 180 degrees from left to right and north at the top. An OUTPUT that is\n"
+    "there and is not a BMP file is left alone. -h is --help.\n";
 
 namespace {
 
@@ -42,10 +41,10 @@ bool applySize(const char* text, AtlasOptions& options) {
     return parseSide(text, '\0', options.height);
 }
 
-// Like the output path, a picture path may not look like an option (./-x.png names such a file).
+// Like the output path, a picture path may not look like an option.
 bool applyFrom(const char* path, AtlasOptions& options) {
     options.from = path;
-    return path[0] != '\0' && path[0] != '-';
+    return isPathValue(path);
 }
 
 bool applyHelp(const char*, AtlasOptions& options) {
@@ -59,15 +58,16 @@ bool applyVersion(const char*, AtlasOptions& options) {
 }
 
 const OptionRule<AtlasOptions> rules[] = {
-    {"--size", true, applySize},
-    {"--from", true, applyFrom},
-    {"--help", false, applyHelp},
-    {"--version", false, applyVersion},
+    {"--size", nullptr, "WIDTHxHEIGHT, each side a whole number from 1 to 8192", applySize},
+    {"--from", nullptr, pathAccepted, applyFrom},
+    {"--help", "-h", nullptr, applyHelp},
+    {"--version", nullptr, nullptr, applyVersion},
 };
 
-AtlasOptions usageError() {
+AtlasOptions usageError(const std::string& error) {
     AtlasOptions options;
     options.command = AtlasCommand::usageError;
+    options.error = error;
     return options;
 }
 
@@ -78,20 +78,25 @@ AtlasOptions parseAtlasOptions(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (argument[0] != '-') {
-            if (argument[0] == '\0' || !options.output.empty()) {
-                return usageError();
+            if (argument[0] == '\0') {
+                return usageError("an empty OUTPUT.bmp; it takes a file name");
+            }
+            if (!options.output.empty()) {
+                return usageError("a second OUTPUT.bmp \"" + std::string(argument) + "\" after \"" +
+                                  options.output + "\"; it takes one");
             }
             options.output = argument;
             continue;
         }
-        if (!applyOptionRule(rules, argc, argv, i, options)) {
-            return usageError();
+        std::string error;
+        if (!applyOptionRule(rules, argc, argv, i, options, error)) {
+            return usageError(error);
         }
         if (options.command != AtlasCommand::draw) {
             return options;
         }
     }
-    return options.output.empty() ? usageError() : options;
+    return options.output.empty() ? usageError("no OUTPUT.bmp; give the file to write") : options;
 }
 
 }  // namespace polyorb

@@ -17,8 +17,11 @@
 
 #include "atlas_options.h"
 #include "draw_atlas.h"
+#include "file_kind.h"
+#include "output_files.h"
 #include "picture_atlas.h"
 #include "polyorb/bmp_writer.h"
+#include "program_answers.h"
 
 namespace {
 
@@ -40,32 +43,37 @@ std::vector<uint8_t> atlasFromPicture(const polyorb::AtlasOptions& options) {
     return rgb;
 }
 
-}  // namespace
+// A file already at the output path is replaced only when it is an atlas, a BMP, or holds
+// nothing: "make_atlas photo.jpg" is --from forgotten, not a wish to lose the photo.
+bool mayReplace(const std::string& path) {
+    const polyorb::FileKind kind = polyorb::fileKindOf(path);
+    return kind == polyorb::FileKind::missing || kind == polyorb::FileKind::notRegular ||
+           kind == polyorb::FileKind::empty || kind == polyorb::FileKind::bmp;
+}
 
 using polyorb::drawAtlas;
 using polyorb::encodeBmp24;
-using polyorb::writeFile;
+using polyorb::writeOutputFile;
 
-int main(int argc, char** argv) {
+int drawAndWrite(int argc, char** argv) {
     const polyorb::AtlasOptions options = polyorb::parseAtlasOptions(argc, argv);
     switch (options.command) {
         case polyorb::AtlasCommand::printHelp:
-            if (std::fputs(polyorb::atlasUsage, stdout) < 0 || std::fflush(stdout) != 0) {
-                std::perror("make_atlas: cannot write the usage to standard output");
-                return 1;
-            }
-            return 0;
+            return polyorb::printAnswer("make_atlas", polyorb::atlasUsage);
         case polyorb::AtlasCommand::printVersion:
-            if (std::printf("make_atlas %s\n", polyorb::version) < 0 || std::fflush(stdout) != 0) {
-                std::perror("make_atlas: cannot write the version to standard output");
-                return 1;
-            }
-            return 0;
+            return polyorb::printAnswer("make_atlas",
+                                        std::string("make_atlas ") + polyorb::version + "\n");
         case polyorb::AtlasCommand::usageError:
-            std::fputs(polyorb::atlasUsage, stderr);
-            return 2;
+            return polyorb::refuseCall("make_atlas", options.error, polyorb::atlasUsage);
         case polyorb::AtlasCommand::draw:
             break;
+    }
+    if (!mayReplace(options.output)) {
+        std::fprintf(stderr,
+                     "make_atlas: %s is there and is not a BMP file; not replaced (meant --from "
+                     "%s?)\n",
+                     options.output.c_str(), options.output.c_str());
+        return 2;
     }
     std::vector<uint8_t> pixels;
     if (options.from.empty()) {
@@ -76,11 +84,17 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const std::vector<uint8_t> file = encodeBmp24(options.width, options.height, pixels);
     std::string failure;
-    if (!writeFile(options.output, file, &failure)) {
+    if (!writeOutputFile({options.output, encodeBmp24(options.width, options.height, pixels)},
+                         failure)) {
         std::fprintf(stderr, "make_atlas: %s\n", failure.c_str());
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return polyorb::runGuarded("make_atlas", [&] { return drawAndWrite(argc, argv); });
 }

@@ -5,13 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "option_table.h"
 #include "output_files.h"
 
 namespace polyorb {
 
 const char exportUsage[] =
-    "usage: polyorb-export [--level N] [--smooth] [--radius R] [--atlas FILE | --from PICTURE]\n"
-    "                      [--no-wire] -o OUT\n"
+    "usage: polyorb-export [--level N] [--smooth] [--radius R] [--atlas FILE | --from PICTURE] "
+    "[--no-wire] -o OUT\n"
     "Writes the sphere the viewer draws to OUT; its extension chooses the format:\n"
     "  .glb   glTF 2.0 binary, the atlas embedded as PNG\n"
     "  .gltf  glTF 2.0 with OUT's .bin and .png beside it\n"
@@ -31,18 +32,18 @@ namespace {
 
 constexpr float maxRadius = 1e6f;
 
-bool parseLevel(const char* text, int& level) {
+bool applyLevel(const char* text, ExportOptions& options) {
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(text, &end, 10);
     if (errno != 0 || end == text || *end != '\0' || value < 1 || value > 20) {
         return false;
     }
-    level = static_cast<int>(value);
+    options.level = static_cast<int>(value);
     return true;
 }
 
-bool parseRadius(const char* text, float& radius) {
+bool applyRadius(const char* text, ExportOptions& options) {
     char* end = nullptr;
     errno = 0;
     const float value = std::strtof(text, &end);
@@ -50,7 +51,7 @@ bool parseRadius(const char* text, float& radius) {
         value > maxRadius) {
         return false;
     }
-    radius = value;
+    options.radius = value;
     return true;
 }
 
@@ -78,44 +79,59 @@ bool formatOf(const std::string& path, ExportFormat& format) {
     return false;
 }
 
+bool applySmooth(const char*, ExportOptions& options) {
+    options.smooth = true;
+    return true;
+}
+
+bool applyNoWire(const char*, ExportOptions& options) {
+    options.wire = false;
+    return true;
+}
+
+bool applyAtlas(const char* path, ExportOptions& options) {
+    options.atlasPath = path;
+    return isPathValue(path);
+}
+
+bool applyFrom(const char* path, ExportOptions& options) {
+    options.fromPath = path;
+    return isPathValue(path);
+}
+
+bool applyOutput(const char* path, ExportOptions& options) {
+    options.outputPath = path;
+    return isPathValue(path);
+}
+
+bool applyHelp(const char*, ExportOptions& options) {
+    options.help = true;
+    return true;
+}
+
+bool applyVersion(const char*, ExportOptions& options) {
+    options.version = true;
+    return true;
+}
+
+const OptionRule<ExportOptions> rules[] = {
+    {"--level", nullptr, "a whole number from 1 to 20", applyLevel},
+    {"--smooth", nullptr, nullptr, applySmooth},
+    {"--radius", nullptr, "a number above 0 and at most 1e6", applyRadius},
+    {"--atlas", nullptr, pathAccepted, applyAtlas},
+    {"--from", nullptr, pathAccepted, applyFrom},
+    {"--no-wire", nullptr, nullptr, applyNoWire},
+    {"-o", nullptr, "a file name ending in .glb, .gltf, .obj or .ply", applyOutput},
+    {"--help", "-h", nullptr, applyHelp},
+    {"--version", nullptr, nullptr, applyVersion},
+};
+
 }  // namespace
 
 bool parseExportOptions(int argc, const char* const* argv, ExportOptions& options,
                         std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        const bool takesValue = argument == "--level" || argument == "--radius" ||
-                                argument == "--atlas" || argument == "--from" || argument == "-o";
-        if (takesValue && i + 1 == argc) {
-            error = argument + " needs a value";
-            return false;
-        }
-        if (argument == "--help") {
-            options.help = true;
-        } else if (argument == "--version") {
-            options.version = true;
-        } else if (argument == "--smooth") {
-            options.smooth = true;
-        } else if (argument == "--no-wire") {
-            options.wire = false;
-        } else if (argument == "--level") {
-            if (!parseLevel(argv[++i], options.level)) {
-                error = "the level must be a whole number from 1 to 20";
-                return false;
-            }
-        } else if (argument == "--radius") {
-            if (!parseRadius(argv[++i], options.radius)) {
-                error = "the radius must be a number above 0 and at most 1e6";
-                return false;
-            }
-        } else if (argument == "--atlas") {
-            options.atlasPath = argv[++i];
-        } else if (argument == "--from") {
-            options.fromPath = argv[++i];
-        } else if (argument == "-o") {
-            options.outputPath = argv[++i];
-        } else {
-            error = "unknown argument: " + argument;
+    for (int i = 1; i < argc && !options.help && !options.version; ++i) {
+        if (!applyOptionRule(rules, argc, argv, i, options, error)) {
             return false;
         }
     }
@@ -123,21 +139,25 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
         return true;
     }
     if (!options.atlasPath.empty() && !options.fromPath.empty()) {
-        error = "--atlas and --from both give the atlas: give one of them";
+        error = "--atlas " + options.atlasPath + " and --from " + options.fromPath +
+                " both give the atlas; give one of them";
         return false;
     }
     if (options.outputPath.empty()) {
-        error = "no output file: give -o OUT";
+        error = "no output file: give -o OUT, OUT ending in .glb, .gltf, .obj or .ply";
         return false;
     }
     if (!formatOf(options.outputPath, options.format)) {
-        error = "unknown extension: OUT must end in .glb, .gltf, .obj or .ply";
+        error =
+            badValueReason("-o", options.outputPath.c_str(),
+                           "a file name ending in .glb, .gltf, .obj or .ply (unknown extension)");
         return false;
     }
     // OBJ names its .mtl and the .mtl its picture in lines that end at a blank or a '#'.
     if (options.format == ExportFormat::obj &&
         fileNameOf(options.outputPath).find_first_of(" \t#") != std::string::npos) {
-        error = "an OBJ file name cannot hold a blank or '#'";
+        error = badValueReason("-o", options.outputPath.c_str(),
+                               "an OBJ file name without a blank or '#'");
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 #include "output_files.h"
 #include "png_encoder.h"
 #include "polyorb/polyorb.h"
+#include "program_answers.h"
 
 namespace {
 
@@ -39,27 +40,26 @@ std::string settingsOf(const polyorb::ExportOptions& options) {
     return text.str();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int exportSphere(int argc, char** argv) {
     using namespace polyorb;
     ExportOptions options;
     std::string error;
     if (!parseExportOptions(argc, argv, options, error)) {
-        return refuse(error + " (polyorb-export --help lists the options)");
+        return refuseCall("polyorb-export", error, exportUsage);
     }
     if (options.help) {
-        std::fputs(exportUsage, stdout);
-        return 0;
+        return printAnswer("polyorb-export", exportUsage);
     }
     if (options.version) {
-        std::printf("polyorb-export %s\n", version);
-        return 0;
+        return printAnswer("polyorb-export", std::string("polyorb-export ") + version + "\n");
     }
 
     const Polyorb mesh(options.radius, options.level, options.smooth);
     if (hasZeroNormal(mesh)) {
-        return refuse("the radius is too small for this level: some triangles get no normal");
+        std::ostringstream reason;
+        reason << "--radius " << options.radius << " is too small for --level " << options.level
+               << ": some triangles would get no normal; give a larger radius or a lower level";
+        return refuseCall("polyorb-export", reason.str(), exportUsage);
     }
     AtlasPixels pixels;
     std::string warning;
@@ -98,4 +98,10 @@ int main(int argc, char** argv) {
         return refuse(error);
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return polyorb::runGuarded("polyorb-export", [&] { return exportSphere(argc, argv); });
 }

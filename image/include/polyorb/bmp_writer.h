@@ -1,4 +1,4 @@
-// Writes BMP files: the atlas tool's output and the tests' fixtures.
+// Writes BMP files: the atlas tool's encoding and the tests' fixtures.
 #pragma once
 
 #include <cstdint>

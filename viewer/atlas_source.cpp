@@ -1,0 +1,88 @@
+#include "atlas_source.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <new>
+
+#include "file_kind.h"
+#include "load_picture.h"
+#include "load_texture.h"
+#include "picture_atlas.h"
+
+namespace polyorb {
+
+namespace {
+
+constexpr char atlasName[] = "icosahedron_template3b.bmp";
+constexpr int atlasWidth = 2048;
+constexpr int atlasHeight = 1024;
+
+bool isThere(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0;
+}
+
+bool isPngOrJpeg(const std::string& path) {
+    const FileKind kind = fileKindOf(path);
+    return kind == FileKind::png || kind == FileKind::jpeg;
+}
+
+}  // namespace
+
+AtlasSource chooseAtlasSource(const ViewerOptions& options, const std::string& executablePath) {
+    if (!options.from.empty()) {
+        return {options.from, true};
+    }
+    if (!options.atlas.empty()) {
+        return {options.atlas, false};
+    }
+    if (isThere(atlasName) || executablePath.empty()) {
+        return {atlasName, false};
+    }
+    const std::filesystem::path folder = std::filesystem::path(executablePath).parent_path();
+    const std::string beside = (folder / atlasName).string();
+    if (isThere(beside)) {
+        return {beside, false};
+    }
+    // The prefix's bin and share/polyorb, as the install lays them out relative to each other.
+    return {(folder / POLYORB_DATA_FROM_BIN / atlasName).lexically_normal().string(), false};
+}
+
+bool readPictureAtlas(const AtlasSource& source, AtlasPixels& pixels, std::string& error,
+                      std::string& warning) {
+    warning.clear();
+    if (source.resample) {
+        pixels.width = atlasWidth;
+        pixels.height = atlasHeight;
+        return atlasFromPictureFile(source.path, atlasWidth, atlasHeight, pixels.rgb, error,
+                                    warning);
+    }
+    LoadedPicture picture;
+    if (!loadPicture(source.path, picture, error)) {
+        return false;
+    }
+    pixels = {picture.width, picture.height, std::move(picture.rgb)};
+    return true;
+}
+
+unsigned int loadAtlasTexture(const AtlasSource& source, std::string& failure,
+                              std::string& warning) {
+    warning.clear();
+    if (!source.resample && !isPngOrJpeg(source.path)) {
+        return loadTexture(&failure, source.path);
+    }
+    // A picture too large for memory is no texture like any other failed load.
+    try {
+        AtlasPixels pixels;
+        if (!readPictureAtlas(source, pixels, failure, warning)) {
+            return 0;
+        }
+        return loadRgbTexture(pixels.width, pixels.height, pixels.rgb.data());
+    } catch (const std::bad_alloc&) {
+        failure = "not enough memory for the picture";
+        return 0;
+    }
+}
+
+}  // namespace polyorb
