@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cout_capture.h"
 #include "polyorb/polyorb.h"
 #include "viewer_app.h"
 #include "x_server.h"
@@ -21,9 +22,9 @@ namespace {
 // The statistics block the mesh prints for a level and style, as the viewer's first lines.
 std::string statisticsOf(int level, bool smooth) {
     const Polyorb mesh(1.0f, level, smooth);
-    testing::internal::CaptureStdout();
+    const polyorbtest::CoutCapture capture;
     mesh.printStats();
-    return testing::internal::GetCapturedStdout();
+    return capture.text();
 }
 
 class ScratchFolder {
