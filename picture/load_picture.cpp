@@ -1,30 +1,101 @@
+// Opens the file, tells the format from its first bytes and hands it to that format's decoder.
 #include "load_picture.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_BMP
-#define STBI_FAILURE_USERMSG
-#include <stb/stb_image.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "picture_limits.h"
 
 namespace polyorb {
 
-bool loadPicture(const std::string& path, LoadedPicture& picture, std::string& error) {
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    stbi_uc* pixels = stbi_load(path.c_str(), &width, &height, &channels, 3);
-    if (pixels == nullptr) {
-        const char* reason = stbi_failure_reason();
-        error = reason != nullptr ? reason : "cannot be decoded";
+namespace {
+
+enum class Format { png, jpeg, bmp, unknown };
+
+Format formatOf(const uint8_t* magic, size_t size) {
+    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (size >= 8 && std::memcmp(magic, png, 8) == 0) {
+        return Format::png;
+    }
+    if (size >= 3 && magic[0] == 0xff && magic[1] == 0xd8 && magic[2] == 0xff) {
+        return Format::jpeg;
+    }
+    if (size >= 2 && magic[0] == 'B' && magic[1] == 'M') {
+        return Format::bmp;
+    }
+    return Format::unknown;
+}
+
+// Closes the file however the decoding ends.
+class OpenFile {
+  public:
+    explicit OpenFile(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {}
+    ~OpenFile() {
+        if (file_ != nullptr) {
+            std::fclose(file_);
+        }
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    std::FILE* get() const { return file_; }
+
+  private:
+    std::FILE* file_;
+};
+
+bool decodeFile(const std::string& path, int neededWidth, int neededHeight, LoadedPicture& picture,
+                std::string& error) {
+    const OpenFile open(path);
+    std::FILE* file = open.get();
+    struct stat status {};
+    if (file == nullptr || ::fstat(::fileno(file), &status) != 0) {
+        error = std::strerror(errno);
         return false;
     }
-    picture.width = width;
-    picture.height = height;
-    picture.rgb.assign(pixels,
-                       pixels + static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    stbi_image_free(pixels);
-    return true;
+    if (!S_ISREG(status.st_mode)) {
+        error = "not a regular file";
+        return false;
+    }
+    uint8_t magic[8] = {};
+    const size_t got = std::fread(magic, 1, sizeof(magic), file);
+    if (std::ferror(file) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::rewind(file);
+    const int64_t fileBytes = status.st_size;
+    switch (formatOf(magic, got)) {
+        case Format::png:
+            return decodePng(file, fileBytes, picture, error);
+        case Format::jpeg:
+            return decodeJpeg(file, fileBytes, neededWidth, neededHeight, picture, error);
+        case Format::bmp:
+            return decodeBmp(path, file, fileBytes, picture, error);
+        case Format::unknown:
+            break;
+    }
+    error = "not a PNG, JPEG or BMP picture";
+    return false;
+}
+
+}  // namespace
+
+bool loadPicture(const std::string& path, LoadedPicture& picture, std::string& error) {
+    return loadPictureReduced(path, 0, 0, picture, error);
+}
+
+bool loadPictureReduced(const std::string& path, int neededWidth, int neededHeight,
+                        LoadedPicture& picture, std::string& error) {
+    picture = LoadedPicture();
+    // A full-size request never reduces: the reduction must keep more than every side.
+    if (neededWidth <= 0 && neededHeight <= 0) {
+        neededWidth = 1 << 30;
+    }
+    return decodeFile(path, neededWidth, neededHeight, picture, error);
 }
 
 }  // namespace polyorb

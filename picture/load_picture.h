@@ -1,4 +1,7 @@
-// Decodes a user's picture: PNG, JPEG or BMP, red first.
+// Decodes a user's picture: PNG (libpng), JPEG (libjpeg-turbo) or BMP (the project's own reader),
+// red first. Every file is hostile: its declared size is checked against the pixel cap and against
+// what the file's bytes can hold before anything is allocated, a truncated or corrupt file is
+// refused rather than filled in, and running out of memory is a refusal like any other.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +14,17 @@ struct LoadedPicture {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgb;  // red first, rows packed, top row first
+    // The file's picture is reduction times as wide and as high as this one.
+    int reduction = 1;
 };
 
 // False with a one-line reason in error when the file cannot be read or decoded.
 bool loadPicture(const std::string& path, LoadedPicture& picture, std::string& error);
+
+// The same, but a JPEG may be decoded at 1/2, 1/4 or 1/8 of its size (its DCT scaling), the
+// largest reduction that divides both sides and keeps at least neededWidth x neededHeight pixels.
+// Other formats come at their own size.
+bool loadPictureReduced(const std::string& path, int neededWidth, int neededHeight,
+                        LoadedPicture& picture, std::string& error);
 
 }  // namespace polyorb

@@ -18,12 +18,12 @@ case ${1:-build} in
 esac
 
 packages=(cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
-          libx11-dev libgtest-dev libbenchmark-dev libstb-dev
+          libx11-dev libgtest-dev libbenchmark-dev libstb-dev libpng-dev libjpeg62-turbo-dev
           nlohmann-json3-dev)
 if [ "${1:-build}" = test ]; then
     packages+=(xvfb xdotool openbox wmctrl x11-utils clang libclang-rt-14-dev clang-format
               python3 python3-pil xplanet-images assimp-utils
-              imagemagick g++-mingw-w64-x86-64-posix)
+              imagemagick gdal-bin g++-mingw-w64-x86-64-posix)
     # The glTF validator runs under Node.js; a Node.js that brings its own npm needs no other.
     command -v node >/dev/null || packages+=(nodejs)
     command -v npm >/dev/null || packages+=(npm)

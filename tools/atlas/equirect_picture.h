@@ -11,7 +11,7 @@
 
 namespace polyorb {
 
-// A view of decoded pixels: channels bytes per pixel, rows packed, top row first.
+// A view of decoded pixels: channels bytes per pixel (1 to 4), rows packed, top row first.
 struct EquirectPicture {
     int width = 0;
     int height = 0;
@@ -28,11 +28,27 @@ struct PicturePoint {
 // The picture point of a direction of any length other than zero.
 PicturePoint pictureCoordinates(const std::array<double, 3>& direction);
 
-// Bilinear between the four nearest pixel centres: columns wrap around (longitude), rows are
-// clamped at the top and bottom (the poles). Writes picture.channels values from 0 to 255.
+// The four pixel centres nearest to a point of a width x height grid, and the point's place between
+// them: columns wrap around (longitude), rows are clamped at the top and bottom (the poles).
+struct BilinearTaps {
+    int x0;
+    int x1;
+    int y0;
+    int y1;
+    float across;  // from column x0 towards x1
+    float down;    // from row y0 towards y1
+};
+BilinearTaps bilinearTaps(int width, int height, PicturePoint point);
+
+// The blend of the four values at the taps: topLeft at (x0, y0), topRight at (x1, y0), and so on.
+inline float blendTaps(const BilinearTaps& taps, float topLeft, float topRight, float bottomLeft,
+                       float bottomRight) {
+    const float topRow = topLeft + (topRight - topLeft) * taps.across;
+    const float bottomRow = bottomLeft + (bottomRight - bottomLeft) * taps.across;
+    return topRow + (bottomRow - topRow) * taps.down;
+}
+
+// Bilinear between the four nearest pixel centres. Writes picture.channels values from 0 to 255.
 void sampleBilinear(const EquirectPicture& picture, PicturePoint point, float* out);
-// The same on a picture of float values.
-void sampleBilinear(const float* values, int width, int height, int channels, PicturePoint point,
-                    float* out);
 
 }  // namespace polyorb

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "equirect_picture.h"
 
@@ -10,6 +11,13 @@ namespace polyorb {
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
+
+// std::floor for the picture's coordinates (far inside the range of int64_t), without the call
+// to the library that the baseline instruction set needs for it.
+double floorOf(double value) {
+    const double truncated = static_cast<double>(static_cast<int64_t>(value));
+    return truncated > value ? truncated - 1.0 : truncated;
+}
 
 }  // namespace
 
@@ -21,46 +29,38 @@ PicturePoint pictureCoordinates(const std::array<double, 3>& direction) {
     return {(longitude + pi) / (2.0 * pi), (pi / 2.0 - latitude) / pi};
 }
 
-namespace {
-
-template <typename Value>
-void bilinear(const Value* values, int width, int height, int channels, PicturePoint point,
-              float* out) {
+BilinearTaps bilinearTaps(int width, int height, PicturePoint point) {
     const double x = point.across * width - 0.5;
     const double y = point.down * height - 0.5;
-    const double left = std::floor(x);
-    const double top = std::floor(y);
-    const float across = static_cast<float>(x - left);
-    const float down = static_cast<float>(y - top);
-    const int x0 = ((static_cast<int>(left) % width) + width) % width;
-    const int x1 = x0 + 1 == width ? 0 : x0 + 1;
-    const int y0 = std::clamp(static_cast<int>(top), 0, height - 1);
-    const int y1 = std::clamp(static_cast<int>(top) + 1, 0, height - 1);
-    const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(channels);
-    const Value* upper = values + static_cast<size_t>(y0) * stride;
-    const Value* lower = values + static_cast<size_t>(y1) * stride;
-    const size_t a = static_cast<size_t>(x0) * static_cast<size_t>(channels);
-    const size_t b = static_cast<size_t>(x1) * static_cast<size_t>(channels);
-    for (int c = 0; c < channels; ++c) {
-        const float top0 = upper[a + c];
-        const float top1 = upper[b + c];
-        const float bottom0 = lower[a + c];
-        const float bottom1 = lower[b + c];
-        const float topRow = top0 + (top1 - top0) * across;
-        const float bottomRow = bottom0 + (bottom1 - bottom0) * across;
-        out[c] = topRow + (bottomRow - topRow) * down;
+    const double left = floorOf(x);
+    const double top = floorOf(y);
+    BilinearTaps taps{};
+    taps.across = static_cast<float>(x - left);
+    taps.down = static_cast<float>(y - top);
+    // A point of the picture lies at most half a pixel outside it: one wrap, no division.
+    int column = static_cast<int>(left);
+    if (column < 0 || column >= width) {
+        column =
+            column < 0 && column >= -width ? column + width : ((column % width) + width) % width;
     }
+    taps.x0 = column;
+    taps.x1 = taps.x0 + 1 == width ? 0 : taps.x0 + 1;
+    taps.y0 = std::clamp(static_cast<int>(top), 0, height - 1);
+    taps.y1 = std::clamp(static_cast<int>(top) + 1, 0, height - 1);
+    return taps;
 }
-
-}  // namespace
 
 void sampleBilinear(const EquirectPicture& picture, PicturePoint point, float* out) {
-    bilinear(picture.pixels, picture.width, picture.height, picture.channels, point, out);
-}
-
-void sampleBilinear(const float* values, int width, int height, int channels, PicturePoint point,
-                    float* out) {
-    bilinear(values, width, height, channels, point, out);
+    const BilinearTaps taps = bilinearTaps(picture.width, picture.height, point);
+    const size_t channels = static_cast<size_t>(picture.channels);
+    const size_t stride = static_cast<size_t>(picture.width) * channels;
+    const uint8_t* upper = picture.pixels + static_cast<size_t>(taps.y0) * stride;
+    const uint8_t* lower = picture.pixels + static_cast<size_t>(taps.y1) * stride;
+    const size_t a = static_cast<size_t>(taps.x0) * channels;
+    const size_t b = static_cast<size_t>(taps.x1) * channels;
+    for (size_t c = 0; c < channels; ++c) {
+        out[c] = blendTaps(taps, upper[a + c], upper[b + c], lower[a + c], lower[b + c]);
+    }
 }
 
 }  // namespace polyorb

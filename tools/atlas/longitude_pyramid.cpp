@@ -1,30 +1,35 @@
 #include "longitude_pyramid.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace polyorb {
 
-LongitudePyramid::LongitudePyramid(const EquirectPicture& picture)
-    : picture_(picture), widths_{picture.width} {
+namespace {
+
+// The channels of one column of level `level`, row `row`: sums of the 2^level picture columns
+// under it, scaled to their mean.
+void levelColumn(const EquirectPicture& picture, int level, int row, int column, float* out) {
     const size_t channels = static_cast<size_t>(picture.channels);
-    const size_t rows = static_cast<size_t>(picture.height);
-    while (widths_.back() % 2 == 0) {
-        const size_t below = static_cast<size_t>(widths_.back());
-        const size_t width = below / 2;
-        std::vector<float> level(width * rows * channels);
-        for (size_t y = 0; y < rows; ++y) {
-            for (size_t x = 0; x < width; ++x) {
-                for (size_t c = 0; c < channels; ++c) {
-                    const size_t left = (y * below + 2 * x) * channels + c;
-                    const float a = levels_.empty() ? picture.pixels[left] : levels_.back()[left];
-                    const float b = levels_.empty() ? picture.pixels[left + channels]
-                                                    : levels_.back()[left + channels];
-                    level[(y * width + x) * channels + c] = (a + b) * 0.5f;
-                }
-            }
+    const size_t span = size_t{1} << level;
+    const uint8_t* first =
+        picture.pixels +
+        (static_cast<size_t>(row) * static_cast<size_t>(picture.width) + column * span) * channels;
+    const float scale = 1.0f / static_cast<float>(span);
+    for (size_t c = 0; c < channels; ++c) {
+        uint32_t sum = 0;
+        for (size_t i = 0; i < span; ++i) {
+            sum += first[i * channels + c];
         }
-        levels_.push_back(std::move(level));
-        widths_.push_back(static_cast<int>(width));
+        out[c] = static_cast<float>(sum) * scale;
+    }
+}
+
+}  // namespace
+
+LongitudePyramid::LongitudePyramid(const EquirectPicture& picture) : picture_(picture) {
+    for (int width = picture.width; width > 0 && width % 2 == 0; width /= 2) {
+        ++levelCount_;
     }
 }
 
@@ -33,9 +38,17 @@ void LongitudePyramid::sample(int level, PicturePoint point, float* out) const {
         sampleBilinear(picture_, point, out);
         return;
     }
-    sampleBilinear(levels_[static_cast<size_t>(level - 1)].data(),
-                   widths_[static_cast<size_t>(level)], picture_.height, picture_.channels, point,
-                   out);
+    const BilinearTaps taps = bilinearTaps(picture_.width >> level, picture_.height, point);
+    constexpr int maxChannels = 4;
+    float topLeft[maxChannels], topRight[maxChannels], bottomLeft[maxChannels],
+        bottomRight[maxChannels];
+    levelColumn(picture_, level, taps.y0, taps.x0, topLeft);
+    levelColumn(picture_, level, taps.y0, taps.x1, topRight);
+    levelColumn(picture_, level, taps.y1, taps.x0, bottomLeft);
+    levelColumn(picture_, level, taps.y1, taps.x1, bottomRight);
+    for (int c = 0; c < picture_.channels; ++c) {
+        out[c] = blendTaps(taps, topLeft[c], topRight[c], bottomLeft[c], bottomRight[c]);
+    }
 }
 
 }  // namespace polyorb

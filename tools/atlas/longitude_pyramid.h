@@ -5,9 +5,10 @@
 // reading the level where the two spans match keeps the samples per texel few without skipping
 // any pixel. Levels stop where the width is no longer even, so a level's columns always cover
 // whole columns of the level below.
+//
+// No level is stored: a level's value is the sum of its 2^k bytes times 2^-k, the same float the
+// pairwise means would give (exact while 8 + k bits fit a float's 24), so the picture is held once.
 #pragma once
-
-#include <vector>
 
 #include "equirect_picture.h"
 
@@ -18,14 +19,13 @@ class LongitudePyramid {
     // Keeps a view of picture, which must outlive the pyramid.
     explicit LongitudePyramid(const EquirectPicture& picture);
 
-    int levelCount() const { return static_cast<int>(widths_.size()); }
+    int levelCount() const { return levelCount_; }
     // Bilinear at level 0 (the picture itself) to levelCount() - 1, as sampleBilinear.
     void sample(int level, PicturePoint point, float* out) const;
 
   private:
     EquirectPicture picture_;
-    std::vector<int> widths_;
-    std::vector<std::vector<float>> levels_;  // levels 1 and up
+    int levelCount_ = 1;
 };
 
 }  // namespace polyorb

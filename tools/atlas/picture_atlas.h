@@ -14,5 +14,8 @@ namespace polyorb {
 // empty, when the picture is usable but not twice as wide as high.
 bool atlasFromPictureFile(const std::string& path, int width, int height, std::vector<uint8_t>& rgb,
                           std::string& error, std::string& warning);
+// The same on at most threads threads (0: every core).
+bool atlasFromPictureFile(const std::string& path, int width, int height, std::vector<uint8_t>& rgb,
+                          std::string& error, std::string& warning, unsigned threads);
 
 }  // namespace polyorb

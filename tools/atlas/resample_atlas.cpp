@@ -2,11 +2,16 @@
 // face's extension) onto the sphere and read from the picture, rows shared out among threads.
 #include "resample_atlas.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <new>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "longitude_pyramid.h"
@@ -23,6 +28,9 @@ constexpr int maxSamplesPerSide = 16;
 // Samples may lie this far apart, in picture pixels: a bilinear sample already spreads over two
 // pixels, so samples two apart leave no pixel unread.
 constexpr double sampleSpacing = 2.0;
+// A picture decoded smaller still puts at least one of its pixels under the finest texel, each
+// way, so that no texel falls between two pixels it would otherwise have told apart.
+constexpr double minPixelsPerTexel = 1.0;
 
 struct Point {
     double x;
@@ -110,9 +118,11 @@ double outsideDistance2(const FaceMap& face, double x, double y) {
                      segmentDistance2(face.corners[2], face.corners[0], x, y)});
 }
 
-// The face holding the point, or else the one nearest to it. hint, the answer for the texel
-// before, is tried first: it is usually the answer again.
-const FaceMap& faceFor(const std::vector<FaceMap>& faces, const FaceMap* hint, double x, double y) {
+// The face holding the point, or else the one nearest to it, among the candidates of its cell
+// (in the order of the faces). hint, the answer for the texel before, is tried first: it is
+// usually the answer again.
+const FaceMap& faceFor(const std::vector<const FaceMap*>& candidates, const FaceMap* hint, double x,
+                       double y) {
     if (hint != nullptr && hint->insideDistance(x, y) >= 0.0) {
         return *hint;
     }
@@ -122,23 +132,72 @@ const FaceMap& faceFor(const std::vector<FaceMap>& faces, const FaceMap* hint, d
         nearest = hint;
         nearest2 = outsideDistance2(*hint, x, y);
     }
-    for (const FaceMap& face : faces) {
-        const double inside = face.insideDistance(x, y);
+    for (const FaceMap* face : candidates) {
+        const double inside = face->insideDistance(x, y);
         if (inside >= 0.0) {
-            return face;
+            return *face;
         }
         // -inside is the distance to the farthest edge line: never more than to the triangle.
-        if (&face == nearest || inside * inside >= nearest2) {
+        if (face == nearest || inside * inside >= nearest2) {
             continue;
         }
-        const double distance2 = outsideDistance2(face, x, y);
+        const double distance2 = outsideDistance2(*face, x, y);
         if (distance2 < nearest2) {
-            nearest = &face;
+            nearest = face;
             nearest2 = distance2;
         }
     }
     return *nearest;
 }
+
+// The faces that can hold or be nearest to a point of each square cell of the atlas: those no
+// farther from the cell's centre than the nearest face plus the cell's diagonal. Any other face
+// is farther from every point of the cell than that nearest face, so faceFor gives the same
+// answer from the candidates as from all the faces, at a fraction of the cost in the gutters.
+class FaceCells {
+  public:
+    FaceCells(const std::vector<FaceMap>& faces, int width, int height)
+        : cellSize_(std::max(16, width / 128)), columns_((width + cellSize_ - 1) / cellSize_) {
+        const int rows = (height + cellSize_ - 1) / cellSize_;
+        const double halfDiagonal = cellSize_ * std::sqrt(0.5);
+        // Rounding of the distances, far below a texel.
+        const double slack = 1e-6 * (width + height);
+        cells_.resize(static_cast<size_t>(columns_) * static_cast<size_t>(rows));
+        std::vector<double> distances(faces.size());
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns_; ++column) {
+                const double cx = (column + 0.5) * cellSize_;
+                const double cy = (row + 0.5) * cellSize_;
+                double nearest = HUGE_VAL;
+                for (size_t f = 0; f < faces.size(); ++f) {
+                    distances[f] = faces[f].insideDistance(cx, cy) >= 0.0
+                                       ? 0.0
+                                       : std::sqrt(outsideDistance2(faces[f], cx, cy));
+                    nearest = std::min(nearest, distances[f]);
+                }
+                std::vector<const FaceMap*>& cell =
+                    cells_[static_cast<size_t>(row) * static_cast<size_t>(columns_) +
+                           static_cast<size_t>(column)];
+                for (size_t f = 0; f < faces.size(); ++f) {
+                    if (distances[f] <= nearest + 2.0 * halfDiagonal + slack) {
+                        cell.push_back(&faces[f]);
+                    }
+                }
+            }
+        }
+    }
+
+    // The candidates for the texel at column x, row y.
+    const std::vector<const FaceMap*>& candidates(int x, int y) const {
+        return cells_[static_cast<size_t>(y / cellSize_) * static_cast<size_t>(columns_) +
+                      static_cast<size_t>(x / cellSize_)];
+    }
+
+  private:
+    int cellSize_;
+    int columns_;
+    std::vector<std::vector<const FaceMap*>> cells_;
+};
 
 double dot(const Vec3& a, const Vec3& b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -153,8 +212,14 @@ struct Sampling {
     int perSide;
 };
 
-Sampling samplingFor(const FaceMap& face, const Vec3& q, const EquirectPicture& picture,
-                     int levelCount) {
+// How far one texel step moves the picture point, in radians of longitude (across) and latitude
+// (down): their derivatives at the unit direction u of sphere point q, summed over the two steps.
+struct TexelSpan {
+    double across;
+    double down;
+};
+
+TexelSpan texelSpan(const FaceMap& face, const Vec3& q) {
     const double length = std::sqrt(dot(q, q));
     const Vec3 u = {q[0] / length, q[1] / length, q[2] / length};
     const double rho2 = std::max(u[0] * u[0] + u[1] * u[1], 1e-18);
@@ -168,27 +233,34 @@ Sampling samplingFor(const FaceMap& face, const Vec3& q, const EquirectPicture& 
         across += std::fabs(u[0] * du[1] - u[1] * du[0]) / rho2;
         down += std::fabs(du[2]) / std::sqrt(rho2);
     }
-    across *= picture.width / (2.0 * pi);
-    down *= picture.height / pi;
+    return {across, down};
+}
+
+Sampling samplingFor(const FaceMap& face, const Vec3& q, const EquirectPicture& picture,
+                     int levelCount) {
+    const TexelSpan span = texelSpan(face, q);
+    double across = span.across * (picture.width / (2.0 * pi));
+    const double down = span.down * (picture.height / pi);
     int level = 0;
     // One level short of matching: each level's box widens the filter a little.
     while (level + 1 < levelCount && across > 4.0 * std::max(down, 1.0)) {
         across /= 2.0;
         ++level;
     }
-    const double span = std::max(across, down) / sampleSpacing;
-    return {level, static_cast<int>(std::clamp(std::ceil(span), 1.0, double{maxSamplesPerSide}))};
+    const double samples = std::max(across, down) / sampleSpacing;
+    return {level,
+            static_cast<int>(std::clamp(std::ceil(samples), 1.0, double{maxSamplesPerSide}))};
 }
 
 void resampleRow(const EquirectPicture& picture, const LongitudePyramid& pyramid,
-                 const std::vector<FaceMap>& faces, int width, int y, float* row) {
+                 const FaceCells& cells, int width, int y, float* row) {
     const int channels = picture.channels;
     std::vector<float> sample(static_cast<size_t>(channels));
     const FaceMap* previous = nullptr;
     for (int x = 0; x < width; ++x) {
         const double cx = x + 0.5;
         const double cy = y + 0.5;
-        const FaceMap& face = faceFor(faces, previous, cx, cy);
+        const FaceMap& face = faceFor(cells.candidates(x, y), previous, cx, cy);
         previous = &face;
         const Sampling sampling =
             samplingFor(face, face.spherePoint(cx, cy), picture, pyramid.levelCount());
@@ -248,31 +320,56 @@ std::vector<FaceMap> wrappedFaces(int width, int height) {
     return faces;
 }
 
-// Hands out rows to threads; store receives each finished row exactly once.
-void resampleRows(const EquirectPicture& picture, int width, int height, unsigned threads,
+// The cores this process may run on (taskset, a container's share), at least one.
+unsigned usableCores() {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof(set), &set) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Hands out rows to threads; store receives each finished row exactly once. As many threads as
+// can be started take part, down to the calling thread alone. False when a thread could not
+// allocate its row: the rows it would have made are then missing.
+bool resampleRows(const EquirectPicture& picture, int width, int height, unsigned threads,
                   const std::function<void(int y, const float* row)>& store) {
     const LongitudePyramid pyramid(picture);
     const std::vector<FaceMap> faces = wrappedFaces(width, height);
+    const FaceCells cells(faces, width, height);
     if (threads == 0) {
-        threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = usableCores();
     }
     threads = std::min(threads, static_cast<unsigned>(height));
     std::atomic<int> nextRow{0};
+    std::atomic<bool> outOfMemory{false};
     auto work = [&] {
-        std::vector<float> row(static_cast<size_t>(width) * static_cast<size_t>(picture.channels));
-        for (int y = nextRow++; y < height; y = nextRow++) {
-            resampleRow(picture, pyramid, faces, width, y, row.data());
-            store(y, row.data());
+        try {
+            std::vector<float> row(static_cast<size_t>(width) *
+                                   static_cast<size_t>(picture.channels));
+            for (int y = nextRow++; y < height; y = nextRow++) {
+                resampleRow(picture, pyramid, cells, width, y, row.data());
+                store(y, row.data());
+            }
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
         }
     };
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) {
-        pool.emplace_back(work);
+    try {
+        pool.reserve(threads - 1);
+        for (unsigned t = 1; t < threads; ++t) {
+            pool.emplace_back(work);
+        }
+    } catch (const std::system_error&) {
+        // No more threads to be had: those started and this one share the rows.
+    } catch (const std::bad_alloc&) {
     }
     work();
     for (std::thread& thread : pool) {
         thread.join();
     }
+    return !outOfMemory;
 }
 
 }  // namespace
@@ -281,23 +378,68 @@ std::vector<float> resampleAtlas(const EquirectPicture& picture, int width, int 
                                  unsigned threads) {
     const size_t rowSize = static_cast<size_t>(width) * static_cast<size_t>(picture.channels);
     std::vector<float> atlas(rowSize * static_cast<size_t>(height));
-    resampleRows(picture, width, height, threads, [&](int y, const float* row) {
-        std::copy(row, row + rowSize, atlas.begin() + static_cast<std::ptrdiff_t>(rowSize * y));
-    });
+    if (!resampleRows(picture, width, height, threads, [&](int y, const float* row) {
+            std::copy(row, row + rowSize, atlas.begin() + static_cast<std::ptrdiff_t>(rowSize * y));
+        })) {
+        throw std::bad_alloc();
+    }
     return atlas;
+}
+
+bool resampleAtlasInto(const EquirectPicture& picture, int width, int height, unsigned threads,
+                       std::vector<uint8_t>& atlas, std::string& error) {
+    const size_t rowSize = static_cast<size_t>(width) * static_cast<size_t>(picture.channels);
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    try {
+        atlas.assign(rowSize * static_cast<size_t>(height), 0);
+        if (resampleRows(picture, width, height, threads, [&](int y, const float* row) {
+                uint8_t* out = &atlas[rowSize * static_cast<size_t>(y)];
+                for (size_t i = 0; i < rowSize; ++i) {
+                    out[i] = static_cast<uint8_t>(std::lround(std::clamp(row[i], 0.0f, 255.0f)));
+                }
+            })) {
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    atlas = std::vector<uint8_t>();
+    error = "not enough memory for a " + size + " atlas";
+    return false;
 }
 
 std::vector<uint8_t> resampleAtlasBytes(const EquirectPicture& picture, int width, int height,
                                         unsigned threads) {
-    const size_t rowSize = static_cast<size_t>(width) * static_cast<size_t>(picture.channels);
-    std::vector<uint8_t> atlas(rowSize * static_cast<size_t>(height));
-    resampleRows(picture, width, height, threads, [&](int y, const float* row) {
-        uint8_t* out = &atlas[rowSize * static_cast<size_t>(y)];
-        for (size_t i = 0; i < rowSize; ++i) {
-            out[i] = static_cast<uint8_t>(std::lround(std::clamp(row[i], 0.0f, 255.0f)));
-        }
-    });
+    std::vector<uint8_t> atlas;
+    std::string error;
+    if (!resampleAtlasInto(picture, width, height, threads, atlas, error)) {
+        throw std::bad_alloc();
+    }
     return atlas;
+}
+
+PictureSize finestPictureSize(int width, int height) {
+    const std::vector<FaceMap> faces = wrappedFaces(width, height);
+    double across = HUGE_VAL;
+    double down = HUGE_VAL;
+    // Every few texels inside the faces: the spans change slowly from texel to texel.
+    constexpr int step = 4;
+    for (int y = 0; y < height; y += step) {
+        for (int x = 0; x < width; x += step) {
+            const double cx = x + 0.5;
+            const double cy = y + 0.5;
+            for (size_t f = 0; f < atlasNet().size(); ++f) {
+                const FaceMap& face = faces[f];
+                if (face.insideDistance(cx, cy) >= 0.0) {
+                    const TexelSpan span = texelSpan(face, face.spherePoint(cx, cy));
+                    across = std::min(across, span.across);
+                    down = std::min(down, span.down);
+                    break;
+                }
+            }
+        }
+    }
+    return {static_cast<int>(std::ceil(minPixelsPerTexel * 2.0 * pi / across)),
+            static_cast<int>(std::ceil(minPixelsPerTexel * pi / down))};
 }
 
 }  // namespace polyorb

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "equirect_picture.h"
@@ -22,12 +23,24 @@
 namespace polyorb {
 
 // width x height texels of picture.channels values each (0 to 255, not rounded), rows top first.
-// threads 0 uses every core.
+// threads 0 uses every core the process may run on; where fewer threads can be started, fewer share
+// the rows, down to the calling thread alone. Throws std::bad_alloc when memory runs out.
 std::vector<float> resampleAtlas(const EquirectPicture& picture, int width, int height,
                                  unsigned threads = 0);
 
 // The same rounded to bytes: red-first pixels for a 3-channel picture, rows packed.
 std::vector<uint8_t> resampleAtlasBytes(const EquirectPicture& picture, int width, int height,
                                         unsigned threads = 0);
+// The same into atlas, false with a one-line reason when memory runs out.
+bool resampleAtlasInto(const EquirectPicture& picture, int width, int height, unsigned threads,
+                       std::vector<uint8_t>& atlas, std::string& error);
+
+// The smallest picture that still puts one of its pixels under every texel of a width x height
+// atlas, each way: a larger picture may be decoded at reduced scale down to this size.
+struct PictureSize {
+    int width;
+    int height;
+};
+PictureSize finestPictureSize(int width, int height);
 
 }  // namespace polyorb

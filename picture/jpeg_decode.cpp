@@ -1,0 +1,157 @@
+// JPEG through libjpeg-turbo. Its errors and its warnings (corrupt data, a file that ends early)
+// leave through longjmp with the library's message; the frames it jumps over hold no C++ object
+// with a destructor, and the picture's buffer lives in the caller's frame.
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "picture_limits.h"
+
+namespace polyorb {
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void jumpOut(j_common_ptr info) {
+    ErrorManager* manager = reinterpret_cast<ErrorManager*>(info->err);
+    (*info->err->format_message)(info, manager->message);
+    std::longjmp(manager->jump, 1);
+}
+
+// Level -1 is a warning: corrupt data or a premature end, which libjpeg would fill with grey.
+void onMessage(j_common_ptr info, int level) {
+    if (level < 0) {
+        jumpOut(info);
+    }
+}
+
+// What the decoder needs from the C++ side once the header is known: the checks and the buffer.
+// Neither call lets an exception out.
+struct Target {
+    int64_t fileBytes;
+    int neededWidth;
+    int neededHeight;
+    LoadedPicture* picture;
+    std::string* error;
+};
+
+// The coefficients a progressive file keeps for the whole picture, 128 bytes a block.
+int64_t coefficientBytes(const jpeg_decompress_struct& info) {
+    int64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        blocks += static_cast<int64_t>(component.width_in_blocks) * component.height_in_blocks;
+    }
+    return blocks * static_cast<int64_t>(sizeof(JBLOCK));
+}
+
+// After the header, before any pixel: the declared size and what the decoder can deliver. Calls
+// nothing of libjpeg, so no jump leaves it with its strings alive.
+bool checkHeader(const jpeg_decompress_struct& info, const Target& target) {
+    std::string& error = *target.error;
+    if (!checkDeclaredSize(info.image_width, info.image_height,
+                           target.fileBytes * jpegPixelsPerFileByte, error)) {
+        return false;
+    }
+    if (info.arith_code) {
+        // Arithmetic coding has no useful bound on pixels a byte, and almost no writer uses it.
+        error = "arithmetic-coded JPEG is not supported";
+        return false;
+    }
+    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+        error = "CMYK JPEG is not supported";
+        return false;
+    }
+    return true;
+}
+
+// Once the output size is known: the memory a progressive file needs, then the picture's buffer.
+bool prepareOutput(const jpeg_decompress_struct& info, const Target& target) {
+    std::string& error = *target.error;
+    const int64_t pictureBytes = static_cast<int64_t>(info.output_width) * info.output_height * 3;
+    if (info.progressive_mode && coefficientBytes(info) + pictureBytes > maxDecodingBytes) {
+        error = "progressive JPEG of " + std::to_string(info.image_width) + "x" +
+                std::to_string(info.image_height) + " needs more than " +
+                std::to_string(maxDecodingBytes >> 20) + " MiB to decode at this size";
+        return false;
+    }
+    if (info.out_color_components != 3) {
+        error = "JPEG of " + std::to_string(info.num_components) + " components is not supported";
+        return false;
+    }
+    return allocatePicture(static_cast<int>(info.output_width),
+                           static_cast<int>(info.output_height), *target.picture, error);
+}
+
+// 0 when decoded, 1 when prepare refused (the reason in target.error), 2 when libjpeg failed (its
+// message in manager.message).
+int decode(std::FILE* file, jpeg_decompress_struct& info, ErrorManager& manager,
+           const Target& target) {
+    info.err = jpeg_std_error(&manager.base);
+    manager.base.error_exit = jumpOut;
+    manager.base.emit_message = onMessage;
+    if (setjmp(manager.jump) != 0) {
+        jpeg_destroy_decompress(&info);
+        return 2;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    if (!checkHeader(info, target)) {
+        jpeg_destroy_decompress(&info);
+        return 1;
+    }
+    const int reduction =
+        pictureReduction(static_cast<int>(info.image_width), static_cast<int>(info.image_height),
+                         target.neededWidth, target.neededHeight);
+    info.out_color_space = JCS_RGB;
+    info.scale_num = 1;
+    info.scale_denom = static_cast<unsigned>(reduction);
+    jpeg_calc_output_dimensions(&info);
+    if (!prepareOutput(info, target)) {
+        jpeg_destroy_decompress(&info);
+        return 1;
+    }
+    target.picture->reduction = reduction;
+    jpeg_start_decompress(&info);
+    const size_t stride = static_cast<size_t>(info.output_width) * 3;
+    uint8_t* pixels = target.picture->rgb.data();
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return 0;
+}
+
+}  // namespace
+
+bool decodeJpeg(std::FILE* file, int64_t fileBytes, int neededWidth, int neededHeight,
+                LoadedPicture& picture, std::string& error) {
+    jpeg_decompress_struct info;
+    ErrorManager manager;
+    std::memset(&info, 0, sizeof(info));
+    std::memset(&manager, 0, sizeof(manager));
+    const Target target = {fileBytes, neededWidth, neededHeight, &picture, &error};
+    const int outcome = decode(file, info, manager, target);
+    if (outcome == 2) {
+        error = std::string("JPEG: ") + manager.message;
+    }
+    if (outcome != 0) {
+        picture = LoadedPicture();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace polyorb

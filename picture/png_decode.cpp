@@ -1,0 +1,159 @@
+// PNG through libpng, transformed to 8-bit red, green, blue (palette expanded, grey spread to
+// three channels, 16 bits cut to 8, alpha dropped). libpng's errors leave through its longjmp
+// with the library's message; the frames it jumps over hold no C++ object with a destructor, and
+// the picture's buffer lives in the caller's frame.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "picture_limits.h"
+
+namespace polyorb {
+
+namespace {
+
+struct ReadState {
+    std::FILE* file;
+    char message[200];
+};
+
+ReadState& stateOf(png_structp png) {
+    return *static_cast<ReadState*>(png_get_error_ptr(png));
+}
+
+[[noreturn]] void onError(png_structp png, png_const_charp message) {
+    std::snprintf(stateOf(png).message, sizeof(stateOf(png).message), "%s", message);
+    png_longjmp(png, 1);
+}
+
+// Warnings are about ancillary chunks the picture does not need.
+void onWarning(png_structp, png_const_charp) {}
+
+void readBytes(png_structp png, png_bytep data, size_t length) {
+    if (std::fread(data, 1, length, stateOf(png).file) != length) {
+        png_error(png, "the file ends before the picture does");
+    }
+}
+
+struct Target {
+    int64_t fileBytes;
+    LoadedPicture* picture;
+    std::vector<png_bytep>* rows;
+    std::string* error;
+};
+
+// The bytes the filtered rows take before compression, interlaced passes not counted.
+int64_t filteredBytes(png_uint_32 width, png_uint_32 height, int bitDepth, int colourType) {
+    const int channels = colourType == PNG_COLOR_TYPE_RGB_ALPHA    ? 4
+                         : colourType == PNG_COLOR_TYPE_RGB        ? 3
+                         : colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                   : 1;
+    const int64_t rowBits = static_cast<int64_t>(width) * channels * bitDepth;
+    return static_cast<int64_t>(height) * (1 + (rowBits + 7) / 8);
+}
+
+// After the header, before any pixel: the declared size. Calls nothing of libpng, so no jump
+// leaves it with its strings alive.
+bool checkHeader(png_uint_32 width, png_uint_32 height, int bitDepth, int colourType,
+                 const Target& target) {
+    // The filtered rows must fit in what the file's deflate streams can hold.
+    const int64_t filtered = filteredBytes(width, height, bitDepth, colourType);
+    const int64_t most = filtered <= target.fileBytes * pngBytesPerFileByte
+                             ? static_cast<int64_t>(width) * height
+                             : 0;
+    return checkDeclaredSize(width, height, most, *target.error);
+}
+
+// The picture's buffer and a pointer to each of its rows.
+bool prepareOutput(png_uint_32 width, png_uint_32 height, const Target& target) {
+    std::string& error = *target.error;
+    if (!allocatePicture(static_cast<int>(width), static_cast<int>(height), *target.picture,
+                         error)) {
+        return false;
+    }
+    try {
+        target.rows->resize(height);
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory for the rows of the picture";
+        return false;
+    }
+    const size_t stride = static_cast<size_t>(width) * 3;
+    for (size_t y = 0; y < height; ++y) {
+        (*target.rows)[y] = target.picture->rgb.data() + y * stride;
+    }
+    return true;
+}
+
+// 0 when decoded, 1 when prepare refused (the reason in target.error), 2 when libpng failed (its
+// message in state.message), 3 when libpng could not start.
+int decode(ReadState& state, const Target& target) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onError, onWarning);
+    if (png == nullptr) {
+        return 3;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return 3;
+    }
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return 2;
+    }
+    png_set_read_fn(png, &state, readBytes);
+    // The cap is checked with the reason; libpng's own limits only must not come first.
+    png_set_user_limits(png, PNG_USER_WIDTH_MAX, PNG_USER_HEIGHT_MAX);
+    png_read_info(png, info);
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitDepth = 0;
+    int colourType = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
+    if (!checkHeader(width, height, bitDepth, colourType, target)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return 1;
+    }
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_channels(png, info) != 3 || png_get_bit_depth(png, info) != 8) {
+        png_error(png, "cannot be turned into 8-bit red, green, blue");
+    }
+    if (!prepareOutput(width, height, target)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return 1;
+    }
+    png_read_image(png, target.rows->data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return 0;
+}
+
+}  // namespace
+
+bool decodePng(std::FILE* file, int64_t fileBytes, LoadedPicture& picture, std::string& error) {
+    ReadState state;
+    state.file = file;
+    state.message[0] = '\0';
+    std::vector<png_bytep> rows;
+    const Target target = {fileBytes, &picture, &rows, &error};
+    const int outcome = decode(state, target);
+    if (outcome == 2) {
+        error = std::string("PNG: ") + state.message;
+    } else if (outcome == 3) {
+        error = "not enough memory to start the PNG decoder";
+    }
+    if (outcome != 0) {
+        picture = LoadedPicture();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace polyorb
