@@ -1,21 +1,43 @@
 #include "png_encoder.h"
 
-#include <climits>
-#include <cstddef>
+#include <png.h>
+#include <zlib.h>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
+#include <csetjmp>
+#include <cstddef>
+#include <new>
 
 namespace polyorb {
 
 namespace {
 
-void appendBytes(void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    out->insert(out->end(), bytes, bytes + size);
+struct Output {
+    std::vector<std::uint8_t>* file;
+};
+
+// libpng is C: nothing may unwind through it. A buffer that cannot grow becomes libpng's own
+// error, which returns to encodePng's setjmp.
+void appendBytes(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<Output*>(png_get_io_ptr(png));
+    bool grown = true;
+    try {
+        out->file->insert(out->file->end(), data, data + size);
+    } catch (const std::bad_alloc&) {
+        grown = false;
+    }
+    if (!grown) {
+        png_error(png, "not enough memory");
+    }
 }
+
+void flushNothing(png_structp) {}
+
+// The reason goes nowhere: every failure of the encoder gives the same empty result.
+void onError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
@@ -24,18 +46,49 @@ std::vector<std::uint8_t> encodePng(int width, int height, int channels,
     if (width <= 0 || height <= 0 || channels < 1 || channels > 4) {
         return {};
     }
-    // stb takes the row length as an int and sizes its buffers with int arithmetic.
     const std::size_t rowBytes =
         static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
-    if (rowBytes > INT_MAX / 2 || rowBytes * static_cast<std::size_t>(height) > INT_MAX / 2 ||
-        pixels.size() != rowBytes * static_cast<std::size_t>(height)) {
+    if (pixels.size() / rowBytes != static_cast<std::size_t>(height) ||
+        pixels.size() % rowBytes != 0) {
         return {};
     }
+    static const int colourTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA,
+                                      PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA};
     std::vector<std::uint8_t> file;
-    if (stbi_write_png_to_func(appendBytes, &file, width, height, channels, pixels.data(),
-                               static_cast<int>(rowBytes)) == 0) {
+    Output output{&file};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+    if (png == nullptr) {
         return {};
     }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return {};
+    }
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &output, appendBytes, flushNothing);
+    // zlib's level 6 with one filter for every row (Paeth suits photographs and drawings alike),
+    // zlib's filtered-data strategy and its largest state, in IDAT chunks of 1 MiB: on the
+    // template and an 8192x4096 Earth atlas as small as Pillow's adaptive level-6 files, at
+    // three quarters of its time (bench_png, bench/peers/pillow_png.py). libpng's own choice
+    // among all five filters picks Paeth on such rows anyway, after trying the others.
+    png_set_compression_level(png, 6);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
+    png_set_compression_strategy(png, Z_FILTERED);
+    png_set_compression_mem_level(png, 9);
+    png_set_compression_buffer_size(png, 1 << 20);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 colourTypes[channels - 1], PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+                 PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        png_write_row(png, pixels.data() + static_cast<std::size_t>(y) * rowBytes);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
     return file;
 }
 

@@ -1,4 +1,4 @@
-// PNG files through stb_image_write, the project's one PNG encoder: the exported atlas and the
+// PNG files through libpng, the project's one PNG encoder: the exported atlas and the
 // window pictures of the screenshot tool and the GUI tests.
 #pragma once
 

@@ -209,10 +209,89 @@ TEST(PictureAtlas, FromWarnsAboutAPictureNotTwiceAsWideAsHigh) {
     const std::string folder = scratchFolder("from_square");
     const std::string png = folder + "square.png";
     ASSERT_TRUE(writeFile(png, encodePng(4, 4, 3, std::vector<std::uint8_t>(48, 90))));
-    const RunResult result = runExport({"--from", png, "-o", folder + "sphere.ply"});
+    const RunResult result = runExport({"--from", png, "-o", folder + "sphere.glb"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardError, "polyorb-export: warning: " + png +
                                         " is 4x4, not twice as wide as high; used as it is\n");
 }
+
+}  // namespace
+
+namespace {
+
+struct JpegCase {
+    const char* name;
+    const char* extension;
+    int quality;
+};
+
+void PrintTo(const JpegCase& jpegCase, std::ostream* out) {
+    *out << jpegCase.name;
+}
+
+double meanDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        sum += std::abs(int{a[i]} - int{b[i]});
+    }
+    return sum / static_cast<double>(a.size());
+}
+
+// The template's pixels, as the export draws them.
+std::vector<std::uint8_t> templatePixels() {
+    const std::string folder = scratchFolder("template_png");
+    EXPECT_EQ(runExport({"-o", folder + "t.glb"}).exitStatus, 0);
+    const GlbParts glb = splitGlb(readBytes(folder + "t.glb"));
+    return decodePng(viewBytes(glb.json, glb.binary, glb.json.at("images")[0].at("bufferView")))
+        .pixels;
+}
+
+class JpegAtlas : public ::testing::TestWithParam<JpegCase> {};
+
+// --jpeg puts the atlas in as image/jpeg (inside the .glb, as NAME.jpg beside the .gltf) at the
+// quality asked for: near the template at a high quality, further and smaller at a low one.
+TEST_P(JpegAtlas, IsTheTemplateAtTheQualityAskedFor) {
+    const JpegCase& jpegCase = GetParam();
+    const std::string folder = scratchFolder(jpegCase.name);
+    const std::string path = folder + "sphere." + jpegCase.extension;
+    const RunResult result = runExport({"--jpeg", std::to_string(jpegCase.quality), "-o", path});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    std::vector<std::uint8_t> jpeg;
+    if (std::string(jpegCase.extension) == "glb") {
+        const GlbParts glb = splitGlb(readBytes(path));
+        const nlohmann::json& image = glb.json.at("images")[0];
+        EXPECT_EQ(image.at("mimeType"), "image/jpeg");
+        jpeg = viewBytes(glb.json, glb.binary, image.at("bufferView"));
+    } else {
+        EXPECT_EQ(filesIn(folder),
+                  (std::vector<std::string>{"sphere.bin", "sphere.gltf", "sphere.jpg"}));
+        const nlohmann::json document = nlohmann::json::parse(readText(path));
+        EXPECT_EQ(document.at("images")[0].at("uri"), "sphere.jpg");
+        jpeg = readBytes(folder + "sphere.jpg");
+    }
+    ASSERT_GE(jpeg.size(), 3u);
+    EXPECT_TRUE(jpeg[0] == 0xFF && jpeg[1] == 0xD8 && jpeg[2] == 0xFF) << "not a JPEG file";
+    const Picture picture = decodePng(jpeg);
+    ASSERT_EQ(picture.width, 2048);
+    ASSERT_EQ(picture.height, 1024);
+    ASSERT_EQ(picture.channels, 3);
+    // Measured on the template: 1.48 at quality 95, 1.71 at 90, 4.7 at 20, 7.0 at 10 of 255; from
+    // 310 kB at 95 down to 53 kB at 10.
+    const double difference = meanDifference(picture.pixels, templatePixels());
+    if (jpegCase.quality >= 90) {
+        EXPECT_LT(difference, 2.0) << "quality " << jpegCase.quality;
+        EXPECT_GT(jpeg.size(), 200000u) << "quality " << jpegCase.quality;
+    } else {
+        EXPECT_GT(difference, 4.0) << "quality " << jpegCase.quality;
+        EXPECT_LT(jpeg.size(), 100000u) << "quality " << jpegCase.quality;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Qualities, JpegAtlas,
+                         ::testing::Values(JpegCase{"glb95", "glb", 95},
+                                           JpegCase{"glb10", "glb", 10},
+                                           JpegCase{"gltf90", "gltf", 90},
+                                           JpegCase{"gltf20", "gltf", 20}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

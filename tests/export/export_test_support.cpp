@@ -13,6 +13,7 @@
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
 #include <stb/stb_image.h>
 
 extern char** environ;
@@ -109,6 +110,8 @@ std::vector<std::string> ExportCase::arguments(const std::string& output) const 
     }
     if (!wire) {
         result.push_back("--no-wire");
+    } else if (extension == "obj") {
+        result.push_back("--obj-wire");
     }
     result.insert(result.end(), {"-o", output});
     return result;

@@ -50,7 +50,8 @@ struct Picture {
     int channels = 0;
     std::vector<std::uint8_t> pixels;
 };
-// stb_image's decoding of PNG bytes, in the file's own channels; width 0 when it refuses them.
+// stb_image's decoding of PNG (or JPEG) bytes, in the file's own channels; width 0 when it refuses
+// them.
 Picture decodePng(const std::vector<std::uint8_t>& bytes);
 
 std::uint32_t read32(const std::vector<std::uint8_t>& bytes, std::size_t offset);

@@ -4,6 +4,7 @@
 
 #include <polyorb/version.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -36,10 +37,43 @@ void expectTemplatePicture(const std::vector<std::uint8_t>& png) {
     EXPECT_TRUE(picture.pixels == templatePixels());
 }
 
+// v turned by the unit quaternion q = x y z w.
+std::vector<double> rotated(const json& q, const std::vector<double>& v) {
+    const double x = q.at(0), y = q.at(1), z = q.at(2), w = q.at(3);
+    // v + 2 w (q x v) + 2 q x (q x v)
+    const double c[3] = {y * v[2] - z * v[1], z * v[0] - x * v[2], x * v[1] - y * v[0]};
+    const double cc[3] = {y * c[2] - z * c[1], z * c[0] - x * c[2], x * c[1] - y * c[0]};
+    return {v[0] + 2 * (w * c[0] + cc[0]), v[1] + 2 * (w * c[1] + cc[1]),
+            v[2] + 2 * (w * c[2] + cc[2])};
+}
+
+void expectNearVector(const std::vector<double>& actual, const std::vector<double>& expected,
+                      const char* what) {
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(actual[k], expected[k], 1e-12) << what << ", component " << k;
+    }
+}
+
+// glTF's up is +Y and the mesh's north +Z: the one node turns the mesh as the viewer does before
+// drawing it (-90 degrees about X), so north is up and the viewer's front (-Y in the mesh) faces a
+// glTF camera on +Z.
+void expectNorthUp(const json& document) {
+    ASSERT_EQ(document.at("nodes").size(), 1u);
+    const json& node = document.at("nodes")[0];
+    EXPECT_EQ(node.at("mesh"), 0);
+    EXPECT_FALSE(node.contains("matrix") || node.contains("translation") || node.contains("scale"));
+    const json& q = node.at("rotation");
+    ASSERT_EQ(q.size(), 4u);
+    expectNearVector(rotated(q, {0, 0, 1}), {0, 1, 0}, "north");
+    expectNearVector(rotated(q, {0, -1, 0}), {0, 0, 1}, "the viewer's front");
+    expectNearVector(rotated(q, {1, 0, 0}), {1, 0, 0}, "east of the front");
+}
+
 // The document's mesh against the viewer's mesh; buffer is the GLB chunk or the .bin file.
 void expectGltfMesh(const json& document, const std::vector<std::uint8_t>& buffer,
                     const Polyorb& mesh, bool wire) {
     EXPECT_EQ(document.at("asset").at("version"), "2.0");
+    expectNorthUp(document);
     EXPECT_EQ(document.at("asset").at("generator"),
               std::string("polyorb-export ") + polyorb::version);
     ASSERT_EQ(document.at("meshes").size(), 1u);
@@ -186,6 +220,9 @@ void expectObj(const std::string& folder, const std::string& name, const Polyorb
     const std::string material = readText(folder + name + ".mtl");
     EXPECT_NE(material.find("newmtl atlas\n"), std::string::npos) << material;
     EXPECT_NE(material.find("map_Kd " + name + ".png\n"), std::string::npos) << material;
+    // The picture as it is: full diffuse and no ambient of its own to wash it out.
+    EXPECT_NE(material.find("\nKd 1 1 1\n"), std::string::npos) << material;
+    EXPECT_NE(material.find("\nKa 0 0 0\n"), std::string::npos) << material;
     expectTemplatePicture(readBytes(folder + name + ".png"));
 }
 
@@ -214,12 +251,25 @@ void expectPly(const std::string& path, const Polyorb& mesh) {
         "property float nz",
         "property float s",
         "property float t",
+        "property float u",
+        "property float v",
         "element face " + std::to_string(mesh.triangleCount()),
         "property list uchar uint vertex_indices"};
     EXPECT_EQ(lines, expected);
 
-    // x y z nx ny nz s t is the order of the interleaved array.
-    std::vector<std::uint8_t> body = bytesOf(mesh.interleaved);
+    // Per vertex its position and normal bit for bit, then s and 1 - t twice (for the readers
+    // that know one name or the other), counted from the bottom of the picture.
+    std::vector<float> vertices;
+    for (std::uint32_t v = 0; v < mesh.vertexCount(); ++v) {
+        vertices.insert(vertices.end(), mesh.positions.begin() + v * 3,
+                        mesh.positions.begin() + v * 3 + 3);
+        vertices.insert(vertices.end(), mesh.normals.begin() + v * 3,
+                        mesh.normals.begin() + v * 3 + 3);
+        const float s = mesh.texCoords[v * 2];
+        const float fromBottom = 1.0f - mesh.texCoords[v * 2 + 1];
+        vertices.insert(vertices.end(), {s, fromBottom, s, fromBottom});
+    }
+    std::vector<std::uint8_t> body = bytesOf(vertices);
     for (std::size_t i = 0; i < mesh.triangleIndices.size(); i += 3) {
         body.push_back(3);
         const std::vector<std::uint8_t> corners = bytesOf(std::vector<std::uint32_t>(
@@ -258,6 +308,92 @@ TEST_P(ExportedFile, HoldsTheViewersMesh) {
 
 INSTANTIATE_TEST_SUITE_P(FormatsAndStyles, ExportedFile, ::testing::ValuesIn(allCases()),
                          [](const auto& test) { return test.param.name(); });
+
+// Blender imports OBJ's l lines as loose edges on the faces: without --obj-wire there are none,
+// while glTF, whose clients keep a LINES primitive apart, has its wire by default.
+TEST(ExportedWire, GoesIntoObjOnlyWhenAskedFor) {
+    const std::string folder = scratchFolder("default_wire");
+    ASSERT_EQ(runExport({"-o", folder + "w.obj"}).exitStatus, 0);
+    EXPECT_EQ(readText(folder + "w.obj").find("\nl "), std::string::npos);
+    ASSERT_EQ(runExport({"-o", folder + "w.glb"}).exitStatus, 0);
+    EXPECT_EQ(splitGlb(readBytes(folder + "w.glb")).json.at("meshes")[0].at("primitives").size(),
+              2u);
+}
+
+struct SmallRadiusCase {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const SmallRadiusCase& smallRadius, std::ostream* out) {
+    *out << smallRadius.name;
+}
+
+std::vector<float> floatsOf(const std::vector<std::uint8_t>& bytes) {
+    std::vector<float> values(bytes.size() / 4);
+    std::memcpy(values.data(), bytes.data(), values.size() * 4);
+    return values;
+}
+
+void expectFiniteFloats(const std::vector<float>& values, const std::string& what) {
+    const auto bad = std::find_if(values.begin(), values.end(),
+                                  [](float value) { return !std::isfinite(value); });
+    EXPECT_EQ(bad, values.end()) << what << ": float " << (bad - values.begin()) << " is " << *bad;
+}
+
+class SmallRadius : public ::testing::TestWithParam<SmallRadiusCase> {};
+
+// Just above the radii that are refused, every float of the files is a finite number and no
+// normal is zero: the glTF buffers and bounds and the PLY vertices.
+TEST_P(SmallRadius, WritesOnlyFiniteFloats) {
+    const std::string folder = scratchFolder(GetParam().name);
+    std::vector<std::string> arguments = GetParam().arguments;
+    arguments.insert(arguments.end(), {"-o", folder + "s.glb"});
+    RunResult result = runExport(arguments);
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    arguments.back() = folder + "s.ply";
+    result = runExport(arguments);
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+
+    const GlbParts glb = splitGlb(readBytes(folder + "s.glb"));
+    const json& attributes = glb.json.at("meshes")[0].at("primitives")[0].at("attributes");
+    for (const char* attribute : {"POSITION", "NORMAL", "TEXCOORD_0"}) {
+        expectFiniteFloats(floatsOf(accessorBytes(glb.json, glb.binary, attributes.at(attribute))),
+                           attribute);
+    }
+    const json& position = glb.json.at("accessors").at(attributes.at("POSITION").get<int>());
+    for (const char* bound : {"min", "max"}) {
+        for (const json& value : position.at(bound)) {
+            EXPECT_TRUE(value.is_number()) << bound << " holds " << value;
+        }
+    }
+
+    const std::vector<std::uint8_t> ply = readBytes(folder + "s.ply");
+    const std::string endHeader = "end_header\n";
+    const auto found = std::search(ply.begin(), ply.end(), endHeader.begin(), endHeader.end());
+    ASSERT_NE(found, ply.end());
+    const std::string header(ply.begin(), found);
+    const std::size_t countAt = header.find("element vertex ") + 15;
+    const std::size_t vertices = std::stoul(header.substr(countAt));
+    const auto body = found + static_cast<std::ptrdiff_t>(endHeader.size());
+    ASSERT_GE(ply.end() - body, static_cast<std::ptrdiff_t>(vertices * 40));
+    const std::vector<float> values = floatsOf(
+        std::vector<std::uint8_t>(body, body + static_cast<std::ptrdiff_t>(vertices * 40)));
+    expectFiniteFloats(values, "PLY vertices");
+    for (std::size_t v = 0; v < vertices; ++v) {
+        const float* normal = &values[v * 10 + 3];
+        EXPECT_TRUE(normal[0] != 0.0f || normal[1] != 0.0f || normal[2] != 0.0f)
+            << "vertex " << v << " has no normal";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NearTheLimit, SmallRadius,
+    ::testing::Values(
+        SmallRadiusCase{"smoothLevel1", {"--smooth", "--radius", "5e-23", "--level", "1"}},
+        SmallRadiusCase{"smoothLevel20", {"--smooth", "--radius", "1e-22", "--level", "20"}},
+        SmallRadiusCase{"flatLevel20", {"--radius", "0.1", "--level", "20"}}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The radius reaches every position, and only the positions: normals stay unit vectors.
 TEST(ExportedRadius, ScalesThePositionsOnly) {

@@ -76,6 +76,23 @@ std::vector<ExportCase> gltfCases() {
 INSTANTIATE_TEST_SUITE_P(GlbAndGltf, GltfValidator, ::testing::ValuesIn(gltfCases()),
                          [](const auto& test) { return test.param.name(); });
 
+// --jpeg: the validator reads the atlas as image/jpeg, its size from the JPEG itself.
+TEST(GltfValidatorJpeg, ReadsTheJpegAtlas) {
+    for (const char* extension : {"glb", "gltf"}) {
+        const std::string folder = scratchFolder(std::string("jpeg_") + extension);
+        const std::string path = folder + "sphere." + extension;
+        const RunResult result = runExport({"--jpeg", "80", "--smooth", "-o", path});
+        ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+        const json report = validatedReport(path);
+        ASSERT_TRUE(report.contains("info")) << extension;
+        const json& resource = report.at("info").at("resources").back();
+        EXPECT_EQ(resource.at("mimeType"), "image/jpeg") << extension;
+        const json& image = resource.at("image");
+        EXPECT_EQ(image.at("width"), 2048) << extension;
+        EXPECT_EQ(image.at("height"), 1024) << extension;
+    }
+}
+
 // A file name that is no URI as it stands: the references to the .bin and the picture are
 // percent-encoded, and the files keep the name.
 TEST(GltfValidatorNames, FollowsPercentEncodedReferences) {
@@ -137,9 +154,9 @@ void expectNear(const json& values, std::size_t at, float expected, const char* 
 }
 
 // Vertex `read` of assimp's mesh against vertex `vertex` of ours. Assimp puts the texture origin
-// at the bottom left, so t comes back as 1 - t from glTF and OBJ; PLY's s and t are read as is.
-void expectVertex(const json& read, std::size_t at, const Polyorb& mesh, std::uint32_t vertex,
-                  bool flipT) {
+// at the bottom left, so t comes back as 1 - t from glTF; OBJ and PLY hold 1 - t already, read as
+// it is.
+void expectVertex(const json& read, std::size_t at, const Polyorb& mesh, std::uint32_t vertex) {
     for (std::size_t k = 0; k < 3; ++k) {
         expectNear(read.at("vertices"), at * 3 + k, mesh.positions[vertex * 3 + k], "position",
                    vertex);
@@ -148,7 +165,7 @@ void expectVertex(const json& read, std::size_t at, const Polyorb& mesh, std::ui
     const json& uv = read.at("texturecoords").at(0);
     const float t = mesh.texCoords[vertex * 2 + 1];
     expectNear(uv, at * 2, mesh.texCoords[vertex * 2], "s", vertex);
-    expectNear(uv, at * 2 + 1, flipT ? 1.0f - t : t, "t", vertex);
+    expectNear(uv, at * 2 + 1, 1.0f - t, "t", vertex);
 }
 
 std::vector<std::uint32_t> facesOf(const json& read) {
@@ -181,7 +198,7 @@ TEST_P(AssimpReader, FindsTheMeshsCountsAndValues) {
         // One vertex per corner, the triangles first, in the file's order.
         ASSERT_GE(faces.size(), mesh.triangleIndices.size());
         for (std::size_t corner = 0; corner < mesh.triangleIndices.size(); ++corner) {
-            expectVertex(triangles, faces[corner], mesh, mesh.triangleIndices[corner], true);
+            expectVertex(triangles, faces[corner], mesh, mesh.triangleIndices[corner]);
         }
         if (exportCase.wire) {
             ASSERT_EQ(faces.size(), mesh.triangleIndices.size() + mesh.wireIndices.size());
@@ -196,7 +213,7 @@ TEST_P(AssimpReader, FindsTheMeshsCountsAndValues) {
     } else {
         EXPECT_EQ(faces, mesh.triangleIndices);
         for (std::uint32_t vertex = 0; vertex < mesh.vertexCount(); ++vertex) {
-            expectVertex(triangles, vertex, mesh, vertex, exportCase.extension != "ply");
+            expectVertex(triangles, vertex, mesh, vertex);
         }
         if (exportCase.extension != "ply" && exportCase.wire) {
             EXPECT_EQ(facesOf(scene.at("meshes").at(1)), mesh.wireIndices);

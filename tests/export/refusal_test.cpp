@@ -27,7 +27,7 @@ void PrintTo(const RefusalCase& refusal, std::ostream* out) {
 
 const char usageLine[] =
     "usage: polyorb-export [--level N] [--smooth] [--radius R] [--atlas FILE | --from PICTURE] "
-    "[--no-wire] -o OUT\n";
+    "[--no-wire] [--obj-wire] [--jpeg QUALITY] -o OUT\n";
 
 // One line naming the reason; a refused call adds the usage line, nothing more.
 void expectRefused(const RunResult& result, const std::string& reason, bool call = false) {
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"unknownOption",
                     {"--wire", "-o", "OUT.glb"},
                     "unknown option \"--wire\"; the options are --level, --smooth, --radius, "
-                    "--atlas, --from, --no-wire, -o, --help, --version"},
+                    "--atlas, --from, --no-wire, --obj-wire, --jpeg, -o, --help, --version"},
         RefusalCase{"atlasMissing",
                     {"--atlas", "ATLASmissing.bmp", "-o", "OUT.gltf"},
                     "Failed to open a BMP file to read.",
@@ -140,7 +140,35 @@ INSTANTIATE_TEST_SUITE_P(
                     "cannot use the atlas ",
                     false},
         RefusalCase{
-            "fromNotAPicture", {"--from", "ATLAStext.bmp", "-o", "OUT.ply"}, "text.bmp: ", false}),
+            "fromNotAPicture", {"--from", "ATLAStext.bmp", "-o", "OUT.glb"}, "text.bmp: ", false},
+        RefusalCase{"jpegQualityZero",
+                    {"--jpeg", "0", "-o", "OUT.glb"},
+                    "bad value \"0\" for --jpeg: it takes a whole number from 1 to 100"},
+        RefusalCase{"jpegQuality101",
+                    {"--jpeg", "101", "-o", "OUT.gltf"},
+                    "bad value \"101\" for --jpeg: it takes a whole number from 1 to 100"},
+        RefusalCase{"jpegQualityNotANumber",
+                    {"--jpeg", "9x", "-o", "OUT.glb"},
+                    "bad value \"9x\" for --jpeg: it takes a whole number from 1 to 100"},
+        RefusalCase{"jpegWithoutValue", {"-o", "OUT.glb", "--jpeg"}, "--jpeg needs a value"},
+        RefusalCase{"jpegForObj", {"--jpeg", "90", "-o", "OUT.obj"}, "--jpeg is for glTF"},
+        RefusalCase{"jpegForPly", {"--jpeg", "90", "-o", "OUT.ply"}, "--jpeg is for glTF"},
+        RefusalCase{"plyWithAtlas",
+                    {"--atlas", "ATLASmissing.bmp", "-o", "OUT.ply"},
+                    "a PLY file holds no picture"},
+        RefusalCase{"plyWithFrom",
+                    {"--from", "ATLASmissing.png", "-o", "OUT.ply"},
+                    "a PLY file holds no picture"},
+        // The smallest triangles of a smooth mesh: their normals would be infinite, or NaN.
+        RefusalCase{"smoothRadiusUnderflows",
+                    {"--smooth", "--radius", "3e-23", "-o", "OUT.obj"},
+                    "--radius 3e-23 is too small for --level 3"},
+        RefusalCase{"smoothRadiusSmallestFloat",
+                    {"--smooth", "--radius", "0x1p-149", "-o", "OUT.gltf"},
+                    "is too small for --level 3"},
+        RefusalCase{"smoothRadiusTooSmallForLevel",
+                    {"--smooth", "--radius", "4e-23", "--level", "20", "-o", "OUT.ply"},
+                    "--radius 4e-23 is too small for --level 20"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct UnwritableCase {

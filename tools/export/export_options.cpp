@@ -12,19 +12,21 @@ namespace polyorb {
 
 const char exportUsage[] =
     "usage: polyorb-export [--level N] [--smooth] [--radius R] [--atlas FILE | --from PICTURE] "
-    "[--no-wire] -o OUT\n"
+    "[--no-wire] [--obj-wire] [--jpeg QUALITY] -o OUT\n"
     "Writes the sphere the viewer draws to OUT; its extension chooses the format:\n"
     "  .glb   glTF 2.0 binary, the atlas embedded as PNG\n"
     "  .gltf  glTF 2.0 with OUT's .bin and .png beside it\n"
     "  .obj   Wavefront OBJ with OUT's .mtl and .png beside it\n"
-    "  .ply   binary little-endian PLY: x y z nx ny nz s t per vertex, the triangles\n"
+    "  .ply   binary little-endian PLY: x y z nx ny nz s t u v per vertex, the triangles\n"
     "Options:\n"
     "  --level N       subdivision level, 1 to 20 (default 3)\n"
     "  --smooth        shared vertices with normals from the centre (default flat)\n"
     "  --radius R      sphere radius, above 0 and at most 1e6 (default 1)\n"
     "  --atlas FILE    the atlas picture, BMP, PNG or JPEG (default the template atlas)\n"
     "  --from PICTURE  an equirectangular picture (PNG, JPEG or BMP) resampled into the atlas\n"
-    "  --no-wire       leave out the wireframe lines (glTF and OBJ)\n"
+    "  --no-wire       leave out the wireframe lines of glTF\n"
+    "  --obj-wire      write the wireframe into OBJ too, as l lines\n"
+    "  --jpeg QUALITY  glTF's atlas as JPEG at QUALITY, 1 to 100, instead of PNG\n"
     "  --help, -h      this text\n"
     "  --version       the version\n";
 
@@ -32,15 +34,23 @@ namespace {
 
 constexpr float maxRadius = 1e6f;
 
-bool applyLevel(const char* text, ExportOptions& options) {
+bool parseWholeNumber(const char* text, long low, long high, int& number) {
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < 1 || value > 20) {
+    if (errno != 0 || end == text || *end != '\0' || value < low || value > high) {
         return false;
     }
-    options.level = static_cast<int>(value);
+    number = static_cast<int>(value);
     return true;
+}
+
+bool applyLevel(const char* text, ExportOptions& options) {
+    return parseWholeNumber(text, 1, 20, options.level);
+}
+
+bool applyJpeg(const char* text, ExportOptions& options) {
+    return parseWholeNumber(text, 1, 100, options.jpegQuality);
 }
 
 bool applyRadius(const char* text, ExportOptions& options) {
@@ -89,6 +99,11 @@ bool applyNoWire(const char*, ExportOptions& options) {
     return true;
 }
 
+bool applyObjWire(const char*, ExportOptions& options) {
+    options.objWire = true;
+    return true;
+}
+
 bool applyAtlas(const char* path, ExportOptions& options) {
     options.atlasPath = path;
     return isPathValue(path);
@@ -121,6 +136,8 @@ const OptionRule<ExportOptions> rules[] = {
     {"--atlas", nullptr, pathAccepted, applyAtlas},
     {"--from", nullptr, pathAccepted, applyFrom},
     {"--no-wire", nullptr, nullptr, applyNoWire},
+    {"--obj-wire", nullptr, nullptr, applyObjWire},
+    {"--jpeg", nullptr, "a whole number from 1 to 100 (the JPEG quality)", applyJpeg},
     {"-o", nullptr, "a file name ending in .glb, .gltf, .obj or .ply", applyOutput},
     {"--help", "-h", nullptr, applyHelp},
     {"--version", nullptr, nullptr, applyVersion},
@@ -151,6 +168,16 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
         error =
             badValueReason("-o", options.outputPath.c_str(),
                            "a file name ending in .glb, .gltf, .obj or .ply (unknown extension)");
+        return false;
+    }
+    if (options.jpegQuality != 0 && options.format != ExportFormat::glb &&
+        options.format != ExportFormat::gltf) {
+        error = "--jpeg is for glTF (.glb, .gltf): OBJ's and PLY's readers take the PNG";
+        return false;
+    }
+    if (options.format == ExportFormat::ply &&
+        (!options.atlasPath.empty() || !options.fromPath.empty())) {
+        error = "a PLY file holds no picture: leave out --atlas and --from";
         return false;
     }
     // OBJ names its .mtl and the .mtl its picture in lines that end at a blank or a '#'.

@@ -14,6 +14,8 @@ struct ExportOptions {
     std::string atlasPath;  // empty: the template atlas
     std::string fromPath;   // an equirectangular picture to resample into the atlas
     bool wire = true;
+    int jpegQuality = 0;   // glTF's atlas as JPEG at this quality; 0 keeps PNG
+    bool objWire = false;  // OBJ's l lines, which Blender turns into loose edges on the faces
     std::string outputPath;
     ExportFormat format = ExportFormat::glb;
     bool help = false;

@@ -18,9 +18,10 @@ namespace polyorb {
 struct ExportInput {
     const Polyorb& mesh;
     bool wire;                                  // write wireIndices as lines
-    const std::vector<std::uint8_t>& atlasPng;  // the texture, a whole PNG file
+    const std::vector<std::uint8_t>& atlasPng;  // the texture, a whole PNG file (or JPEG below)
     std::string generator;                      // the tool and its version
     std::string settings;                       // level, style and radius, for the files' comments
+    bool atlasIsJpeg = false;                   // glTF only: atlasPng holds a JPEG file
 };
 
 // glTF 2.0 binary: one mesh with a TRIANGLES primitive and, with wire, a LINES primitive; the
@@ -28,9 +29,11 @@ struct ExportInput {
 std::vector<OutputFile> writeGlb(const ExportInput& input, const std::string& path);
 // glTF 2.0 as JSON, with the buffer in NAME.bin and the atlas in NAME.png beside it.
 std::vector<OutputFile> writeGltf(const ExportInput& input, const std::string& path);
-// Wavefront OBJ with 1-based v/vt/vn faces, the wireframe as l lines, NAME.mtl naming NAME.png.
+// Wavefront OBJ with 1-based v/vt/vn faces, with wire the wireframe as l lines, NAME.mtl naming
+// NAME.png.
 std::vector<OutputFile> writeObj(const ExportInput& input, const std::string& path);
-// Binary little-endian PLY: x y z nx ny nz s t per vertex, then the triangles. It has no lines.
+// Binary little-endian PLY: x y z nx ny nz s t u v per vertex, then the triangles. It has no lines
+// and no picture.
 std::vector<OutputFile> writePly(const ExportInput& input, const std::string& path);
 
 }  // namespace polyorb

@@ -1,6 +1,7 @@
 #include "gltf_document.h"
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "little_endian.h"
@@ -21,6 +22,14 @@ constexpr int modeTriangles = 4;
 constexpr int filterLinear = 9729;
 constexpr int filterLinearMipmapLinear = 9987;
 constexpr int wrapRepeat = 10497;
+
+// glTF's up axis is +Y and the mesh's pole is +Z: the node turns the mesh by -90 degrees about X,
+// as the viewer does before it draws, so every client shows north up and the buffers keep the
+// mesh's floats as they are. A unit quaternion x y z w.
+Json upAxisRotation() {
+    const double half = std::sqrt(0.5);
+    return Json::array({-half, 0.0, 0.0, half});
+}
 
 // The viewer's wireframe grey, 0.3 in sRGB, as glTF's linear base colour.
 constexpr double wireGrey = 0.0732;
@@ -147,7 +156,7 @@ GltfDocument buildGltfDocument(const ExportInput& input, const std::string& buff
     Json image = {{"name", "atlas"}};
     if (bufferUri.empty()) {
         image["bufferView"] = builder.addView(input.atlasPng, 0);
-        image["mimeType"] = "image/png";
+        image["mimeType"] = input.atlasIsJpeg ? "image/jpeg" : "image/png";
     } else {
         image["uri"] = imageUri;
     }
@@ -163,7 +172,8 @@ GltfDocument buildGltfDocument(const ExportInput& input, const std::string& buff
           {"extras", {{"settings", input.settings}}}}},
         {"scene", 0},
         {"scenes", Json::array({{{"nodes", Json::array({0})}}})},
-        {"nodes", Json::array({{{"name", "polyorb"}, {"mesh", 0}}})},
+        {"nodes",
+         Json::array({{{"name", "polyorb"}, {"rotation", upAxisRotation()}, {"mesh", 0}}})},
         {"meshes", Json::array({{{"name", "polyorb"}, {"primitives", primitives}}})},
         {"materials", materials},
         {"textures", Json::array({{{"sampler", 0}, {"source", 0}}})},

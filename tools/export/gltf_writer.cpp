@@ -1,4 +1,5 @@
-// glTF 2.0 as JSON: NAME.gltf, its buffer NAME.bin and its texture NAME.png, side by side and
+// glTF 2.0 as JSON: NAME.gltf, its buffer NAME.bin and its texture NAME.png (or NAME.jpg), side by
+// side and
 // referred to by relative URIs, so the three move together.
 #include "gltf_document.h"
 
@@ -6,7 +7,7 @@ namespace polyorb {
 
 std::vector<OutputFile> writeGltf(const ExportInput& input, const std::string& path) {
     const std::string bufferPath = withExtension(path, ".bin");
-    const std::string imagePath = withExtension(path, ".png");
+    const std::string imagePath = withExtension(path, input.atlasIsJpeg ? ".jpg" : ".png");
     GltfDocument document =
         buildGltfDocument(input, uriOf(fileNameOf(bufferPath)), uriOf(fileNameOf(imagePath)));
     document.json += '\n';

@@ -1,6 +1,6 @@
-// Wavefront OBJ: v, vt, vn and f v/vt/vn lines with 1-based indices, l lines for the wireframe,
-// and a material file whose map_Kd names the atlas picture. OBJ puts the texture origin at the
-// bottom left, the mesh at the top left: vt's second number is 1 - t.
+// Wavefront OBJ: v, vt, vn and f v/vt/vn lines with 1-based indices, l lines for the wireframe
+// when asked for, and a material file whose map_Kd names the atlas picture. OBJ puts the texture
+// origin at the bottom left, the mesh at the top left: vt's second number is 1 - t.
 #include <cstdio>
 
 #include "export_writers.h"
@@ -60,7 +60,9 @@ std::vector<std::uint8_t> mtlText(const ExportInput& input, const std::string& p
     TextOut out;
     out.raw("# " + input.generator + "\n");
     out.raw("newmtl atlas\n");
-    out.raw("Ka 1 1 1\nKd 1 1 1\nKs 0 0 0\nd 1\nillum 1\n");
+    // The picture as the diffuse colour and no ambient of its own: a white Ka washes the sphere
+    // out in VTK's viewers (f3d) and reads as metal in Blender.
+    out.raw("Ka 0 0 0\nKd 1 1 1\nKs 0 0 0\nd 1\nillum 1\n");
     out.raw("map_Kd " + pictureName + "\n");
     return out.bytes();
 }

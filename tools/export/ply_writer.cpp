@@ -1,5 +1,10 @@
-// Binary little-endian PLY: a text header, then per vertex x y z nx ny nz s t as float32, then
+// Binary little-endian PLY: a text header, then per vertex x y z nx ny nz s t u v as float32, then
 // per triangle its corner count (a byte, 3) and three uint32 vertex numbers.
+//
+// The texture coordinates go in twice because no name is read everywhere: Blender 3.4's importer
+// reads only s t, VTK (f3d, ParaView) only u v or texture_u texture_v, assimp any of them. Those
+// readers put the texture origin at the bottom left and the mesh at the top left, so the second
+// number is 1 - t, as in OBJ.
 #include "export_writers.h"
 #include "little_endian.h"
 
@@ -9,15 +14,15 @@ std::vector<OutputFile> writePly(const ExportInput& input, const std::string& pa
     const Polyorb& mesh = input.mesh;
     std::string header = "ply\nformat binary_little_endian 1.0\n";
     header += "comment " + input.generator + ": " + input.settings + "\n";
-    header += "comment t = 0 is the top row of the picture\n";
+    header += "comment s t and u v are the same texture coordinates, from the bottom left\n";
     header += "element vertex " + std::to_string(mesh.vertexCount()) + "\n";
-    for (const char* name : {"x", "y", "z", "nx", "ny", "nz", "s", "t"}) {
+    for (const char* name : {"x", "y", "z", "nx", "ny", "nz", "s", "t", "u", "v"}) {
         header += std::string("property float ") + name + "\n";
     }
     header += "element face " + std::to_string(mesh.triangleCount()) + "\n";
     header += "property list uchar uint vertex_indices\nend_header\n";
     std::vector<std::uint8_t> file(header.begin(), header.end());
-    file.reserve(file.size() + mesh.vertexCount() * 32 + mesh.triangleCount() * 13);
+    file.reserve(file.size() + mesh.vertexCount() * 40 + mesh.triangleCount() * 13);
     for (std::uint32_t v = 0; v < mesh.vertexCount(); ++v) {
         for (int k = 0; k < 3; ++k) {
             appendFloat(file, mesh.positions[v * 3 + k]);
@@ -25,8 +30,10 @@ std::vector<OutputFile> writePly(const ExportInput& input, const std::string& pa
         for (int k = 0; k < 3; ++k) {
             appendFloat(file, mesh.normals[v * 3 + k]);
         }
-        appendFloat(file, mesh.texCoords[v * 2]);
-        appendFloat(file, mesh.texCoords[v * 2 + 1]);
+        for (int pair = 0; pair < 2; ++pair) {
+            appendFloat(file, mesh.texCoords[v * 2]);
+            appendFloat(file, 1.0f - mesh.texCoords[v * 2 + 1]);
+        }
     }
     for (std::size_t i = 0; i + 2 < mesh.triangleIndices.size(); i += 3) {
         file.push_back(3);

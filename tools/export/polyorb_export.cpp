@@ -1,5 +1,7 @@
 // polyorb-export: writes the sphere the viewer draws as glTF, OBJ or PLY.
+#include <cmath>
 #include <cstdio>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "atlas_input.h"
 #include "export_options.h"
 #include "export_writers.h"
+#include "jpeg_encoder.h"
 #include "output_files.h"
 #include "png_encoder.h"
 #include "polyorb/polyorb.h"
@@ -22,15 +25,23 @@ int refuse(const std::string& reason) {
     return refused;
 }
 
-// A flat triangle too small for faceNormal gets the normal (0, 0, 0), which no format takes as a
-// normal.
-bool hasZeroNormal(const Polyorb& mesh) {
-    for (std::size_t i = 0; i + 2 < mesh.normals.size(); i += 3) {
-        if (mesh.normals[i] == 0.0f && mesh.normals[i + 1] == 0.0f && mesh.normals[i + 2] == 0.0f) {
-            return true;
+// Every float a file would hold is finite, and no normal is (0, 0, 0): a flat triangle too small
+// for faceNormal gets that normal, and a smooth vertex too near the centre gets an infinite or NaN
+// one, which no format takes as a normal.
+bool meshIsWritable(const Polyorb& mesh) {
+    for (const std::vector<float>* values : {&mesh.positions, &mesh.normals, &mesh.texCoords}) {
+        for (float value : *values) {
+            if (!std::isfinite(value)) {
+                return false;
+            }
         }
     }
-    return false;
+    for (std::size_t i = 0; i + 2 < mesh.normals.size(); i += 3) {
+        if (mesh.normals[i] == 0.0f && mesh.normals[i + 1] == 0.0f && mesh.normals[i + 2] == 0.0f) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string settingsOf(const polyorb::ExportOptions& options) {
@@ -40,45 +51,56 @@ std::string settingsOf(const polyorb::ExportOptions& options) {
     return text.str();
 }
 
-int exportSphere(int argc, char** argv) {
+int exportSphere(const polyorb::ExportOptions& options) {
     using namespace polyorb;
-    ExportOptions options;
     std::string error;
-    if (!parseExportOptions(argc, argv, options, error)) {
-        return refuseCall("polyorb-export", error, exportUsage);
-    }
-    if (options.help) {
-        return printAnswer("polyorb-export", exportUsage);
-    }
-    if (options.version) {
-        return printAnswer("polyorb-export", std::string("polyorb-export ") + version + "\n");
-    }
-
     const Polyorb mesh(options.radius, options.level, options.smooth);
-    if (hasZeroNormal(mesh)) {
+    if (!meshIsWritable(mesh)) {
         std::ostringstream reason;
         reason << "--radius " << options.radius << " is too small for --level " << options.level
-               << ": some triangles would get no normal; give a larger radius or a lower level";
+               << ": some triangles would get no normal, or one that is not finite; give a larger "
+                  "radius or a lower level";
         return refuseCall("polyorb-export", reason.str(), exportUsage);
     }
-    AtlasPixels pixels;
-    std::string warning;
-    if (!atlasPixelsFor(options, pixels, error, warning)) {
+    // PLY carries no picture: neither drawn nor encoded.
+    std::vector<std::uint8_t> atlas;
+    if (options.format != ExportFormat::ply) {
         const std::string& path = options.fromPath.empty() ? options.atlasPath : options.fromPath;
-        return refuse("cannot use the atlas " + path + ": " + error);
-    }
-    if (!warning.empty()) {
-        std::fprintf(stderr, "polyorb-export: warning: %s is %s\n", options.fromPath.c_str(),
-                     warning.c_str());
-    }
-    const std::vector<std::uint8_t> atlas =
-        encodePng(pixels.width, pixels.height, pixels.channels, pixels.bytes);
-    if (atlas.empty()) {
-        return refuse("cannot use the atlas: the picture is too large to encode");
+        const std::string name = path.empty() ? "the template atlas" : "the atlas " + path;
+        AtlasPixels pixels;
+        std::string warning;
+        try {
+            if (!atlasPixelsFor(options, pixels, error, warning)) {
+                return refuse("cannot use " + name + ": " + error);
+            }
+            atlas = options.jpegQuality != 0
+                        ? encodeJpeg(pixels.width, pixels.height, pixels.channels, pixels.bytes,
+                                     options.jpegQuality)
+                        : encodePng(pixels.width, pixels.height, pixels.channels, pixels.bytes);
+        } catch (const std::bad_alloc&) {
+            return refuse("cannot use " + name + ": not enough memory");
+        }
+        if (!warning.empty()) {
+            std::fprintf(stderr, "polyorb-export: warning: %s is %s\n", options.fromPath.c_str(),
+                         warning.c_str());
+        }
+        if (atlas.empty()) {
+            // The pixels are a valid picture by now: only memory can fail the encoder.
+            return refuse("cannot use " + name + ": not enough memory to encode it as " +
+                          (options.jpegQuality != 0 ? "JPEG" : "PNG"));
+        }
     }
 
-    const ExportInput input{mesh, options.wire, atlas, std::string("polyorb-export ") + version,
-                            settingsOf(options)};
+    // OBJ importers take l lines into the faces' own mesh: there the wire is only written on
+    // request.
+    const bool wire =
+        options.format == ExportFormat::obj ? options.wire && options.objWire : options.wire;
+    const ExportInput input{mesh,
+                            wire,
+                            atlas,
+                            std::string("polyorb-export ") + version,
+                            settingsOf(options),
+                            options.jpegQuality != 0};
     std::vector<OutputFile> files;
     switch (options.format) {
         case ExportFormat::glb:
@@ -100,8 +122,30 @@ int exportSphere(int argc, char** argv) {
     return 0;
 }
 
+int parseAndExport(int argc, char** argv) {
+    using namespace polyorb;
+    ExportOptions options;
+    std::string error;
+    if (!parseExportOptions(argc, argv, options, error)) {
+        return refuseCall("polyorb-export", error, exportUsage);
+    }
+    if (options.help) {
+        return printAnswer("polyorb-export", exportUsage);
+    }
+    if (options.version) {
+        return printAnswer("polyorb-export", std::string("polyorb-export ") + version + "\n");
+    }
+    // Memory that runs out past the atlas is named with the file it was for.
+    try {
+        return exportSphere(options);
+    } catch (const std::bad_alloc&) {
+        return refuse("cannot write " + options.outputPath + ": not enough memory");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return polyorb::runGuarded("polyorb-export", [&] { return exportSphere(argc, argv); });
+    using namespace polyorb;
+    return runGuarded("polyorb-export", [&] { return parseAndExport(argc, argv); });
 }

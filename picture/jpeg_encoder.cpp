@@ -1,0 +1,86 @@
+#include "jpeg_encoder.h"
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+namespace polyorb {
+
+namespace {
+
+constexpr int largestSide = 65500;
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+// libjpeg is C: its failures come back to encodeJpeg's setjmp rather than ending the process.
+void onError(j_common_ptr codec) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(codec->err)->jump, 1);
+}
+
+void onMessage(j_common_ptr) {}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodeJpeg(int width, int height, int channels,
+                                     const std::vector<std::uint8_t>& pixels, int quality) {
+    if (width <= 0 || height <= 0 || width > largestSide || height > largestSide ||
+        (channels != 1 && channels != 3) || quality < 1 || quality > 100) {
+        return {};
+    }
+    const std::size_t rowBytes =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    if (pixels.size() != rowBytes * static_cast<std::size_t>(height)) {
+        return {};
+    }
+    jpeg_compress_struct codec{};
+    ErrorManager errors{};
+    codec.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = onError;
+    errors.base.output_message = onMessage;
+    // jpeg_mem_dest's buffer, grown by libjpeg with malloc; freed here on both ends.
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    if (setjmp(errors.jump) != 0) {
+        jpeg_destroy_compress(&codec);
+        std::free(buffer);
+        return {};
+    }
+    jpeg_create_compress(&codec);
+    jpeg_mem_dest(&codec, &buffer, &size);
+    codec.image_width = static_cast<JDIMENSION>(width);
+    codec.image_height = static_cast<JDIMENSION>(height);
+    codec.input_components = channels;
+    codec.in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&codec);
+    jpeg_set_quality(&codec, quality, TRUE);
+    // Exact DCT and optimised Huffman tables: smaller files for the same quality, once.
+    codec.dct_method = JDCT_ISLOW;
+    codec.optimize_coding = TRUE;
+    jpeg_start_compress(&codec, TRUE);
+    while (codec.next_scanline < codec.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + codec.next_scanline * rowBytes);
+        jpeg_write_scanlines(&codec, &row, 1);
+    }
+    jpeg_finish_compress(&codec);
+    std::vector<std::uint8_t> file;
+    bool copied = true;
+    try {
+        file.assign(buffer, buffer + size);
+    } catch (...) {
+        copied = false;
+    }
+    jpeg_destroy_compress(&codec);
+    std::free(buffer);
+    if (!copied) {
+        return {};
+    }
+    return file;
+}
+
+}  // namespace polyorb
