@@ -2,6 +2,8 @@
 // swap, and the colours of 8-bit indices.
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <string>
 #include <utility>
 
 #include "bmp_internal.h"
@@ -136,6 +138,39 @@ std::vector<uint8_t> expandColourTable(const BmpImage& image) {
         rgb[3 * i + 2] = colour[2];
     }
     return rgb;
+}
+
+bool takeShownPixels(BmpImage& image, bool opaque, ShownPixels& shown, std::string& error) {
+    const size_t pixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    shown = ShownPixels();
+    const int32_t bitCount = image.bitCount;
+    if (bitCount != 8 && bitCount != 24 && bitCount != 32) {
+        error = "unsupported bits per pixel: " + std::to_string(bitCount);
+        image.clear();
+        return false;
+    }
+    bool taken = true;
+    try {
+        if (bitCount == 8 && !indicesAreGreyLevels(image)) {
+            shown = {3, expandColourTable(image)};
+        } else if (bitCount == 32 && opaque) {
+            // In place: each pixel moves to a place at or before its own.
+            for (size_t i = 0; i < pixels; ++i) {
+                std::memmove(&image.pixelsRgb[i * 3], &image.pixelsRgb[i * 4], 3);
+            }
+            image.pixelsRgb.resize(pixels * 3);
+            shown = {3, std::move(image.pixelsRgb)};
+        } else {
+            image.pixelsRgb.resize(pixels * static_cast<size_t>(bitCount / 8));
+            shown = {bitCount / 8, std::move(image.pixelsRgb)};
+        }
+    } catch (const std::bad_alloc&) {
+        shown = ShownPixels();
+        error = "Not enough memory for the image.";
+        taken = false;
+    }
+    image.clear();
+    return taken;
 }
 
 }  // namespace polyorb
