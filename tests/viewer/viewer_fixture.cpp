@@ -1,6 +1,5 @@
 #include "viewer_fixture.h"
 
-
 #include "failure_picture.h"
 #include "text_reference.h"
 
