@@ -6,14 +6,16 @@
 #include "file_kind.h"
 #include "load_picture.h"
 #include "picture_atlas.h"
+#include "polyorb/atlas_layout.h"
 #include "polyorb/bmp_image.h"
 
 namespace polyorb {
 
 namespace {
 
-constexpr int atlasWidth = 2048;
-constexpr int atlasHeight = 1024;
+// The atlas at its default size, a pixel an atlas unit.
+constexpr int atlasWidth = AtlasLayout::unitsAcross;
+constexpr int atlasHeight = AtlasLayout::unitsDown;
 
 bool bmpAtlas(const std::string& path, AtlasPixels& pixels, std::string& error) {
     BmpImage image;

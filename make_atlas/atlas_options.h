@@ -3,11 +3,13 @@
 
 #include <string>
 
+#include "polyorb/atlas_layout.h"
+
 namespace polyorb {
 
 struct AtlasOptions {
-    int width = 2048;
-    int height = 1024;
+    int width = AtlasLayout::unitsAcross;  // a pixel an atlas unit unless --size says otherwise
+    int height = AtlasLayout::unitsDown;
     std::string output;
     std::string from;   // an equirectangular picture to resample; empty draws the template
     bool help = false;  // --help or -h: print the usage, nothing else
