@@ -20,4 +20,21 @@ bool isPathValue(const char* value) {
     return value[0] != '\0' && value[0] != '-';
 }
 
+bool parseWholeNumber(const char* text, int low, int high, int& number) {
+    long value = 0;
+    const char* digit = text;
+    for (; *digit != '\0'; ++digit) {
+        // Past high already: more digits can only make it larger, and must not overflow.
+        if (*digit < '0' || *digit > '9' || value > high) {
+            return false;
+        }
+        value = value * 10 + (*digit - '0');
+    }
+    if (digit == text || value < low || value > high) {
+        return false;
+    }
+    number = static_cast<int>(value);
+    return true;
+}
+
 }  // namespace polyorb

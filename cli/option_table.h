@@ -26,6 +26,9 @@ std::string badValueReason(const char* name, const char* value, const char* acce
 // A path the user gave: not empty, and not starting with '-', so that a forgotten value is not
 // taken for a file (./-name names such a file).
 bool isPathValue(const char* value);
+
+// A whole number written in digits alone, from low to high, into number; false otherwise.
+bool parseWholeNumber(const char* text, int low, int high, int& number);
 extern const char pathAccepted[];
 
 // Applies the rule that argv[i] names, taking argv[i + 1] as its value where it has one (and

@@ -7,10 +7,16 @@ if(POLYORB_SANITIZE)
 endif()
 
 # Warnings (as errors when asked) for our own code; third-party headers come in as SYSTEM.
+# Each float operation is rounded on its own: merged vertices depend on exact bits, so no
+# contraction into fused multiply-adds and no fast math on any compiler.
 function(polyorb_target_options target)
-    target_compile_options(${target} PRIVATE
-        -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
-        $<$<BOOL:${POLYORB_WARNINGS_AS_ERRORS}>:-Werror>
-        # Each float operation is rounded on its own: merged vertices depend on exact bits.
-        -ffp-contract=off -fno-fast-math)
+    if(MSVC)
+        target_compile_options(${target} PRIVATE /W4 /permissive- /fp:precise /fp:contract-
+            $<$<BOOL:${POLYORB_WARNINGS_AS_ERRORS}>:/WX>)
+    else()
+        target_compile_options(${target} PRIVATE
+            -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+            $<$<BOOL:${POLYORB_WARNINGS_AS_ERRORS}>:-Werror>
+            -ffp-contract=off -fno-fast-math)
+    endif()
 endfunction()

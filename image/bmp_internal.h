@@ -1,4 +1,4 @@
-// Steps of BmpImage's decoding, each in its own file.
+// Steps of BmpImage's decoding shared between its files.
 #pragma once
 
 #include <cstddef>

@@ -6,19 +6,11 @@
 #include <cstring>
 #include <iterator>
 
+#include "polyorb/little_endian.h"
+
 namespace polyorb {
 
 namespace {
-
-void put16(std::vector<uint8_t>& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t value) {
-    put16(out, value & 0xFFFFu);
-    put16(out, value >> 16);
-}
 
 bool fail(std::string* failure, const char* step, const std::string& path, int error) {
     if (failure != nullptr) {
@@ -42,23 +34,23 @@ std::vector<uint8_t> encodeBmp(const BmpHeader& header, const std::vector<uint8_
     out.reserve(dataOffset + storedPixels.size());
     out.push_back('B');
     out.push_back('M');
-    put32(out, dataOffset + static_cast<uint32_t>(storedPixels.size()));
-    put32(out, 0);
-    put32(out, dataOffset);
-    put32(out, infoSize);
-    put32(out, static_cast<uint32_t>(header.width));
-    put32(out, static_cast<uint32_t>(header.height));
-    put16(out, 1);
-    put16(out, static_cast<uint16_t>(header.bitCount));
-    put32(out, header.compression);
-    put32(out, static_cast<uint32_t>(storedPixels.size()));
-    put32(out, 2835);  // 72 dots per inch
-    put32(out, 2835);
-    put32(out, static_cast<uint32_t>(header.colourTable.size() / 4));
-    put32(out, 0);
+    appendUint32(out, dataOffset + static_cast<uint32_t>(storedPixels.size()));
+    appendUint32(out, 0);
+    appendUint32(out, dataOffset);
+    appendUint32(out, infoSize);
+    appendUint32(out, static_cast<uint32_t>(header.width));
+    appendUint32(out, static_cast<uint32_t>(header.height));
+    appendUint16(out, 1);
+    appendUint16(out, static_cast<uint16_t>(header.bitCount));
+    appendUint32(out, header.compression);
+    appendUint32(out, static_cast<uint32_t>(storedPixels.size()));
+    appendUint32(out, 2835);  // 72 dots per inch
+    appendUint32(out, 2835);
+    appendUint32(out, static_cast<uint32_t>(header.colourTable.size() / 4));
+    appendUint32(out, 0);
     if (withMasks) {
         for (uint32_t mask : header.masks) {
-            put32(out, mask);
+            appendUint32(out, mask);
         }
     }
     out.insert(out.end(), header.colourTable.begin(), header.colourTable.end());

@@ -52,36 +52,24 @@ bool checkBmpHeader(std::FILE* file, int64_t fileBytes, std::string& error) {
     return true;
 }
 
+// Grey levels repeated into all three channels; colours as they are.
 bool toRgb(BmpImage& image, LoadedPicture& picture, std::string& error) {
-    const size_t pixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
-    switch (image.bitCount) {
-        case 8:
-            if (indicesAreGreyLevels(image)) {
-                picture.rgb.resize(pixels * 3);
-                for (size_t i = 0; i < pixels; ++i) {
-                    std::fill_n(&picture.rgb[i * 3], 3, image.pixels[i]);
-                }
-            } else {
-                picture.rgb = expandColourTable(image);
-            }
-            break;
-        case 24:
-            picture.rgb = std::move(image.pixelsRgb);
-            break;
-        case 32:
-            // In place: each pixel moves to a place at or before its own.
-            for (size_t i = 0; i < pixels; ++i) {
-                std::copy_n(&image.pixelsRgb[i * 4], 3, &image.pixelsRgb[i * 3]);
-            }
-            image.pixelsRgb.resize(pixels * 3);
-            picture.rgb = std::move(image.pixelsRgb);
-            break;
-        default:
-            error = "unsupported bits per pixel: " + std::to_string(image.bitCount);
-            return false;
+    const int width = image.width;
+    const int height = image.height;
+    ShownPixels shown;
+    if (!takeShownPixels(image, true, shown, error)) {
+        return false;
     }
-    picture.width = image.width;
-    picture.height = image.height;
+    if (shown.channels == 1) {
+        picture.rgb.resize(shown.bytes.size() * 3);
+        for (size_t i = 0; i < shown.bytes.size(); ++i) {
+            std::fill_n(&picture.rgb[i * 3], 3, shown.bytes[i]);
+        }
+    } else {
+        picture.rgb = std::move(shown.bytes);
+    }
+    picture.width = width;
+    picture.height = height;
     return true;
 }
 
@@ -98,9 +86,6 @@ bool decodeBmp(const std::string& path, std::FILE* file, int64_t fileBytes, Load
         return false;
     }
     try {
-        if (image.bitCount != 8) {
-            image.pixels = std::vector<uint8_t>();
-        }
         return toRgb(image, picture, error);
     } catch (const std::bad_alloc&) {
         picture = LoadedPicture();

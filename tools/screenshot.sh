@@ -75,5 +75,5 @@ for _ in $(seq 200); do
 done
 [ -n "$window" ] || { echo "the viewer window did not appear" >&2; cat "$work/viewer.log" >&2; exit 1; }
 xdotool windowfocus --sync "$window"
-"$build/tools/screenshot_grab" "$window" "$out" ${keys[@]+"${keys[@]}"}
+"$build/tests/support/screenshot_grab" "$window" "$out" ${keys[@]+"${keys[@]}"}
 echo "wrote $out"

@@ -9,14 +9,16 @@
 #include "load_picture.h"
 #include "load_texture.h"
 #include "picture_atlas.h"
+#include "polyorb/atlas_layout.h"
 
 namespace polyorb {
 
 namespace {
 
 constexpr char atlasName[] = "icosahedron_template3b.bmp";
-constexpr int atlasWidth = 2048;
-constexpr int atlasHeight = 1024;
+// The atlas at its default size, a pixel an atlas unit.
+constexpr int atlasWidth = AtlasLayout::unitsAcross;
+constexpr int atlasHeight = AtlasLayout::unitsDown;
 
 bool isThere(const std::string& path) {
     struct stat status {};

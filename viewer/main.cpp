@@ -19,17 +19,16 @@ using polyorb::setFixedGlState;
 namespace {
 
 // Answers --help, --version and wrong calls before GLUT is started; -1 means run the viewer.
-int answerWithoutWindow(const polyorb::ViewerOptions& options) {
-    switch (options.command) {
-        case polyorb::ViewerCommand::printHelp:
-            return polyorb::printAnswer("polyorb", polyorb::viewerUsage);
-        case polyorb::ViewerCommand::printVersion:
-            return polyorb::printAnswer("polyorb",
-                                        std::string("polyorb ") + polyorb::version + "\n");
-        case polyorb::ViewerCommand::usageError:
-            return polyorb::refuseCall("polyorb", options.error, polyorb::viewerUsage);
-        case polyorb::ViewerCommand::run:
-            break;
+int answerWithoutWindow(bool parsed, const polyorb::ViewerOptions& options,
+                        const std::string& error) {
+    if (!parsed) {
+        return polyorb::refuseCall("polyorb", error, polyorb::viewerUsage);
+    }
+    if (options.help) {
+        return polyorb::printAnswer("polyorb", polyorb::viewerUsage);
+    }
+    if (options.version) {
+        return polyorb::printAnswer("polyorb", std::string("polyorb ") + polyorb::version + "\n");
     }
     return -1;
 }
@@ -44,8 +43,10 @@ std::string executablePath() {
 }
 
 int runViewer(int argc, char** argv) {
-    const polyorb::ViewerOptions options = polyorb::parseViewerOptions(argc, argv);
-    const int answered = answerWithoutWindow(options);
+    polyorb::ViewerOptions options;
+    std::string error;
+    const bool parsed = polyorb::parseViewerOptions(argc, argv, options, error);
+    const int answered = answerWithoutWindow(parsed, options, error);
     if (answered >= 0) {
         return answered;
     }

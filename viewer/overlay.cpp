@@ -33,6 +33,16 @@ void drawTextLine(const char* text, int x, int y, const float colour[4], void* f
     glPopAttrib();
 }
 
+namespace {
+
+using Labels = Polyorb::Labels;
+
+std::string labelled(const char* label, const std::string& value) {
+    return std::string(label) + ": " + value;
+}
+
+}  // namespace
+
 void drawInfoOverlay() {
     static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     glPushMatrix();
@@ -46,12 +56,12 @@ void drawInfoOverlay() {
     std::ostringstream radiusText;
     radiusText << std::fixed << std::setprecision(3) << sphere.radius;
     const std::string lines[8] = {
-        "Subdivision: " + std::to_string(sphere.subdivision),
-        "Radius: " + radiusText.str(),
-        std::string("Smooth: ") + (sphere.smooth ? "true" : "false"),
-        "Triangle Count: " + std::to_string(sphere.triangleCount()),
-        "Vertex Count: " + std::to_string(sphere.vertexCount()),
-        "Index Count: " + std::to_string(sphere.indexCount()),
+        labelled(Labels::subdivision, std::to_string(sphere.subdivision)),
+        labelled(Labels::radius, radiusText.str()),
+        labelled("Smooth", sphere.smooth ? "true" : "false"),
+        labelled(Labels::triangles, std::to_string(sphere.triangleCount())),
+        labelled(Labels::vertices, std::to_string(sphere.vertexCount())),
+        labelled(Labels::indices, std::to_string(sphere.indexCount())),
         "Press SPACE key to change subdivision level",
         "Press S key to change smooth shading",
     };

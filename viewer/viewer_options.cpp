@@ -32,16 +32,7 @@ bool applyFrom(const char* value, ViewerOptions& options) {
 }
 
 bool applyLevel(const char* value, ViewerOptions& options) {
-    int level = 0;
-    const char* digit = value;
-    for (; *digit != '\0'; ++digit) {
-        if (*digit < '0' || *digit > '9' || level > 20) {
-            return false;
-        }
-        level = level * 10 + (*digit - '0');
-    }
-    options.level = level;
-    return digit != value && level >= 1 && level <= 20;
+    return parseWholeNumber(value, 1, 20, options.level);
 }
 
 bool applySmooth(const char*, ViewerOptions& options) {
@@ -50,12 +41,12 @@ bool applySmooth(const char*, ViewerOptions& options) {
 }
 
 bool applyHelp(const char*, ViewerOptions& options) {
-    options.command = ViewerCommand::printHelp;
+    options.help = true;
     return true;
 }
 
 bool applyVersion(const char*, ViewerOptions& options) {
-    options.command = ViewerCommand::printVersion;
+    options.version = true;
     return true;
 }
 
@@ -73,36 +64,26 @@ bool isGlutOptionWithValue(const char* argument) {
     return std::strcmp(argument, "-display") == 0 || std::strcmp(argument, "-geometry") == 0;
 }
 
-ViewerOptions usageError(const std::string& error) {
-    ViewerOptions options;
-    options.command = ViewerCommand::usageError;
-    options.error = error;
-    return options;
-}
-
 }  // namespace
 
-ViewerOptions parseViewerOptions(int argc, const char* const* argv) {
-    ViewerOptions options;
-    for (int i = 1; i < argc; ++i) {
+bool parseViewerOptions(int argc, const char* const* argv, ViewerOptions& options,
+                        std::string& error) {
+    for (int i = 1; i < argc && !options.help && !options.version; ++i) {
         const char* argument = argv[i];
         if (std::strncmp(argument, "--", 2) != 0 && std::strcmp(argument, "-h") != 0) {
             i += isGlutOptionWithValue(argument) ? 1 : 0;
             continue;
         }
-        std::string error;
         if (!applyOptionRule(rules, argc, argv, i, options, error)) {
-            return usageError(error);
-        }
-        if (options.command != ViewerCommand::run) {
-            return options;
+            return false;
         }
     }
-    if (!options.atlas.empty() && !options.from.empty()) {
-        return usageError("--atlas " + options.atlas + " and --from " + options.from +
-                          " both give the atlas; give one of them");
+    if (!options.help && !options.version && !options.atlas.empty() && !options.from.empty()) {
+        error = "--atlas " + options.atlas + " and --from " + options.from +
+                " both give the atlas; give one of them";
+        return false;
     }
-    return options;
+    return true;
 }
 
 }  // namespace polyorb

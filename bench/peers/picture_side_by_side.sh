@@ -3,7 +3,7 @@
 # rounds alternate between the two, and each figure is the median of the rounds (wall time and
 # peak resident memory, from GNU time).
 #
-#   bench/peers/picture_side_by_side.sh build/tools/atlas/make_atlas [--rounds N] [--core C]
+#   bench/peers/picture_side_by_side.sh build/make_atlas/make_atlas [--rounds N] [--core C]
 #
 # The pictures are the Earth of Debian's xplanet-images upscaled by Pillow into a temp folder:
 # a 21600x10800 JPEG (the size of NASA's Blue Marble), the same as PNG, and a 4096x2048 JPEG.

@@ -16,6 +16,8 @@
 #define STBI_ONLY_BMP
 #include <stb/stb_image.h>
 
+#include "scratch_folder.h"
+
 using polyorb::Rgb;
 
 std::ostream& polyorb::operator<<(std::ostream& out, const Rgb& colour) {
@@ -33,7 +35,7 @@ Rgb Picture::at(double x, double y) const {
 }
 
 std::string scratchPath(const std::string& name) {
-    return testing::TempDir() + "atlas_test_" + std::to_string(getpid()) + "_" + name;
+    return polyorbtest::processScratch().file(name);
 }
 
 bool fileExists(const std::string& path) {

@@ -16,6 +16,8 @@
 #define STBI_ONLY_JPEG
 #include <stb/stb_image.h>
 
+#include "scratch_folder.h"
+
 extern char** environ;
 
 namespace exporttest {
@@ -23,17 +25,8 @@ namespace exporttest {
 namespace {
 
 std::string scratchRoot() {
-    return testing::TempDir() + "export_test_" + std::to_string(getpid()) + "/";
+    return polyorbtest::processScratch().path() + "/";
 }
-
-// Every test runs in a process of its own, so each leaves a folder of exports: it goes when the
-// process ends.
-struct ScratchRemoval {
-    ~ScratchRemoval() {
-        std::error_code ignored;
-        std::filesystem::remove_all(scratchRoot(), ignored);
-    }
-} scratchRemoval;
 
 }  // namespace
 

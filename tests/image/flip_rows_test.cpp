@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <numeric>
 #include <vector>
 
@@ -60,9 +61,14 @@ TEST(FlipRows, OddHeightKeepsTheMiddleRow) {
     EXPECT_EQ(data, (std::vector<uint8_t>{5, 6, 3, 4, 1, 2}));
 }
 
-TEST(FlipRows, NullDataIsLeftAlone) {
-    flipRows(nullptr, 4, 4, 3);  // must return without touching memory
-    SUCCEED();
+// Absent data is a call to return from, not memory to touch: the child must get to its exit.
+TEST(FlipRowsDeathTest, NullDataReturnsWithoutTouchingMemory) {
+    EXPECT_EXIT(
+        {
+            flipRows(nullptr, 4, 4, 3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -215,11 +215,6 @@ TEST(ShortHeader, MissingMaskWordsReadAsZero) {
     EXPECT_EQ(image.errorText, offset);
 }
 
-TEST(BmpImage, StartsEmpty) {
-    const BmpImage image;
-    expectEmpty(image, "No error.");
-}
-
 TEST(BmpImage, NullDataIsAnEmptyFile) {
     BmpImage image;
     EXPECT_FALSE(image.decode(nullptr, 0));

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+
+#include "scratch_folder.h"
 
 class InScratchDirectory : public ::testing::Test {
   protected:
@@ -14,5 +17,6 @@ class InScratchDirectory : public ::testing::Test {
     std::filesystem::path directory;
 
   private:
+    std::unique_ptr<polyorbtest::ScratchFolder> folder;
     std::filesystem::path previous;
 };

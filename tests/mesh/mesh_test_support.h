@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "polyorb/atlas_layout.h"
 #include "polyorb/polyorb.h"
 
 namespace meshtest {
@@ -22,10 +23,10 @@ Vec2 texCoordAt(const Polyorb& mesh, uint32_t vertex);
 
 // Atlas units (s x 2048, t x 1024) to the stored fractions; exact for the atlas corners.
 inline float atlasS(float units) {
-    return units / 2048.0f;
+    return units / static_cast<float>(polyorb::AtlasLayout::unitsAcross);
 }
 inline float atlasT(float units) {
-    return units / 1024.0f;
+    return units / static_cast<float>(polyorb::AtlasLayout::unitsDown);
 }
 
 // The vertex sharedByTexCoord names for texCoord, if any.

@@ -1,41 +1,15 @@
 // The statistics block, byte for byte, and the flush after it.
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <sstream>
 #include <string>
 
+#include "cout_capture.h"
 #include "mesh_test_support.h"
 #include "polyorb/polyorb.h"
 
 namespace {
 
-// Remembers how much text had arrived when the stream was last flushed.
-class RecordingBuffer : public std::stringbuf {
-  public:
-    size_t flushedLength = 0;
-    int flushes = 0;
-
-  protected:
-    int sync() override {
-        flushedLength = str().size();
-        ++flushes;
-        return 0;
-    }
-};
-
-class CoutCapture {
-  public:
-    CoutCapture() : previous(std::cout.rdbuf(&buffer)) {}
-    ~CoutCapture() { std::cout.rdbuf(previous); }
-    CoutCapture(const CoutCapture&) = delete;
-    CoutCapture& operator=(const CoutCapture&) = delete;
-
-    RecordingBuffer buffer;
-
-  private:
-    std::streambuf* previous;
-};
+using polyorbtest::CoutCapture;
 
 struct StatsCase {
     const char* name;
@@ -95,9 +69,9 @@ TEST_P(PrintStats, WritesTheNineLinesAndFlushesAfterTheLast) {
     const Polyorb mesh(c.radius, c.level, c.smooth);
     CoutCapture capture;
     mesh.printStats();
-    EXPECT_EQ(capture.buffer.str(), c.text);
-    EXPECT_GE(capture.buffer.flushes, 1);
-    EXPECT_EQ(capture.buffer.flushedLength, capture.buffer.str().size());
+    EXPECT_EQ(capture.text(), c.text);
+    EXPECT_GE(capture.flushes(), 1);
+    EXPECT_EQ(capture.flushedLength(), capture.text().size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PrintStats, ::testing::ValuesIn(statsCases),

@@ -22,21 +22,6 @@ using polyorb::BmpHeader;
 using polyorb::encodeBmp;
 using polyorb::writeFile;
 
-TempFolder::TempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "polyorb-texture-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) {
-        path_ = pattern;
-    }
-}
-
-TempFolder::~TempFolder() {
-    if (!path_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-}
-
 namespace {
 
 std::vector<uint8_t> readBytes(const std::string& path) {

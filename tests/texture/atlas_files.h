@@ -6,20 +6,14 @@
 #include <string>
 #include <vector>
 
-// A new empty folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
+#include "scratch_folder.h"
+
+// A folder for one viewer run, removed with everything in it.
+class TempFolder : public polyorbtest::ScratchFolder {
   public:
-    TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder();
-
-    const std::string& path() const { return path_; }
+    TempFolder() : ScratchFolder("polyorb-texture-test") {}
     // Where the viewer looks for its atlas when started in this folder.
-    std::string atlasPath() const { return path_ + "/icosahedron_template3b.bmp"; }
-
-  private:
-    std::string path_;
+    std::string atlasPath() const { return file("icosahedron_template3b.bmp"); }
 };
 
 // A picture as stb_image decodes it, a decoder independent of the viewer's: rows top first,

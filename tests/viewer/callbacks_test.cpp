@@ -10,6 +10,7 @@
 
 #include "app_state.h"
 #include "callbacks.h"
+#include "cout_capture.h"
 #include "fixed_gl_state.h"
 #include "glut_window.h"
 #include "overlay.h"
@@ -70,10 +71,9 @@ class Callbacks : public ::testing::Test {
         requestedSmooth = false;
         sphere.setSmooth(false);
         sphere.setSubdivision(3);
-        ::testing::internal::CaptureStdout();
+        const polyorbtest::CoutCapture quiet;  // the start-up resize lines are not the test's
         initAppState();
         onReshape(500, 500);
-        ::testing::internal::GetCapturedStdout();
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_CULL_FACE);
@@ -303,9 +303,12 @@ using Reshape = Callbacks;
 TEST_F(Reshape, ViewportAndPerspectiveFollowTheWindow) {
     glMatrixMode(GL_MODELVIEW);
     glTranslatef(1, 2, 3);  // the display relies on finding the identity after a reshape
-    ::testing::internal::CaptureStdout();
-    onReshape(800, 600);
-    const std::string printed = ::testing::internal::GetCapturedStdout();
+    std::string printed;
+    {
+        const polyorbtest::CoutCapture capture;
+        onReshape(800, 600);
+        printed = capture.text();
+    }
     EXPECT_EQ(windowWidth, 800);
     EXPECT_EQ(windowHeight, 600);
     std::array<GLint, 4> viewport{};
@@ -331,9 +334,11 @@ TEST_F(Reshape, ViewportAndPerspectiveFollowTheWindow) {
 }
 
 TEST_F(Reshape, ZeroHeightStillGivesAFiniteProjection) {
-    ::testing::internal::CaptureStdout();
-    onReshape(800, 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("window resized: 800 x 0\n", 0), 0u);
+    {
+        const polyorbtest::CoutCapture capture;
+        onReshape(800, 0);
+        EXPECT_EQ(capture.text().rfind("window resized: 800 x 0\n", 0), 0u);
+    }
     EXPECT_EQ(windowHeight, 0);
     for (const GLfloat value : currentMatrix(GL_PROJECTION_MATRIX)) {
         EXPECT_TRUE(std::isfinite(value));

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "cout_capture.h"
 #include "polyorb/polyorb.h"
+#include "scratch_folder.h"
 #include "viewer_app.h"
 #include "x_server.h"
 
@@ -21,24 +23,12 @@ namespace {
 // The statistics block the mesh prints for a level and style, as the viewer's first lines.
 std::string statisticsOf(int level, bool smooth) {
     const Polyorb mesh(1.0f, level, smooth);
-    testing::internal::CaptureStdout();
+    const polyorbtest::CoutCapture capture;
     mesh.printStats();
-    return testing::internal::GetCapturedStdout();
+    return capture.text();
 }
 
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        char folder[] = "/tmp/polyorb-options-test-XXXXXX";
-        path = mkdtemp(folder) != nullptr ? folder : "";
-    }
-    ~ScratchFolder() {
-        if (!path.empty()) {
-            std::filesystem::remove_all(path);
-        }
-    }
-    std::string path;
-};
+using polyorbtest::ScratchFolder;
 
 // A call that is answered without a window: the process ends by itself.
 struct AnswerCase {
@@ -266,11 +256,11 @@ TEST_P(ViewerWindow, OpensWithTheChosenMesh) {
     gui::XServer* server = gui::sharedXServer(false);
     ASSERT_NE(server, nullptr);
     ScratchFolder folder;
-    ASSERT_FALSE(folder.path.empty());
+    ASSERT_FALSE(folder.path().empty());
     std::vector<std::string> command = {POLYORB_PATH};
     command.insert(command.end(), c.arguments.begin(), c.arguments.end());
     gui::ViewerApp viewer(*server);
-    ASSERT_TRUE(viewer.start(command, folder.path, POLYORB_PATH));
+    ASSERT_TRUE(viewer.start(command, folder.path(), POLYORB_PATH));
     ASSERT_TRUE(viewer.waitForOutputLines(11));
     ASSERT_TRUE(viewer.pressKey("Escape"));
     ASSERT_TRUE(viewer.process().waitForExit());
@@ -322,7 +312,7 @@ class ViewerScriptArguments : public testing::TestWithParam<ScriptCase> {};
 TEST_P(ViewerScriptArguments, RelativeAtlasPathIsTakenFromTheCaller) {
     const ScriptCase& c = GetParam();
     ScratchFolder folder;
-    ASSERT_FALSE(folder.path.empty());
+    ASSERT_FALSE(folder.path().empty());
     std::vector<std::string> command = {
         "bash", "-c",
         "set -euo pipefail; source \"$0\"; absolute_viewer_args \"$@\"; "
@@ -330,11 +320,11 @@ TEST_P(ViewerScriptArguments, RelativeAtlasPathIsTakenFromTheCaller) {
         PROJECT_ROOT "/tools/viewer-args.sh"};
     command.insert(command.end(), c.arguments.begin(), c.arguments.end());
     gui::ChildProcess process;
-    ASSERT_TRUE(process.start(command, folder.path, true));
+    ASSERT_TRUE(process.start(command, folder.path(), true));
     ASSERT_TRUE(process.waitForExit());
     ASSERT_EQ(process.exitCode(), 0) << process.errorOutput();
     std::string expected;
-    const std::string here = std::filesystem::canonical(folder.path).string() + "/";
+    const std::string here = std::filesystem::canonical(folder.path()).string() + "/";
     for (const std::string& word : c.expected) {
         expected += (word.rfind("HERE/", 0) == 0 ? here + word.substr(5) : word) + "\n";
     }
@@ -365,9 +355,9 @@ INSTANTIATE_TEST_SUITE_P(
 // once, saying so and passing on what the viewer said.
 TEST(ScreenshotScript, ViewerThatEndsAtOnceIsReportedWithItsOwnWords) {
     ScratchFolder folder;
-    ASSERT_FALSE(folder.path.empty());
+    ASSERT_FALSE(folder.path().empty());
     const std::string build = std::filesystem::path(BUILT_POLYORB_PATH).parent_path().parent_path();
-    const std::string picture = folder.path + "/never.png";
+    const std::string picture = folder.path() + "/never.png";
     gui::ChildProcess process;
     ASSERT_TRUE(process.start(
         {PROJECT_ROOT "/tools/screenshot.sh", build, picture, "--", "--level", "99"}, "", true));
@@ -400,12 +390,12 @@ class ScriptHelp : public testing::TestWithParam<ScriptHelpCase> {};
 TEST_P(ScriptHelp, PrintsAShortUsageAndDoesNothing) {
     const ScriptHelpCase& c = GetParam();
     ScratchFolder folder;
-    ASSERT_FALSE(folder.path.empty());
-    const std::string build = folder.path + "/build";
+    ASSERT_FALSE(folder.path().empty());
+    const std::string build = folder.path() + "/build";
     gui::ChildProcess process;
     ASSERT_TRUE(process.start({"env", "POLYORB_BUILD_DIR=" + build,
                                std::string(PROJECT_ROOT "/tools/") + c.script, c.option},
-                              folder.path, true));
+                              folder.path(), true));
     ASSERT_TRUE(process.waitForExit());
     EXPECT_EQ(process.exitCode(), 0) << process.errorOutput();
     EXPECT_EQ(process.errorOutput(), "");

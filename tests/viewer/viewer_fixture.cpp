@@ -1,10 +1,5 @@
 #include "viewer_fixture.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-
 #include "failure_picture.h"
 #include "text_reference.h"
 
@@ -13,9 +8,9 @@ using polyorb::Picture;
 void ViewerTest::SetUp() {
     gui::XServer* server = gui::sharedXServer(withWindowManager_);
     ASSERT_NE(server, nullptr) << "no X server for this test";
-    char folder[] = "/tmp/polyorb-viewer-test-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    workingDirectory_ = folder;
+    folder_ = std::make_unique<polyorbtest::ScratchFolder>("polyorb-viewer-test");
+    ASSERT_FALSE(folder_->path().empty());
+    workingDirectory_ = folder_->path();
     viewer_ = std::make_unique<gui::ViewerApp>(*server);
     ASSERT_TRUE(viewer_->start(POLYORB_PATH, workingDirectory_));
     ASSERT_TRUE(viewer_->capture(current));
@@ -26,9 +21,7 @@ void ViewerTest::TearDown() {
         gui::keepPictureOnFailure(viewer_->lastPicture(), FAILURE_PICTURE_DIR);
         viewer_->process().stop();
     }
-    if (!workingDirectory_.empty()) {
-        std::filesystem::remove_all(workingDirectory_);
-    }
+    folder_.reset();
 }
 
 Picture ViewerTest::pictureAfterKey(const std::string& keyName) {

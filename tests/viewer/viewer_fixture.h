@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "scratch_folder.h"
 #include "viewer_app.h"
 #include "x_server.h"
 
@@ -32,6 +33,7 @@ class ViewerTest : public ::testing::Test {
 
   private:
     bool withWindowManager_;
+    std::unique_ptr<polyorbtest::ScratchFolder> folder_;
     std::string workingDirectory_;
     std::unique_ptr<gui::ViewerApp> viewer_;
 };

@@ -103,6 +103,19 @@ bool indicesAreGreyLevels(const BmpImage& image);
 // the colour table, an index beyond the table black.
 std::vector<uint8_t> expandColourTable(const BmpImage& image);
 
+// A picture as the viewer shows it, red first, rows packed, top row first.
+struct ShownPixels {
+    int channels = 0;  // 1: grey levels; 3: red, green, blue; 4: the same and a fourth byte
+    std::vector<uint8_t> bytes;
+};
+
+// Takes the picture out of image as the viewer shows it: 8-bit indices as grey levels when
+// indicesAreGreyLevels, otherwise their table's colours; 24 bits as they are; 32 bits with their
+// fourth byte, or without it when opaque (the sphere is drawn opaque). False at any other depth,
+// "unsupported bits per pixel: N", or "Not enough memory for the image." when the colours of an
+// 8-bit picture do not fit; image is empty afterwards either way.
+bool takeShownPixels(BmpImage& image, bool opaque, ShownPixels& shown, std::string& error);
+
 }  // namespace polyorb
 
 // Reverses the order of height rows of width * bytesPerPixel bytes in place, the middle row of an

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "polyorb/atlas_layout.h"
 #include "polyorb/tex_coord_map.h"
 
 class Polyorb {
@@ -29,11 +30,11 @@ class Polyorb {
     using TexCoordKey = polyorb::TexCoordMap::key_type;
 
     // Half the width of one atlas triangle and the height of one atlas row, as image fractions.
-    static constexpr float atlasHalfWidth = 186.0f / 2048.0f;
-    static constexpr float atlasRowHeight = 322.0f / 1024.0f;
+    static constexpr float atlasHalfWidth = polyorb::AtlasLayout::s(1);
+    static constexpr float atlasRowHeight = polyorb::AtlasLayout::t(1);
     // The four atlas rows: north-pole apexes, upper ring, lower ring, south-pole apexes.
-    static constexpr float atlasRows[4] = {0.0f, atlasRowHeight, 644.0f / 1024.0f,
-                                           966.0f / 1024.0f};
+    static constexpr float atlasRows[4] = {polyorb::AtlasLayout::t(0), atlasRowHeight,
+                                           polyorb::AtlasLayout::t(2), polyorb::AtlasLayout::t(3)};
     // Cuts of the atlas net as (sA, tA, sB, tB); vertices on them never enter the map.
     static const float seamSegments[20][4];
     // Bound on |segment length x distance from the segment's line| that counts as on a cut.
@@ -58,6 +59,16 @@ class Polyorb {
     void setSubdivision(int level);
     // Rebuilds in the other style when value differs from smooth; otherwise does nothing.
     void setSmooth(bool value);
+    // The names of the mesh's figures in the statistics block and the viewer's overlay.
+    struct Labels {
+        static constexpr const char* radius = "Radius";
+        static constexpr const char* subdivision = "Subdivision";
+        static constexpr const char* triangles = "Triangle Count";
+        static constexpr const char* indices = "Index Count";
+        static constexpr const char* vertices = "Vertex Count";
+        static constexpr const char* normals = "Normal Count";
+        static constexpr const char* texCoords = "TexCoord Count";
+    };
     // Writes the nine-line statistics block to standard output and flushes it.
     void printStats() const;
     // Draws triangleIndices from the interleaved arrays; needs a current OpenGL context.

@@ -12,7 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 
-const [build, source, modules] = process.argv.slice(2);
+const [build, source, modules, exporter, makeAtlas] = process.argv.slice(2);
 const { chromium } = createRequire(path.join(modules, 'noop.js'))('playwright-core');
 const here = path.join(source, 'tests', 'export', 'browser');
 
@@ -175,11 +175,10 @@ const fixed = (values) => values.map((value) => value.toFixed(2)).join(' / ');
 
 async function main() {
     const work = fs.mkdtempSync(path.join(os.tmpdir(), 'polyorb-browser-'));
-    const exporter = path.join(build, 'tools', 'export', 'polyorb-export');
     const mesh = ['--level', '8', '--smooth'];
     run(path.join(source, 'tools', 'screenshot.sh'), [build, path.join(work, 'viewer.png'), '--', ...mesh]);
     writePolarPicture(path.join(work, 'polar_picture.bmp'), 720, 360);
-    run(path.join(build, 'tools', 'atlas', 'make_atlas'),
+    run(makeAtlas,
         ['--from', path.join(work, 'polar_picture.bmp'), '--size', '1024x512', path.join(work, 'polar_atlas.bmp')]);
     for (const extension of ['glb', 'gltf']) {
         run(exporter, [...mesh, '-o', path.join(work, `sphere.${extension}`)]);

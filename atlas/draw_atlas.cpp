@@ -7,6 +7,7 @@
 #include "atlas_net.h"
 #include "atlas_palette.h"
 #include "digit_font.h"
+#include "polyorb/atlas_layout.h"
 
 namespace polyorb {
 
@@ -78,7 +79,8 @@ class AtlasPainter {
     AtlasPainter(int width, int height)
         : width_(width),
           height_(height),
-          scale_(std::min(width / 2048.0, height / 1024.0)),
+          scale_(std::min(width / double{AtlasLayout::unitsAcross},
+                          height / double{AtlasLayout::unitsDown})),
           faces_(netFaces(width, height)),
           rgb_(static_cast<size_t>(width) * static_cast<size_t>(height) * 3) {}
 

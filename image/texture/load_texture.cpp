@@ -4,7 +4,6 @@
 #include <GL/glu.h>
 
 #include <cstdint>
-#include <new>
 #include <vector>
 
 #include "polyorb/bmp_image.h"
@@ -16,21 +15,15 @@ struct PixelFormat {
     GLint components;
 };
 
-// At 8 bits the index bytes load as grey levels; a picture whose colour table is not the grey
-// ramp is expanded to RGB first.
-bool pixelFormatFor(int32_t bitCount, PixelFormat& out) {
-    switch (bitCount) {
-        case 8:
-            out = {GL_LUMINANCE, 1};
-            return true;
-        case 24:
-            out = {GL_RGB, 3};
-            return true;
-        case 32:
-            out = {GL_RGBA, 4};
-            return true;
+// Grey levels, colours, or colours with a fourth byte, as the picture is shown.
+PixelFormat pixelFormatFor(int channels) {
+    switch (channels) {
+        case 1:
+            return {GL_LUMINANCE, 1};
+        case 3:
+            return {GL_RGB, 3};
         default:
-            return false;
+            return {GL_RGBA, 4};
     }
 }
 
@@ -71,24 +64,14 @@ unsigned int loadTexture(std::string* failure, const std::string& path) {
     if (!image.read(path)) {
         return fail(failure, image.errorText);
     }
-    PixelFormat pixelFormat{};
-    if (!pixelFormatFor(image.bitCount, pixelFormat)) {
-        return fail(failure, "unsupported bits per pixel: " + std::to_string(image.bitCount));
+    const int32_t width = image.width;
+    const int32_t height = image.height;
+    polyorb::ShownPixels shown;
+    std::string error;
+    if (!polyorb::takeShownPixels(image, false, shown, error)) {
+        return fail(failure, error);
     }
-    // Indices through a colour table that is not the grey ramp: its colours, not the indices.
-    std::vector<uint8_t> expanded;
-    if (image.bitCount == 8 && !polyorb::indicesAreGreyLevels(image)) {
-        // Three bytes a pixel beside the reader's two buffers: a picture that was read may still
-        // not fit this way, and that is no texture like any other failed load.
-        try {
-            expanded = polyorb::expandColourTable(image);
-        } catch (const std::bad_alloc&) {
-            return fail(failure, "Not enough memory for the image.");
-        }
-        pixelFormat = {GL_RGB, 3};
-    }
-    const uint8_t* texels = expanded.empty() ? image.pixelsRgb.data() : expanded.data();
-    return makeTexture(pixelFormat, image.width, image.height, texels);
+    return makeTexture(pixelFormatFor(shown.channels), width, height, shown.bytes.data());
 }
 
 unsigned int loadRgbTexture(int width, int height, const uint8_t* rgb) {

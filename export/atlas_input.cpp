@@ -1,19 +1,21 @@
 #include "atlas_input.h"
 
-#include <cstddef>
+#include <utility>
 
 #include "draw_atlas.h"
 #include "file_kind.h"
 #include "load_picture.h"
 #include "picture_atlas.h"
+#include "polyorb/atlas_layout.h"
 #include "polyorb/bmp_image.h"
 
 namespace polyorb {
 
 namespace {
 
-constexpr int atlasWidth = 2048;
-constexpr int atlasHeight = 1024;
+// The atlas at its default size, a pixel an atlas unit.
+constexpr int atlasWidth = AtlasLayout::unitsAcross;
+constexpr int atlasHeight = AtlasLayout::unitsDown;
 
 bool bmpAtlas(const std::string& path, AtlasPixels& pixels, std::string& error) {
     BmpImage image;
@@ -21,33 +23,14 @@ bool bmpAtlas(const std::string& path, AtlasPixels& pixels, std::string& error) 
         error = image.errorText;
         return false;
     }
-    const std::size_t pixelCount =
-        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-    const int bytesPerPixel = image.bitCount / 8;
-    if ((image.bitCount != 8 && image.bitCount != 24 && image.bitCount != 32) ||
-        image.pixelsRgb.size() < pixelCount * static_cast<std::size_t>(bytesPerPixel)) {
-        error = "Unsupported bits per pixel for an atlas.";
-        return false;
-    }
     pixels.width = image.width;
     pixels.height = image.height;
-    // Indices through a colour table that is not the grey ramp show its colours, as in the viewer.
-    if (image.bitCount == 8 && !indicesAreGreyLevels(image)) {
-        pixels.channels = 3;
-        pixels.bytes = expandColourTable(image);
-        return true;
+    ShownPixels shown;
+    if (!takeShownPixels(image, true, shown, error)) {
+        return false;
     }
-    pixels.channels = bytesPerPixel == 1 ? 1 : 3;
-    if (bytesPerPixel == pixels.channels) {
-        pixels.bytes = std::move(image.pixelsRgb);
-        pixels.bytes.resize(pixelCount * static_cast<std::size_t>(pixels.channels));
-        return true;
-    }
-    pixels.bytes.reserve(pixelCount * 3);
-    for (std::size_t i = 0; i < pixelCount; ++i) {
-        const std::uint8_t* pixel = &image.pixelsRgb[i * 4];
-        pixels.bytes.insert(pixels.bytes.end(), pixel, pixel + 3);
-    }
+    pixels.channels = shown.channels;
+    pixels.bytes = std::move(shown.bytes);
     return true;
 }
 

@@ -48,12 +48,12 @@ bool applyFrom(const char* path, AtlasOptions& options) {
 }
 
 bool applyHelp(const char*, AtlasOptions& options) {
-    options.command = AtlasCommand::printHelp;
+    options.help = true;
     return true;
 }
 
 bool applyVersion(const char*, AtlasOptions& options) {
-    options.command = AtlasCommand::printVersion;
+    options.version = true;
     return true;
 }
 
@@ -64,39 +64,34 @@ const OptionRule<AtlasOptions> rules[] = {
     {"--version", nullptr, nullptr, applyVersion},
 };
 
-AtlasOptions usageError(const std::string& error) {
-    AtlasOptions options;
-    options.command = AtlasCommand::usageError;
-    options.error = error;
-    return options;
-}
-
 }  // namespace
 
-AtlasOptions parseAtlasOptions(int argc, const char* const* argv) {
-    AtlasOptions options;
-    for (int i = 1; i < argc; ++i) {
+bool parseAtlasOptions(int argc, const char* const* argv, AtlasOptions& options,
+                       std::string& error) {
+    for (int i = 1; i < argc && !options.help && !options.version; ++i) {
         const char* argument = argv[i];
         if (argument[0] != '-') {
             if (argument[0] == '\0') {
-                return usageError("an empty OUTPUT.bmp; it takes a file name");
+                error = "an empty OUTPUT.bmp; it takes a file name";
+                return false;
             }
             if (!options.output.empty()) {
-                return usageError("a second OUTPUT.bmp \"" + std::string(argument) + "\" after \"" +
-                                  options.output + "\"; it takes one");
+                error = "a second OUTPUT.bmp \"" + std::string(argument) + "\" after \"" +
+                        options.output + "\"; it takes one";
+                return false;
             }
             options.output = argument;
             continue;
         }
-        std::string error;
         if (!applyOptionRule(rules, argc, argv, i, options, error)) {
-            return usageError(error);
-        }
-        if (options.command != AtlasCommand::draw) {
-            return options;
+            return false;
         }
     }
-    return options.output.empty() ? usageError("no OUTPUT.bmp; give the file to write") : options;
+    if (!options.help && !options.version && options.output.empty()) {
+        error = "no OUTPUT.bmp; give the file to write";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace polyorb

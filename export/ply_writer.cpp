@@ -6,7 +6,7 @@
 // readers put the texture origin at the bottom left and the mesh at the top left, so the second
 // number is 1 - t, as in OBJ.
 #include "export_writers.h"
-#include "little_endian.h"
+#include "polyorb/little_endian.h"
 
 namespace polyorb {
 

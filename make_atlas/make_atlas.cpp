@@ -56,17 +56,17 @@ using polyorb::encodeBmp24;
 using polyorb::writeOutputFile;
 
 int drawAndWrite(int argc, char** argv) {
-    const polyorb::AtlasOptions options = polyorb::parseAtlasOptions(argc, argv);
-    switch (options.command) {
-        case polyorb::AtlasCommand::printHelp:
-            return polyorb::printAnswer("make_atlas", polyorb::atlasUsage);
-        case polyorb::AtlasCommand::printVersion:
-            return polyorb::printAnswer("make_atlas",
-                                        std::string("make_atlas ") + polyorb::version + "\n");
-        case polyorb::AtlasCommand::usageError:
-            return polyorb::refuseCall("make_atlas", options.error, polyorb::atlasUsage);
-        case polyorb::AtlasCommand::draw:
-            break;
+    polyorb::AtlasOptions options;
+    std::string error;
+    if (!polyorb::parseAtlasOptions(argc, argv, options, error)) {
+        return polyorb::refuseCall("make_atlas", error, polyorb::atlasUsage);
+    }
+    if (options.help) {
+        return polyorb::printAnswer("make_atlas", polyorb::atlasUsage);
+    }
+    if (options.version) {
+        return polyorb::printAnswer("make_atlas",
+                                    std::string("make_atlas ") + polyorb::version + "\n");
     }
     if (!mayReplace(options.output)) {
         std::fprintf(stderr,

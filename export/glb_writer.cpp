@@ -1,7 +1,7 @@
 // glTF 2.0 binary: a 12-byte header, the JSON chunk padded with spaces, the binary chunk padded
 // with zeros, each chunk a multiple of 4 bytes.
 #include "gltf_document.h"
-#include "little_endian.h"
+#include "polyorb/little_endian.h"
 
 namespace polyorb {
 

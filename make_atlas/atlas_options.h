@@ -3,17 +3,17 @@
 
 #include <string>
 
+#include "polyorb/atlas_layout.h"
+
 namespace polyorb {
 
-enum class AtlasCommand { draw, printHelp, printVersion, usageError };
-
 struct AtlasOptions {
-    AtlasCommand command = AtlasCommand::draw;
-    int width = 2048;
-    int height = 1024;
+    int width = AtlasLayout::unitsAcross;  // a pixel an atlas unit unless --size says otherwise
+    int height = AtlasLayout::unitsDown;
     std::string output;
     std::string from;   // an equirectangular picture to resample; empty draws the template
-    std::string error;  // why the call is a usageError
+    bool help = false;  // --help or -h: print the usage, nothing else
+    bool version = false;
 };
 
 // The usage text that --help prints on standard output; its first line follows a refusal on
@@ -23,6 +23,7 @@ extern const char atlasUsage[];
 // Reads argv[1..argc-1]: options in any order and exactly one output path. --help and --version
 // end the reading at once; anything unknown, a missing or bad value, or a missing or second path
 // makes the command usageError with the reason in error.
-AtlasOptions parseAtlasOptions(int argc, const char* const* argv);
+bool parseAtlasOptions(int argc, const char* const* argv, AtlasOptions& options,
+                       std::string& error);
 
 }  // namespace polyorb

@@ -34,17 +34,6 @@ namespace {
 
 constexpr float maxRadius = 1e6f;
 
-bool parseWholeNumber(const char* text, long low, long high, int& number) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < low || value > high) {
-        return false;
-    }
-    number = static_cast<int>(value);
-    return true;
-}
-
 bool applyLevel(const char* text, ExportOptions& options) {
     return parseWholeNumber(text, 1, 20, options.level);
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "little_endian.h"
+#include "polyorb/little_endian.h"
 
 namespace polyorb {
 

@@ -1,0 +1,39 @@
+# Every third-party library, found once and used through one imported target each: OpenGL::GL,
+# OpenGL::GLU, OpenGL::GLX, GLUT::GLUT and X11::X11 for the viewer; Threads::Threads, PNG::PNG and
+# JPEG::JPEG for the pictures; nlohmann_json::nlohmann_json for polyorb-export; GTest::gtest,
+# benchmark::benchmark and Stb::image (stb_image, a second decoder to check ours against) for the
+# tests and benchmarks.
+if(POLYORB_WITH_GL)
+    find_package(OpenGL REQUIRED)
+    find_package(GLUT REQUIRED)
+    find_package(X11 REQUIRED)
+endif()
+find_package(Threads REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+
+# Inside another project's build a missing JSON library leaves polyorb-export out rather than
+# failing.
+find_package(nlohmann_json 3 QUIET)
+if(NOT nlohmann_json_FOUND)
+    if(polyorbIsTopLevel)
+        message(FATAL_ERROR "nlohmann_json not found: install nlohmann-json3-dev (tools/install-deps.sh)")
+    endif()
+    message(STATUS "polyorb-export left out: nlohmann_json not found")
+endif()
+
+if(POLYORB_TESTS OR POLYORB_BENCH)
+    find_path(POLYORB_STB_INCLUDE_DIR stb/stb_image.h)
+    if(NOT POLYORB_STB_INCLUDE_DIR)
+        message(FATAL_ERROR "stb/stb_image.h not found: install libstb-dev (tools/install-deps.sh test)")
+    endif()
+    add_library(Stb::image INTERFACE IMPORTED)
+    set_target_properties(Stb::image PROPERTIES
+        INTERFACE_INCLUDE_DIRECTORIES ${POLYORB_STB_INCLUDE_DIR})
+endif()
+if(POLYORB_TESTS)
+    find_package(GTest REQUIRED)
+endif()
+if(POLYORB_BENCH)
+    find_package(benchmark REQUIRED)
+endif()
