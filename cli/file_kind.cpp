@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
+
+#include "load_picture.h"
 
 namespace polyorb {
 
@@ -18,23 +20,22 @@ FileKind fileKindOf(const std::string& path) {
     if (status.st_size == 0) {
         return FileKind::empty;
     }
-    unsigned char start[8] = {};
+    uint8_t start[8] = {};
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         return FileKind::other;
     }
     const std::size_t count = std::fread(start, 1, sizeof start, file);
     std::fclose(file);
-    static const unsigned char pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (count == 8 && std::memcmp(start, pngSignature, 8) == 0) {
-        return FileKind::png;
-    }
-    // The start-of-image marker and the first marker of the next segment.
-    if (count >= 3 && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF) {
-        return FileKind::jpeg;
-    }
-    if (count >= 2 && start[0] == 'B' && start[1] == 'M') {
-        return FileKind::bmp;
+    switch (pictureFormatOf(start, count)) {
+        case PictureFormat::png:
+            return FileKind::png;
+        case PictureFormat::jpeg:
+            return FileKind::jpeg;
+        case PictureFormat::bmp:
+            return FileKind::bmp;
+        case PictureFormat::unknown:
+            break;
     }
     return FileKind::other;
 }

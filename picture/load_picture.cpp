@@ -14,22 +14,6 @@ namespace polyorb {
 
 namespace {
 
-enum class Format { png, jpeg, bmp, unknown };
-
-Format formatOf(const uint8_t* magic, size_t size) {
-    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (size >= 8 && std::memcmp(magic, png, 8) == 0) {
-        return Format::png;
-    }
-    if (size >= 3 && magic[0] == 0xff && magic[1] == 0xd8 && magic[2] == 0xff) {
-        return Format::jpeg;
-    }
-    if (size >= 2 && magic[0] == 'B' && magic[1] == 'M') {
-        return Format::bmp;
-    }
-    return Format::unknown;
-}
-
 // Closes the file however the decoding ends.
 class OpenFile {
   public:
@@ -68,14 +52,14 @@ bool decodeFile(const std::string& path, int neededWidth, int neededHeight, Load
     }
     std::rewind(file);
     const int64_t fileBytes = status.st_size;
-    switch (formatOf(magic, got)) {
-        case Format::png:
+    switch (pictureFormatOf(magic, got)) {
+        case PictureFormat::png:
             return decodePng(file, fileBytes, picture, error);
-        case Format::jpeg:
+        case PictureFormat::jpeg:
             return decodeJpeg(file, fileBytes, neededWidth, neededHeight, picture, error);
-        case Format::bmp:
+        case PictureFormat::bmp:
             return decodeBmp(path, file, fileBytes, picture, error);
-        case Format::unknown:
+        case PictureFormat::unknown:
             break;
     }
     error = "not a PNG, JPEG or BMP picture";
@@ -96,6 +80,21 @@ bool loadPictureReduced(const std::string& path, int neededWidth, int neededHeig
         neededWidth = 1 << 30;
     }
     return decodeFile(path, neededWidth, neededHeight, picture, error);
+}
+
+PictureFormat pictureFormatOf(const uint8_t* start, size_t count) {
+    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (count >= 8 && std::memcmp(start, png, 8) == 0) {
+        return PictureFormat::png;
+    }
+    // The start-of-image marker and the first marker of the next segment.
+    if (count >= 3 && start[0] == 0xff && start[1] == 0xd8 && start[2] == 0xff) {
+        return PictureFormat::jpeg;
+    }
+    if (count >= 2 && start[0] == 'B' && start[1] == 'M') {
+        return PictureFormat::bmp;
+    }
+    return PictureFormat::unknown;
 }
 
 }  // namespace polyorb

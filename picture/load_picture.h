@@ -18,6 +18,11 @@ struct LoadedPicture {
     int reduction = 1;
 };
 
+enum class PictureFormat { png, jpeg, bmp, unknown };
+
+// The format that a file's first count bytes show (8 tell them all apart), whatever its name.
+PictureFormat pictureFormatOf(const uint8_t* start, size_t count);
+
 // False with a one-line reason in error when the file cannot be read or decoded.
 bool loadPicture(const std::string& path, LoadedPicture& picture, std::string& error);
 

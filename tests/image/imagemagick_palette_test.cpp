@@ -19,6 +19,17 @@
 
 namespace {
 
+// drawn.bmp through the reader, which must take it as an 8-bit picture; compression gets the
+// header's compression field.
+void readDrawnEightBit(BmpImage& image, uint8_t& compression) {
+    ASSERT_TRUE(image.read("drawn.bmp")) << image.errorText;
+    ASSERT_EQ(image.bitCount, 8) << "ImageMagick wrote no 8-bit file";
+    std::ifstream drawn("drawn.bmp", std::ios::binary);
+    const std::vector<uint8_t> file(std::istreambuf_iterator<char>(drawn), {});
+    ASSERT_GE(file.size(), 34u);
+    compression = file[30];
+}
+
 struct DrawnCase {
     const char* name;
     const char* drawing;  // convert's arguments before the output file
@@ -46,12 +57,9 @@ TEST_P(ImageMagickPalette, IndicesThroughTheTableGiveThePicturesColours) {
     const std::vector<uint8_t> expected(std::istreambuf_iterator<char>(raw), {});
 
     BmpImage image;
-    ASSERT_TRUE(image.read("drawn.bmp")) << image.errorText;
-    ASSERT_EQ(image.bitCount, 8) << "ImageMagick wrote no 8-bit file";
-    std::ifstream drawn("drawn.bmp", std::ios::binary);
-    const std::vector<uint8_t> file(std::istreambuf_iterator<char>(drawn), {});
-    ASSERT_GE(file.size(), 34u);
-    EXPECT_EQ(file[30], c.compression);
+    uint8_t compression = 0;
+    ASSERT_NO_FATAL_FAILURE(readDrawnEightBit(image, compression));
+    EXPECT_EQ(compression, c.compression);
     EXPECT_FALSE(image.colourTable.empty());
     EXPECT_FALSE(polyorb::indicesAreGreyLevels(image));
     EXPECT_EQ(polyorb::expandColourTable(image), expected);
@@ -85,12 +93,9 @@ TEST_P(ImageMagickRle8, ColoursAreThoseOfPillowsDecode) {
                              "BMP3:drawn.bmp";
     ASSERT_EQ(std::system(draw.c_str()), 0) << draw;
     BmpImage image;
-    ASSERT_TRUE(image.read("drawn.bmp")) << image.errorText;
-    ASSERT_EQ(image.bitCount, 8) << "ImageMagick wrote no 8-bit file";
-    std::ifstream drawn("drawn.bmp", std::ios::binary);
-    const std::vector<uint8_t> file(std::istreambuf_iterator<char>(drawn), {});
-    ASSERT_GE(file.size(), 34u);
-    ASSERT_EQ(file[30], 1u) << "ImageMagick wrote no run-length file";
+    uint8_t compression = 0;
+    ASSERT_NO_FATAL_FAILURE(readDrawnEightBit(image, compression));
+    ASSERT_EQ(compression, 1u) << "ImageMagick wrote no run-length file";
     EXPECT_EQ(image.width, GetParam());
     EXPECT_TRUE(pillowReadsColours("drawn.bmp", polyorb::expandColourTable(image), image.width,
                                    image.height));
