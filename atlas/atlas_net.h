@@ -8,6 +8,7 @@
 // 966 down.
 #pragma once
 
+#include <algorithm>
 #include <array>
 
 namespace polyorb {
@@ -26,5 +27,17 @@ std::array<FaceCorners, atlasFaceCount> netFaces(int width, int height);
 
 // Where the face's number goes: the mean of its corners.
 PixelPoint faceCentre(const FaceCorners& face);
+
+// The squared distance from (x, y) to the segment from a to b: of the drawing's outlines and
+// bleed, and of the resampling's nearest face.
+inline double segmentDistance2(const PixelPoint& a, const PixelPoint& b, double x, double y) {
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double along =
+        std::clamp(((x - a.x) * dx + (y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    const double ex = x - (a.x + along * dx);
+    const double ey = y - (a.y + along * dy);
+    return ex * ex + ey * ey;
+}
 
 }  // namespace polyorb

@@ -61,17 +61,10 @@ double insideDistance(const FaceCorners& face, const PixelPoint& p) {
     return nearest;
 }
 
-double segmentDistance(const PixelPoint& a, const PixelPoint& b, const PixelPoint& p) {
-    const double dx = b.x - a.x;
-    const double dy = b.y - a.y;
-    const double along = ((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy);
-    const double clamped = std::clamp(along, 0.0, 1.0);
-    return std::hypot(p.x - (a.x + clamped * dx), p.y - (a.y + clamped * dy));
-}
-
 double outsideDistance(const FaceCorners& face, const PixelPoint& p) {
-    return std::min({segmentDistance(face[0], face[1], p), segmentDistance(face[1], face[2], p),
-                     segmentDistance(face[2], face[0], p)});
+    return std::sqrt(std::min({segmentDistance2(face[0], face[1], p.x, p.y),
+                               segmentDistance2(face[1], face[2], p.x, p.y),
+                               segmentDistance2(face[2], face[0], p.x, p.y)}));
 }
 
 class AtlasPainter {

@@ -17,6 +17,8 @@
 
 namespace polyorb {
 
+constexpr double pi = 3.14159265358979323846;
+
 // A view of decoded pixels: channels bytes per pixel (1 to 4), rows packed, top row first.
 struct EquirectPicture {
     int width = 0;
@@ -37,7 +39,6 @@ struct PicturePoint {
 // in loops the compiler can vectorise; the operations per direction are the same either way.
 inline void pictureCoordinates(size_t count, const double* x, const double* y, const double* z,
                                PicturePoint* out) {
-    constexpr double pi = 3.14159265358979323846;
     for (size_t k = 0; k < count; ++k) {
         out[k].across = std::atan2(y[k], x[k]);
     }

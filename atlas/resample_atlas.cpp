@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "atlas_net.h"
 #include "longitude_pyramid.h"
 #include "polyorb/icosahedron_net.h"
 
@@ -24,7 +25,6 @@ namespace {
 
 using Vec3 = std::array<double, 3>;
 
-constexpr double pi = 3.14159265358979323846;
 constexpr int maxSamplesPerSide = 16;
 // Samples may lie this far apart, in picture pixels: a bilinear sample already spreads over two
 // pixels, so samples two apart leave no pixel unread.
@@ -33,10 +33,7 @@ constexpr double sampleSpacing = 2.0;
 // way, so that no texel falls between two pixels it would otherwise have told apart.
 constexpr double minPixelsPerTexel = 1.0;
 
-struct Point {
-    double x;
-    double y;
-};
+using Point = PixelPoint;
 
 // One face in atlas pixels. The sphere point of pixel point p, before normalising, is
 // origin + p.x * alongX + p.y * alongY: the barycentric blend of the corners, extended linearly
@@ -100,16 +97,6 @@ FaceMap mapFace(const NetFace& face, int width, int height, double shiftX, doubl
                         ((b.y - a.y) * a.x - (b.x - a.x) * a.y) * scale};
     }
     return map;
-}
-
-double segmentDistance2(Point a, Point b, double x, double y) {
-    const double dx = b.x - a.x;
-    const double dy = b.y - a.y;
-    const double along =
-        std::clamp(((x - a.x) * dx + (y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-    const double ex = x - (a.x + along * dx);
-    const double ey = y - (a.y + along * dy);
-    return ex * ex + ey * ey;
 }
 
 // Squared distance from the point to a face it lies outside of.
