@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "load_picture.h"
 
@@ -38,6 +40,11 @@ FileKind fileKindOf(const std::string& path) {
             break;
     }
     return FileKind::other;
+}
+
+bool isSameFile(const std::string& a, const std::string& b) {
+    std::error_code ignored;
+    return std::filesystem::equivalent(a, b, ignored);
 }
 
 }  // namespace polyorb

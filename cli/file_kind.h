@@ -13,4 +13,8 @@ enum class FileKind { missing, notRegular, empty, bmp, png, jpeg, other };
 // shows; other also for an unreadable file.
 FileKind fileKindOf(const std::string& path);
 
+// True when both paths name one existing file, however they reach it (relative paths, links):
+// a program never writes over the picture it reads.
+bool isSameFile(const std::string& a, const std::string& b);
+
 }  // namespace polyorb

@@ -10,6 +10,7 @@
 #include "atlas_input.h"
 #include "export_options.h"
 #include "export_writers.h"
+#include "file_kind.h"
 #include "jpeg_encoder.h"
 #include "output_files.h"
 #include "png_encoder.h"
@@ -115,6 +116,17 @@ int exportSphere(const polyorb::ExportOptions& options) {
         case ExportFormat::ply:
             files = writePly(input, options.outputPath);
             break;
+    }
+    // A .gltf or .obj names its picture after itself, which may be the very picture the atlas
+    // comes from.
+    for (const OutputFile& file : files) {
+        for (const std::string& picture : {options.atlasPath, options.fromPath}) {
+            if (!picture.empty() && isSameFile(file.path, picture)) {
+                return refuse(file.path +
+                              " is the picture the atlas comes from; not replaced (give -o "
+                              "another name)");
+            }
+        }
     }
     if (!writeAllOrNone(files, error)) {
         return refuse(error);

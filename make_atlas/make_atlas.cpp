@@ -75,6 +75,13 @@ int drawAndWrite(int argc, char** argv) {
                      options.output.c_str(), options.output.c_str());
         return 2;
     }
+    if (!options.from.empty() && polyorb::isSameFile(options.output, options.from)) {
+        std::fprintf(stderr,
+                     "make_atlas: %s is the picture given to --from; not replaced (give another "
+                     "OUTPUT.bmp)\n",
+                     options.output.c_str());
+        return 2;
+    }
     std::vector<uint8_t> pixels;
     if (options.from.empty()) {
         pixels = drawAtlas(options.width, options.height);

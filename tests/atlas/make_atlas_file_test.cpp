@@ -328,6 +328,27 @@ INSTANTIATE_TEST_SUITE_P(
         ExistingFileCase{"bmp", {'B', 'M', 1, 2, 3}, true}),
     [](const testing::TestParamInfo<ExistingFileCase>& c) { return std::string(c.param.name); });
 
+// The picture given to --from is never the file written, however the two paths reach it: it is a
+// BMP, so the rule above would let it be replaced.
+TEST(MakeAtlasOwnPicture, IsNeverTheOutput) {
+    const std::string folder = scratchFolder("ownPicture");
+    const std::string picture = folder + "earth.bmp";
+    ASSERT_EQ(runMakeAtlas({"--size", "16x8", picture}).exitStatus, 0);
+    const std::vector<uint8_t> before = readBytes(picture);
+    for (const std::string& output :
+         {picture, folder + "./earth.bmp",
+          folder + "../" + std::filesystem::path(folder).parent_path().filename().string() +
+              "/earth.bmp"}) {
+        const RunResult run = runMakeAtlas({"--from", picture, "--size", "8x4", output});
+        EXPECT_EQ(run.exitStatus, 2) << output;
+        EXPECT_EQ(run.standardError, "make_atlas: " + output +
+                                         " is the picture given to --from; not replaced (give "
+                                         "another OUTPUT.bmp)\n");
+        EXPECT_EQ(readBytes(picture), before) << "the picture was touched through " << output;
+    }
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"earth.bmp"}) << "a temporary file is left";
+}
+
 // A write that fails half-way (here at a file size limit) leaves the earlier atlas whole and no
 // temporary file beside it.
 TEST(MakeAtlasFailedWrite, LeavesTheOldFileWhole) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "export_test_support.h"
+#include "png_encoder.h"
 #include "polyorb/bmp_writer.h"
 
 using namespace exporttest;
@@ -196,6 +197,49 @@ INSTANTIATE_TEST_SUITE_P(
                       UnwritableCase{"readOnlyFolderGltf", "/proc/polyorb-export-test.gltf"},
                       UnwritableCase{"readOnlyFolderPly", "/proc/polyorb-export-test.ply"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A .gltf or .obj names its picture after itself: an output named like the picture the atlas comes
+// from would replace it.
+struct OwnPictureCase {
+    const char* name;
+    const char* picture;                 // in the test folder
+    std::vector<std::string> arguments;  // "PICTURE" and "OUT" stand for paths there
+};
+
+void PrintTo(const OwnPictureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OwnPicture : public ::testing::TestWithParam<OwnPictureCase> {};
+
+TEST_P(OwnPicture, IsNeverReplaced) {
+    const OwnPictureCase& c = GetParam();
+    const std::string folder = scratchFolder(std::string("own_") + c.name);
+    const std::string picture = folder + c.picture;
+    ASSERT_TRUE(writeFile(picture, encodePng(4, 2, 3, std::vector<std::uint8_t>(24, 200))));
+    const std::vector<std::uint8_t> before = readBytes(picture);
+    std::vector<std::string> arguments = c.arguments;
+    for (std::string& argument : arguments) {
+        if (argument == "PICTURE") {
+            argument = picture;
+        } else if (argument.rfind("OUT", 0) == 0) {
+            argument = folder + argument.substr(3);
+        }
+    }
+    expectRefused(runExport(arguments), "is the picture the atlas comes from; not replaced");
+    EXPECT_EQ(readBytes(picture), before);
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{c.picture});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, OwnPicture,
+    ::testing::Values(
+        OwnPictureCase{"gltfAtlas", "earth.png", {"--atlas", "PICTURE", "-o", "OUTearth.gltf"}},
+        OwnPictureCase{"objFrom", "earth.png", {"--from", "PICTURE", "-o", "OUT./earth.obj"}},
+        OwnPictureCase{"gltfJpeg",
+                       "earth.jpg",
+                       {"--atlas", "PICTURE", "--jpeg", "90", "-o", "OUTearth.gltf"}}),
+    [](const ::testing::TestParamInfo<OwnPictureCase>& c) { return std::string(c.param.name); });
 
 TEST(UnwritableTarget, AFolderInTheWayLeavesNoTemporaryFile) {
     const std::string folder = scratchFolder("folderInTheWay");
