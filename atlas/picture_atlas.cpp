@@ -3,8 +3,11 @@
 #include "picture_atlas.h"
 
 #include <new>
+#include <utility>
 
 #include "load_picture.h"
+#include "polyorb/atlas_layout.h"
+#include "polyorb/bmp_image.h"
 #include "resample_atlas.h"
 
 namespace polyorb {
@@ -36,6 +39,39 @@ bool atlasFromPictureFile(const std::string& path, int width, int height, std::v
                 std::to_string(height) + " atlas";
         return false;
     }
+}
+
+bool readAtlasPicture(const std::string& path, bool resample, AtlasPixels& pixels,
+                      std::string& error, std::string& warning) {
+    warning.clear();
+    if (resample) {
+        pixels = {AtlasLayout::unitsAcross, AtlasLayout::unitsDown, 3, {}};
+        return atlasFromPictureFile(path, pixels.width, pixels.height, pixels.bytes, error,
+                                    warning);
+    }
+    const PictureFormat format = pictureFormatOfFile(path);
+    if (format == PictureFormat::png || format == PictureFormat::jpeg) {
+        LoadedPicture picture;
+        if (!loadPicture(path, picture, error)) {
+            return false;
+        }
+        pixels = {picture.width, picture.height, 3, std::move(picture.rgb)};
+        return true;
+    }
+    BmpImage image;
+    if (!image.read(path)) {
+        error = image.errorText;
+        return false;
+    }
+    pixels.width = image.width;
+    pixels.height = image.height;
+    ShownPixels shown;
+    if (!takeShownPixels(image, true, shown, error)) {
+        return false;
+    }
+    pixels.channels = shown.channels;
+    pixels.bytes = std::move(shown.bytes);
+    return true;
 }
 
 }  // namespace polyorb

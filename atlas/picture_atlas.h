@@ -18,4 +18,21 @@ bool atlasFromPictureFile(const std::string& path, int width, int height, std::v
 bool atlasFromPictureFile(const std::string& path, int width, int height, std::vector<uint8_t>& rgb,
                           std::string& error, std::string& warning, unsigned threads);
 
+// An atlas as pixels, rows packed, top row first.
+struct AtlasPixels {
+    int width = 0;
+    int height = 0;
+    int channels = 0;  // 1 grey levels or 3 red, green, blue
+    std::vector<uint8_t> bytes;
+};
+
+// The atlas a user's file gives, as the viewer shows it. With resample, the file is an
+// equirectangular picture resampled into the atlas at its default size. Otherwise a PNG or JPEG
+// (told by its first bytes) is decoded as colour, and anything else read by the viewer's own BMP
+// reader with its refusal texts: 8-bit pictures as grey levels or through their colour table,
+// 32-bit without the fourth byte, since the sphere is drawn opaque. False with a one-line reason
+// in error; warning as for atlasFromPictureFile.
+bool readAtlasPicture(const std::string& path, bool resample, AtlasPixels& pixels,
+                      std::string& error, std::string& warning);
+
 }  // namespace polyorb

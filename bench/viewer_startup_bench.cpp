@@ -6,24 +6,23 @@
 
 #include <string>
 
-#include "atlas_source.h"
 #include "load_picture.h"
+#include "picture_atlas.h"
 
 namespace {
 
 const char earthPicture[] = "/usr/share/xplanet/images/earth.jpg";
 
 void fromEarthPicture(benchmark::State& state) {
-    const polyorb::AtlasSource source = {earthPicture, true};
     for (auto _ : state) {
         polyorb::AtlasPixels pixels;
         std::string error;
         std::string warning;
-        if (!polyorb::readPictureAtlas(source, pixels, error, warning)) {
+        if (!polyorb::readAtlasPicture(earthPicture, true, pixels, error, warning)) {
             state.SkipWithError((std::string(earthPicture) + ": " + error).c_str());
             return;
         }
-        benchmark::DoNotOptimize(pixels.rgb.data());
+        benchmark::DoNotOptimize(pixels.bytes.data());
     }
 }
 BENCHMARK(fromEarthPicture)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -22,14 +20,7 @@ FileKind fileKindOf(const std::string& path) {
     if (status.st_size == 0) {
         return FileKind::empty;
     }
-    uint8_t start[8] = {};
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return FileKind::other;
-    }
-    const std::size_t count = std::fread(start, 1, sizeof start, file);
-    std::fclose(file);
-    switch (pictureFormatOf(start, count)) {
+    switch (pictureFormatOfFile(path)) {
         case PictureFormat::png:
             return FileKind::png;
         case PictureFormat::jpeg:

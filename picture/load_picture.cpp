@@ -97,4 +97,20 @@ PictureFormat pictureFormatOf(const uint8_t* start, size_t count) {
     return PictureFormat::unknown;
 }
 
+PictureFormat pictureFormatOfFile(const std::string& path) {
+    // Only a regular file is opened: opening a named pipe would wait for a writer.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return PictureFormat::unknown;
+    }
+    uint8_t start[8] = {};
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return PictureFormat::unknown;
+    }
+    const size_t count = std::fread(start, 1, sizeof start, file);
+    std::fclose(file);
+    return pictureFormatOf(start, count);
+}
+
 }  // namespace polyorb

@@ -22,6 +22,8 @@ enum class PictureFormat { png, jpeg, bmp, unknown };
 
 // The format that a file's first count bytes show (8 tell them all apart), whatever its name.
 PictureFormat pictureFormatOf(const uint8_t* start, size_t count);
+// The same for the file at path: unknown also when it is not a regular file or cannot be read.
+PictureFormat pictureFormatOfFile(const std::string& path);
 
 // False with a one-line reason in error when the file cannot be read or decoded.
 bool loadPicture(const std::string& path, LoadedPicture& picture, std::string& error);

@@ -5,20 +5,15 @@
 #include <filesystem>
 #include <new>
 
-#include "file_kind.h"
 #include "load_picture.h"
 #include "load_texture.h"
 #include "picture_atlas.h"
-#include "polyorb/atlas_layout.h"
 
 namespace polyorb {
 
 namespace {
 
 constexpr char atlasName[] = "icosahedron_template3b.bmp";
-// The atlas at its default size, a pixel an atlas unit.
-constexpr int atlasWidth = AtlasLayout::unitsAcross;
-constexpr int atlasHeight = AtlasLayout::unitsDown;
 
 bool isThere(const std::string& path) {
     struct stat status {};
@@ -26,8 +21,8 @@ bool isThere(const std::string& path) {
 }
 
 bool isPngOrJpeg(const std::string& path) {
-    const FileKind kind = fileKindOf(path);
-    return kind == FileKind::png || kind == FileKind::jpeg;
+    const PictureFormat format = pictureFormatOfFile(path);
+    return format == PictureFormat::png || format == PictureFormat::jpeg;
 }
 
 }  // namespace
@@ -51,23 +46,6 @@ AtlasSource chooseAtlasSource(const ViewerOptions& options, const std::string& e
     return {(folder / POLYORB_DATA_FROM_BIN / atlasName).lexically_normal().string(), false};
 }
 
-bool readPictureAtlas(const AtlasSource& source, AtlasPixels& pixels, std::string& error,
-                      std::string& warning) {
-    warning.clear();
-    if (source.resample) {
-        pixels.width = atlasWidth;
-        pixels.height = atlasHeight;
-        return atlasFromPictureFile(source.path, atlasWidth, atlasHeight, pixels.rgb, error,
-                                    warning);
-    }
-    LoadedPicture picture;
-    if (!loadPicture(source.path, picture, error)) {
-        return false;
-    }
-    pixels = {picture.width, picture.height, std::move(picture.rgb)};
-    return true;
-}
-
 unsigned int loadAtlasTexture(const AtlasSource& source, std::string& failure,
                               std::string& warning) {
     warning.clear();
@@ -77,10 +55,10 @@ unsigned int loadAtlasTexture(const AtlasSource& source, std::string& failure,
     // A picture too large for memory is no texture like any other failed load.
     try {
         AtlasPixels pixels;
-        if (!readPictureAtlas(source, pixels, failure, warning)) {
+        if (!readAtlasPicture(source.path, source.resample, pixels, failure, warning)) {
             return 0;
         }
-        return loadRgbTexture(pixels.width, pixels.height, pixels.rgb.data());
+        return loadRgbTexture(pixels.width, pixels.height, pixels.bytes.data());
     } catch (const std::bad_alloc&) {
         failure = "not enough memory for the picture";
         return 0;

@@ -1,9 +1,7 @@
 // Where the viewer's atlas comes from at start-up, and the texture made of it.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "viewer_options.h"
 
@@ -20,20 +18,8 @@ struct AtlasSource {
 // none is, the last one tried, so that the failure names it.
 AtlasSource chooseAtlasSource(const ViewerOptions& options, const std::string& executablePath);
 
-// The atlas as red-first pixels, 3 bytes each, rows packed, top row first, from a PNG or JPEG
-// picture (told by its first bytes) or, with resample, any picture resampled into the default
-// 2048x1024 atlas. False with the reason in error; warning gets a note on a usable picture that
-// is not twice as wide as high.
-struct AtlasPixels {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-};
-bool readPictureAtlas(const AtlasSource& source, AtlasPixels& pixels, std::string& error,
-                      std::string& warning);
-
 // The texture from the source: a BMP through the viewer's own reader and loadTexture, as it has
-// always been read; PNG, JPEG and --from through readPictureAtlas. 0 with the reason in failure.
+// always been read; PNG, JPEG and --from through readAtlasPicture. 0 with the reason in failure.
 // Needs a current OpenGL context.
 unsigned int loadAtlasTexture(const AtlasSource& source, std::string& failure,
                               std::string& warning);
