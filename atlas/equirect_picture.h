@@ -34,25 +34,10 @@ struct PicturePoint {
 };
 
 // The picture points of count directions of any length other than zero, given by their x, y and
-// z: out[k].across and out[k].down, the longitude and latitude fractions. Each step runs over all
-// the directions before the next, so the arc functions' calls come back to back and the rest runs
-// in loops the compiler can vectorise; the operations per direction are the same either way.
-inline void pictureCoordinates(size_t count, const double* x, const double* y, const double* z,
-                               PicturePoint* out) {
-    for (size_t k = 0; k < count; ++k) {
-        out[k].across = std::atan2(y[k], x[k]);
-    }
-    for (size_t k = 0; k < count; ++k) {
-        const double length = std::sqrt(x[k] * x[k] + y[k] * y[k] + z[k] * z[k]);
-        out[k].down = std::clamp(z[k] / length, -1.0, 1.0);
-    }
-    for (size_t k = 0; k < count; ++k) {
-        out[k].down = std::asin(out[k].down);
-    }
-    for (size_t k = 0; k < count; ++k) {
-        out[k] = {(out[k].across + pi) / (2.0 * pi), (pi / 2.0 - out[k].down) / pi};
-    }
-}
+// z: across[k] and down[k], the longitude and latitude fractions. The arc functions are SLEEF's,
+// within one ulp like the C library's but two directions to a call.
+void pictureCoordinates(size_t count, const double* x, const double* y, const double* z,
+                        double* across, double* down);
 
 // std::floor for the picture's coordinates (far inside the range of int64_t), without the call
 // to the library that the baseline instruction set needs for it.

@@ -21,9 +21,10 @@ bool atlasFromPictureFile(const std::string& path, int width, int height, std::v
                           std::string& error, std::string& warning, unsigned threads) {
     warning.clear();
     try {
-        const PictureSize need = finestPictureSize(width, height, threads);
+        // Decoded no smaller than the atlas each way, as gdalwarp picks a JPEG's reduced scale for
+        // an output of that size: the resampler's samples then stay a pixel or more apart.
         LoadedPicture picture;
-        if (!loadPictureReduced(path, need.width, need.height, picture, error)) {
+        if (!loadPictureReduced(path, width, height, picture, error)) {
             return false;
         }
         const int fileWidth = picture.width * picture.reduction;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <system_error>
@@ -29,9 +30,6 @@ constexpr int maxSamplesPerSide = 16;
 // Samples may lie this far apart, in picture pixels: a bilinear sample already spreads over two
 // pixels, so samples two apart leave no pixel unread.
 constexpr double sampleSpacing = 2.0;
-// A picture decoded smaller still puts at least one of its pixels under the finest texel, each
-// way, so that no texel falls between two pixels it would otherwise have told apart.
-constexpr double minPixelsPerTexel = 1.0;
 
 using Point = PixelPoint;
 
@@ -187,10 +185,6 @@ class FaceCells {
     std::vector<std::vector<const FaceMap*>> cells_;
 };
 
-double dot(const Vec3& a, const Vec3& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
 // The level of the pyramid to read and the samples per side for one texel, from how many
 // picture pixels a texel step moves the picture point across and down: the derivatives of
 // longitude and latitude at the unit direction u of sphere point q. The level takes up the
@@ -200,45 +194,80 @@ struct Sampling {
     int perSide;
 };
 
-// How far one texel step moves the picture point, in radians of longitude (across) and latitude
-// (down): their derivatives at the unit direction u of sphere point q, summed over the two steps.
-struct TexelSpan {
-    double across;
-    double down;
+// Up to spanRun texels of one row, each with its face's mapping, and how far one texel step moves
+// their picture points, in radians of longitude (across) and latitude (down): the derivatives at
+// the unit direction u of the texel centre's sphere point q, summed over the two steps. Held as
+// arrays, so that the compiler computes several texels at once with the same operations.
+constexpr int spanRun = 64;
+
+struct SpanRun {
+    std::array<std::array<double, spanRun>, 3> origin, alongX, alongY;
+    std::array<double, spanRun> x;
+    std::array<double, spanRun> across, down;
+
+    void put(int k, const FaceMap& face, double cx) {
+        const size_t i = static_cast<size_t>(k);
+        for (size_t c = 0; c < 3; ++c) {
+            origin[c][i] = face.origin[c];
+            alongX[c][i] = face.alongX[c];
+            alongY[c][i] = face.alongY[c];
+        }
+        x[i] = cx;
+    }
+
+    // The spans of the first count texels, all at row centre cy.
+    void measure(int count, double cy) {
+        for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+            // FaceMap::spherePoint's sums.
+            const double q0 = origin[0][i] + x[i] * alongX[0][i] + cy * alongY[0][i];
+            const double q1 = origin[1][i] + x[i] * alongX[1][i] + cy * alongY[1][i];
+            const double q2 = origin[2][i] + x[i] * alongX[2][i] + cy * alongY[2][i];
+            const double length = std::sqrt(q0 * q0 + q1 * q1 + q2 * q2);
+            const double u0 = q0 / length;
+            const double u1 = q1 / length;
+            const double u2 = q2 / length;
+            const double sum = u0 * u0 + u1 * u1;
+            const double rho2 = sum < 1e-18 ? 1e-18 : sum;
+            const double rho = std::sqrt(rho2);
+            // Each step's derivative of u, then its longitude and latitude parts.
+            auto spans = [&](double s0, double s1, double s2, double& stepAcross,
+                             double& stepDown) {
+                const double radial = u0 * s0 + u1 * s1 + u2 * s2;
+                const double du0 = (s0 - u0 * radial) / length;
+                const double du1 = (s1 - u1 * radial) / length;
+                const double du2 = (s2 - u2 * radial) / length;
+                stepAcross = std::fabs(u0 * du1 - u1 * du0) / rho2;
+                stepDown = std::fabs(du2) / rho;
+            };
+            double acrossX, downX, acrossY, downY;
+            spans(alongX[0][i], alongX[1][i], alongX[2][i], acrossX, downX);
+            spans(alongY[0][i], alongY[1][i], alongY[2][i], acrossY, downY);
+            const double spanAcross = acrossX + acrossY;
+            const double spanDown = downX + downY;
+            across[i] = spanAcross;
+            down[i] = spanDown;
+        }
+    }
+
+    Sampling samplingOf(int k, const EquirectPicture& picture, int levelCount) const {
+        double pixelsAcross = across[static_cast<size_t>(k)] * (picture.width / (2.0 * pi));
+        const double pixelsDown = down[static_cast<size_t>(k)] * (picture.height / pi);
+        int level = 0;
+        // One level short of matching: each level's box widens the filter a little.
+        while (level + 1 < levelCount && pixelsAcross > 4.0 * std::max(pixelsDown, 1.0)) {
+            pixelsAcross /= 2.0;
+            ++level;
+        }
+        // The fewest samples a side, one to maxSamplesPerSide, that leave none more than
+        // sampleSpacing pixels from the next.
+        const double samples = std::max(pixelsAcross, pixelsDown) / sampleSpacing;
+        int perSide = 1;
+        while (perSide < maxSamplesPerSide && perSide < samples) {
+            ++perSide;
+        }
+        return {level, perSide};
+    }
 };
-
-TexelSpan texelSpan(const FaceMap& face, const Vec3& q) {
-    const double length = std::sqrt(dot(q, q));
-    const Vec3 u = {q[0] / length, q[1] / length, q[2] / length};
-    const double rho2 = std::max(u[0] * u[0] + u[1] * u[1], 1e-18);
-    double across = 0.0;
-    double down = 0.0;
-    for (const Vec3* step : {&face.alongX, &face.alongY}) {
-        const double radial = dot(u, *step);
-        const Vec3 du = {((*step)[0] - u[0] * radial) / length,
-                         ((*step)[1] - u[1] * radial) / length,
-                         ((*step)[2] - u[2] * radial) / length};
-        across += std::fabs(u[0] * du[1] - u[1] * du[0]) / rho2;
-        down += std::fabs(du[2]) / std::sqrt(rho2);
-    }
-    return {across, down};
-}
-
-Sampling samplingFor(const FaceMap& face, const Vec3& q, const EquirectPicture& picture,
-                     int levelCount) {
-    const TexelSpan span = texelSpan(face, q);
-    double across = span.across * (picture.width / (2.0 * pi));
-    const double down = span.down * (picture.height / pi);
-    int level = 0;
-    // One level short of matching: each level's box widens the filter a little.
-    while (level + 1 < levelCount && across > 4.0 * std::max(down, 1.0)) {
-        across /= 2.0;
-        ++level;
-    }
-    const double samples = std::max(across, down) / sampleSpacing;
-    return {level,
-            static_cast<int>(std::clamp(std::ceil(samples), 1.0, double{maxSamplesPerSide}))};
-}
 
 // The places of an n x n grid of samples across a texel, (i + 0.5) / n, for every n.
 class SampleOffsets {
@@ -256,77 +285,131 @@ class SampleOffsets {
     std::array<std::array<double, maxSamplesPerSide>, maxSamplesPerSide + 1> offsets_{};
 };
 
-// One row of texels of a picture of Channels channels. The sphere point of a sample is
-// (origin + sx alongX) + sy alongY as FaceMap::spherePoint sums it; the first sum is made once per
-// column of samples and the second product once per row of them.
+// Room for the samples of a run of texels of one row: their sphere directions, then their picture
+// points. A run ends when the next texel's samples might not fit.
+constexpr size_t maxSamples = maxSamplesPerSide * maxSamplesPerSide;
+constexpr size_t batchSamples = 4096;
+
+struct TexelSamples {
+    int column;
+    int level;
+    int perSide;
+};
+
+struct SampleBatch {
+    std::vector<double> x = std::vector<double>(batchSamples);
+    std::vector<double> y = std::vector<double>(batchSamples);
+    std::vector<double> z = std::vector<double>(batchSamples);
+    std::vector<double> across = std::vector<double>(batchSamples);
+    std::vector<double> down = std::vector<double>(batchSamples);
+    std::vector<TexelSamples> texels;
+    size_t count = 0;
+};
+
+// What each thread reuses from row to row.
+struct RowScratch {
+    SampleBatch batch;
+    SpanRun run;
+};
+
+// The texels of the batch: every picture point first, then every read, in the order of the
+// samples, each texel the mean of its own.
 template <int Channels>
-void resampleRowOf(const EquirectPicture& picture, const LongitudePyramid& pyramid,
-                   const FaceCells& cells, const SampleOffsets& offsets, int width, int y,
-                   float* row) {
-    const FaceMap* previous = nullptr;
-    const double cy = y + 0.5;
-    constexpr size_t maxSamples = maxSamplesPerSide * maxSamplesPerSide;
-    std::array<double, maxSamples> directionX, directionY, directionZ;
-    std::array<PicturePoint, maxSamples> points;
-    for (int x = 0; x < width; ++x) {
-        const double cx = x + 0.5;
-        const FaceMap& face = faceFor(cells.candidates(x, y), previous, cx, cy);
-        previous = &face;
-        const Sampling sampling =
-            samplingFor(face, face.spherePoint(cx, cy), picture, pyramid.levelCount());
-        const int n = sampling.perSide;
-        const double* offset = offsets.of(n);
-        std::array<Vec3, maxSamplesPerSide> acrossTerms;
-        for (int i = 0; i < n; ++i) {
-            const double sx = x + offset[i];
-            for (size_t k = 0; k < 3; ++k) {
-                acrossTerms[static_cast<size_t>(i)][k] = face.origin[k] + sx * face.alongX[k];
-            }
-        }
-        // Every picture point first, then every read: the reads of many samples are then in
-        // flight at once instead of each waiting behind the next point's arc functions.
-        size_t count = 0;
-        for (int j = 0; j < n; ++j) {
-            const double sy = y + offset[j];
-            const Vec3 downTerm = {sy * face.alongY[0], sy * face.alongY[1], sy * face.alongY[2]};
-            for (int i = 0; i < n; ++i) {
-                const Vec3& acrossTerm = acrossTerms[static_cast<size_t>(i)];
-                directionX[count] = acrossTerm[0] + downTerm[0];
-                directionY[count] = acrossTerm[1] + downTerm[1];
-                directionZ[count] = acrossTerm[2] + downTerm[2];
-                ++count;
-            }
-        }
-        pictureCoordinates(count, directionX.data(), directionY.data(), directionZ.data(),
-                           points.data());
+void finishBatch(const LongitudePyramid& pyramid, SampleBatch& batch, float* row) {
+    pictureCoordinates(batch.count, batch.x.data(), batch.y.data(), batch.z.data(),
+                       batch.across.data(), batch.down.data());
+    size_t k = 0;
+    for (const TexelSamples& texelSamples : batch.texels) {
+        const size_t count = static_cast<size_t>(texelSamples.perSide * texelSamples.perSide);
         float texel[Channels] = {};
         float sample[Channels];
-        for (size_t k = 0; k < count; ++k) {
-            pyramid.sample<Channels>(sampling.level, points[k], sample);
+        for (const size_t end = k + count; k < end; ++k) {
+            pyramid.sample<Channels>(texelSamples.level, {batch.across[k], batch.down[k]}, sample);
             for (int c = 0; c < Channels; ++c) {
                 texel[c] += sample[c];
             }
         }
-        const float weight = 1.0f / static_cast<float>(n * n);
-        float* out = row + static_cast<size_t>(x) * Channels;
+        const float weight = 1.0f / static_cast<float>(count);
+        float* out = row + static_cast<size_t>(texelSamples.column) * Channels;
         for (int c = 0; c < Channels; ++c) {
             out[c] = texel[c] * weight;
         }
     }
+    batch.texels.clear();
+    batch.count = 0;
+}
+
+// One row of texels of a picture of Channels channels, in runs of spanRun texels: their faces, then
+// their spans, then their samples. The sphere point of a sample is (origin + sx alongX) + sy alongY
+// as FaceMap::spherePoint sums it; the first sum is made once per column of samples and the second
+// product once per row of them.
+template <int Channels>
+void resampleRowOf(const EquirectPicture& picture, const LongitudePyramid& pyramid,
+                   const FaceCells& cells, const SampleOffsets& offsets, int width, int y,
+                   RowScratch& scratch, float* row) {
+    SampleBatch& batch = scratch.batch;
+    SpanRun& run = scratch.run;
+    std::array<const FaceMap*, spanRun> faces;
+    const FaceMap* previous = nullptr;
+    const double cy = y + 0.5;
+    for (int first = 0; first < width; first += spanRun) {
+        const int count = std::min(spanRun, width - first);
+        for (int k = 0; k < count; ++k) {
+            const double cx = first + k + 0.5;
+            const FaceMap& face = faceFor(cells.candidates(first + k, y), previous, cx, cy);
+            previous = &face;
+            faces[static_cast<size_t>(k)] = &face;
+            run.put(k, face, cx);
+        }
+        run.measure(count, cy);
+        for (int k = 0; k < count; ++k) {
+            const int x = first + k;
+            const FaceMap& face = *faces[static_cast<size_t>(k)];
+            const Sampling sampling = run.samplingOf(k, picture, pyramid.levelCount());
+            const int n = sampling.perSide;
+            const double* offset = offsets.of(n);
+            std::array<Vec3, maxSamplesPerSide> acrossTerms;
+            for (int i = 0; i < n; ++i) {
+                const double sx = x + offset[i];
+                for (size_t c = 0; c < 3; ++c) {
+                    acrossTerms[static_cast<size_t>(i)][c] = face.origin[c] + sx * face.alongX[c];
+                }
+            }
+            size_t next = batch.count;
+            for (int j = 0; j < n; ++j) {
+                const double sy = y + offset[j];
+                const Vec3 downTerm = {sy * face.alongY[0], sy * face.alongY[1],
+                                       sy * face.alongY[2]};
+                for (int i = 0; i < n; ++i) {
+                    const Vec3& acrossTerm = acrossTerms[static_cast<size_t>(i)];
+                    batch.x[next] = acrossTerm[0] + downTerm[0];
+                    batch.y[next] = acrossTerm[1] + downTerm[1];
+                    batch.z[next] = acrossTerm[2] + downTerm[2];
+                    ++next;
+                }
+            }
+            batch.count = next;
+            batch.texels.push_back({x, sampling.level, n});
+            if (batch.count + maxSamples > batchSamples) {
+                finishBatch<Channels>(pyramid, batch, row);
+            }
+        }
+    }
+    finishBatch<Channels>(pyramid, batch, row);
 }
 
 void resampleRow(const EquirectPicture& picture, const LongitudePyramid& pyramid,
                  const FaceCells& cells, const SampleOffsets& offsets, int width, int y,
-                 float* row) {
+                 RowScratch& scratch, float* row) {
     switch (picture.channels) {
         case 1:
-            return resampleRowOf<1>(picture, pyramid, cells, offsets, width, y, row);
+            return resampleRowOf<1>(picture, pyramid, cells, offsets, width, y, scratch, row);
         case 2:
-            return resampleRowOf<2>(picture, pyramid, cells, offsets, width, y, row);
+            return resampleRowOf<2>(picture, pyramid, cells, offsets, width, y, scratch, row);
         case 3:
-            return resampleRowOf<3>(picture, pyramid, cells, offsets, width, y, row);
+            return resampleRowOf<3>(picture, pyramid, cells, offsets, width, y, scratch, row);
         default:
-            return resampleRowOf<4>(picture, pyramid, cells, offsets, width, y, row);
+            return resampleRowOf<4>(picture, pyramid, cells, offsets, width, y, scratch, row);
     }
 }
 
@@ -414,8 +497,9 @@ bool resampleRows(const EquirectPicture& picture, int width, int height, unsigne
         try {
             std::vector<float> row(static_cast<size_t>(width) *
                                    static_cast<size_t>(picture.channels));
+            const auto scratch = std::make_unique<RowScratch>();
             for (int y = nextRow++; y < height; y = nextRow++) {
-                resampleRow(picture, pyramid, cells, offsets, width, y, row.data());
+                resampleRow(picture, pyramid, cells, offsets, width, y, *scratch, row.data());
                 store(y, row.data());
             }
         } catch (const std::bad_alloc&) {
@@ -469,48 +553,6 @@ std::vector<uint8_t> resampleAtlasBytes(const EquirectPicture& picture, int widt
         throw std::bad_alloc();
     }
     return atlas;
-}
-
-PictureSize finestPictureSize(int width, int height, unsigned threads) {
-    const std::vector<FaceMap> faces = wrappedFaces(width, height);
-    // Every few texels inside the faces: the spans change slowly from texel to texel.
-    constexpr int step = 4;
-    const int rows = (height + step - 1) / step;
-    std::atomic<int> nextRow{0};
-    threads = threadsFor(threads, rows);
-    // Each thread's smallest spans over its rows, then the smallest of those: the same minimum in
-    // any order.
-    std::vector<TexelSpan> smallest(threads, TexelSpan{HUGE_VAL, HUGE_VAL});
-    std::atomic<unsigned> nextSlot{0};
-    auto work = [&] {
-        double rowsAcross = HUGE_VAL;
-        double rowsDown = HUGE_VAL;
-        for (int row = nextRow++; row < rows; row = nextRow++) {
-            const double cy = row * step + 0.5;
-            for (int x = 0; x < width; x += step) {
-                const double cx = x + 0.5;
-                for (size_t f = 0; f < atlasNet().size(); ++f) {
-                    const FaceMap& face = faces[f];
-                    if (face.insideDistance(cx, cy) >= 0.0) {
-                        const TexelSpan span = texelSpan(face, face.spherePoint(cx, cy));
-                        rowsAcross = std::min(rowsAcross, span.across);
-                        rowsDown = std::min(rowsDown, span.down);
-                        break;
-                    }
-                }
-            }
-        }
-        smallest[nextSlot++] = {rowsAcross, rowsDown};
-    };
-    runOnThreads(threads, work);
-    double across = HUGE_VAL;
-    double down = HUGE_VAL;
-    for (const TexelSpan& span : smallest) {
-        across = std::min(across, span.across);
-        down = std::min(down, span.down);
-    }
-    return {static_cast<int>(std::ceil(minPixelsPerTexel * 2.0 * pi / across)),
-            static_cast<int>(std::ceil(minPixelsPerTexel * pi / down))};
 }
 
 }  // namespace polyorb

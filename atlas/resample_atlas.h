@@ -35,13 +35,4 @@ std::vector<uint8_t> resampleAtlasBytes(const EquirectPicture& picture, int widt
 bool resampleAtlasInto(const EquirectPicture& picture, int width, int height, unsigned threads,
                        std::vector<uint8_t>& atlas, std::string& error);
 
-// The smallest picture that still puts one of its pixels under every texel of a width x height
-// atlas, each way: a larger picture may be decoded at reduced scale down to this size. threads as
-// for resampleAtlas.
-struct PictureSize {
-    int width;
-    int height;
-};
-PictureSize finestPictureSize(int width, int height, unsigned threads = 0);
-
 }  // namespace polyorb

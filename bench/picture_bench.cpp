@@ -164,7 +164,6 @@ BENCHMARK(mediumFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 void reductionDifference(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = width / 2;
-    const polyorb::PictureSize need = polyorb::finestPictureSize(width, height);
     std::vector<uint8_t> reduced;
     std::vector<uint8_t> whole;
     int reduction = 1;
@@ -173,8 +172,8 @@ void reductionDifference(benchmark::State& state) {
             polyorb::LoadedPicture picture;
             std::string error;
             const bool loaded = full ? polyorb::loadPicture(blueMarble().path(), picture, error)
-                                     : polyorb::loadPictureReduced(blueMarble().path(), need.width,
-                                                                   need.height, picture, error);
+                                     : polyorb::loadPictureReduced(blueMarble().path(), width, height,
+                                                                   picture, error);
             const polyorb::EquirectPicture view = {picture.width, picture.height, 3,
                                                    picture.rgb.data()};
             if (!loaded || !polyorb::resampleAtlasInto(view, width, height, 0,

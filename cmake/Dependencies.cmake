@@ -1,6 +1,6 @@
 # Every third-party library, found once and used through one imported target each: OpenGL::GL,
 # OpenGL::GLU, OpenGL::GLX, GLUT::GLUT and X11::X11 for the viewer; Threads::Threads, PNG::PNG and
-# JPEG::JPEG for the pictures; nlohmann_json::nlohmann_json for polyorb-export; GTest::gtest,
+# JPEG::JPEG for the pictures; Sleef::sleef (vector arc functions) for the resampling; nlohmann_json::nlohmann_json for polyorb-export; GTest::gtest,
 # benchmark::benchmark and Stb::image (stb_image, a second decoder to check ours against) for the
 # tests and benchmarks.
 if(POLYORB_WITH_GL)
@@ -11,6 +11,17 @@ endif()
 find_package(Threads REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
+
+# SLEEF has no CMake package in Debian: its header and library are found by name.
+find_path(POLYORB_SLEEF_INCLUDE_DIR sleef.h)
+find_library(POLYORB_SLEEF_LIBRARY sleef)
+if(NOT POLYORB_SLEEF_INCLUDE_DIR OR NOT POLYORB_SLEEF_LIBRARY)
+    message(FATAL_ERROR "SLEEF not found: install libsleef-dev (tools/install-deps.sh)")
+endif()
+add_library(Sleef::sleef UNKNOWN IMPORTED)
+set_target_properties(Sleef::sleef PROPERTIES
+    IMPORTED_LOCATION ${POLYORB_SLEEF_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${POLYORB_SLEEF_INCLUDE_DIR})
 
 # Inside another project's build a missing JSON library leaves polyorb-export out rather than
 # failing.
