@@ -78,27 +78,41 @@ inline BilinearTaps bilinearTaps(int width, int height, PicturePoint point) {
     return taps;
 }
 
+// Four float lanes, one channel each (up to four), as GCC and Clang vectors: each lane takes the
+// same operations as a lone float would.
+using Lanes = float __attribute__((vector_size(16)));
+
+// The Channels bytes of one pixel in the first lanes, the others zero.
+template <int Channels>
+inline Lanes pixelLanes(const uint8_t* pixel) {
+    using Integers = int32_t __attribute__((vector_size(16)));
+    Integers values = {};
+    for (int c = 0; c < Channels; ++c) {
+        values[c] = pixel[c];
+    }
+    return __builtin_convertvector(values, Lanes);
+}
+
 // The blend of the four values at the taps: topLeft at (x0, y0), topRight at (x1, y0), and so on.
-inline float blendTaps(const BilinearTaps& taps, float topLeft, float topRight, float bottomLeft,
-                       float bottomRight) {
-    const float topRow = topLeft + (topRight - topLeft) * taps.across;
-    const float bottomRow = bottomLeft + (bottomRight - bottomLeft) * taps.across;
+inline Lanes blendTaps(const BilinearTaps& taps, Lanes topLeft, Lanes topRight, Lanes bottomLeft,
+                       Lanes bottomRight) {
+    const Lanes topRow = topLeft + (topRight - topLeft) * taps.across;
+    const Lanes bottomRow = bottomLeft + (bottomRight - bottomLeft) * taps.across;
     return topRow + (bottomRow - topRow) * taps.down;
 }
 
-// Bilinear between the four nearest pixel centres of a picture of Channels channels. Writes
-// Channels values from 0 to 255.
+// Bilinear between the four nearest pixel centres of a picture of Channels channels: values from
+// 0 to 255 in the first Channels lanes.
 template <int Channels>
-inline void sampleBilinear(const EquirectPicture& picture, PicturePoint point, float* out) {
+inline Lanes sampleBilinear(const EquirectPicture& picture, PicturePoint point) {
     const BilinearTaps taps = bilinearTaps(picture.width, picture.height, point);
     const size_t stride = static_cast<size_t>(picture.width) * Channels;
     const uint8_t* upper = picture.pixels + static_cast<size_t>(taps.y0) * stride;
     const uint8_t* lower = picture.pixels + static_cast<size_t>(taps.y1) * stride;
     const size_t a = static_cast<size_t>(taps.x0) * Channels;
     const size_t b = static_cast<size_t>(taps.x1) * Channels;
-    for (size_t c = 0; c < Channels; ++c) {
-        out[c] = blendTaps(taps, upper[a + c], upper[b + c], lower[a + c], lower[b + c]);
-    }
+    return blendTaps(taps, pixelLanes<Channels>(upper + a), pixelLanes<Channels>(upper + b),
+                     pixelLanes<Channels>(lower + a), pixelLanes<Channels>(lower + b));
 }
 
 }  // namespace polyorb

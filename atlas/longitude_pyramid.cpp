@@ -11,7 +11,7 @@ namespace {
 // under it, scaled to their mean. Whole numbers summed in any order give the same sum. Span, when
 // not 0, is 2^level known to the compiler, which then unrolls the sums.
 template <int Channels, size_t Span>
-void levelColumn(const EquirectPicture& picture, int level, int row, int column, float* out) {
+Lanes levelColumn(const EquirectPicture& picture, int level, int row, int column) {
     const size_t span = Span != 0 ? Span : size_t{1} << level;
     const uint8_t* first =
         picture.pixels +
@@ -23,22 +23,20 @@ void levelColumn(const EquirectPicture& picture, int level, int row, int column,
         }
     }
     const float scale = 1.0f / static_cast<float>(span);
+    Lanes out = {};
     for (size_t c = 0; c < Channels; ++c) {
         out[c] = static_cast<float>(sums[c]) * scale;
     }
+    return out;
 }
 
 template <int Channels, size_t Span>
-void sampleLevel(const EquirectPicture& picture, int level, PicturePoint point, float* out) {
+Lanes sampleLevel(const EquirectPicture& picture, int level, PicturePoint point) {
     const BilinearTaps taps = bilinearTaps(picture.width >> level, picture.height, point);
-    float topLeft[Channels], topRight[Channels], bottomLeft[Channels], bottomRight[Channels];
-    levelColumn<Channels, Span>(picture, level, taps.y0, taps.x0, topLeft);
-    levelColumn<Channels, Span>(picture, level, taps.y0, taps.x1, topRight);
-    levelColumn<Channels, Span>(picture, level, taps.y1, taps.x0, bottomLeft);
-    levelColumn<Channels, Span>(picture, level, taps.y1, taps.x1, bottomRight);
-    for (int c = 0; c < Channels; ++c) {
-        out[c] = blendTaps(taps, topLeft[c], topRight[c], bottomLeft[c], bottomRight[c]);
-    }
+    return blendTaps(taps, levelColumn<Channels, Span>(picture, level, taps.y0, taps.x0),
+                     levelColumn<Channels, Span>(picture, level, taps.y0, taps.x1),
+                     levelColumn<Channels, Span>(picture, level, taps.y1, taps.x0),
+                     levelColumn<Channels, Span>(picture, level, taps.y1, taps.x1));
 }
 
 }  // namespace
@@ -50,24 +48,24 @@ LongitudePyramid::LongitudePyramid(const EquirectPicture& picture) : picture_(pi
 }
 
 template <int Channels>
-void LongitudePyramid::sampleCoarser(int level, PicturePoint point, float* out) const {
+Lanes LongitudePyramid::sampleCoarser(int level, PicturePoint point) const {
     switch (level) {
         case 1:
-            return sampleLevel<Channels, 2>(picture_, level, point, out);
+            return sampleLevel<Channels, 2>(picture_, level, point);
         case 2:
-            return sampleLevel<Channels, 4>(picture_, level, point, out);
+            return sampleLevel<Channels, 4>(picture_, level, point);
         case 3:
-            return sampleLevel<Channels, 8>(picture_, level, point, out);
+            return sampleLevel<Channels, 8>(picture_, level, point);
         case 4:
-            return sampleLevel<Channels, 16>(picture_, level, point, out);
+            return sampleLevel<Channels, 16>(picture_, level, point);
         default:
-            return sampleLevel<Channels, 0>(picture_, level, point, out);
+            return sampleLevel<Channels, 0>(picture_, level, point);
     }
 }
 
-template void LongitudePyramid::sampleCoarser<1>(int, PicturePoint, float*) const;
-template void LongitudePyramid::sampleCoarser<2>(int, PicturePoint, float*) const;
-template void LongitudePyramid::sampleCoarser<3>(int, PicturePoint, float*) const;
-template void LongitudePyramid::sampleCoarser<4>(int, PicturePoint, float*) const;
+template Lanes LongitudePyramid::sampleCoarser<1>(int, PicturePoint) const;
+template Lanes LongitudePyramid::sampleCoarser<2>(int, PicturePoint) const;
+template Lanes LongitudePyramid::sampleCoarser<3>(int, PicturePoint) const;
+template Lanes LongitudePyramid::sampleCoarser<4>(int, PicturePoint) const;
 
 }  // namespace polyorb

@@ -23,18 +23,15 @@ class LongitudePyramid {
     // Bilinear at level 0 (the picture itself) to levelCount() - 1, as sampleBilinear, for a
     // picture of Channels channels.
     template <int Channels>
-    void sample(int level, PicturePoint point, float* out) const {
-        if (level == 0) {
-            sampleBilinear<Channels>(picture_, point, out);
-        } else {
-            sampleCoarser<Channels>(level, point, out);
-        }
+    Lanes sample(int level, PicturePoint point) const {
+        return level == 0 ? sampleBilinear<Channels>(picture_, point)
+                          : sampleCoarser<Channels>(level, point);
     }
 
   private:
     // Level 1 and up: only near the poles, so out of the resampler's loop.
     template <int Channels>
-    void sampleCoarser(int level, PicturePoint point, float* out) const;
+    Lanes sampleCoarser(int level, PicturePoint point) const;
 
     EquirectPicture picture_;
     int levelCount_ = 1;

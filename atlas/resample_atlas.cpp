@@ -285,13 +285,13 @@ class SampleOffsets {
     std::array<std::array<double, maxSamplesPerSide>, maxSamplesPerSide + 1> offsets_{};
 };
 
-// Room for the samples of a run of texels of one row: their sphere directions, then their picture
-// points. A run ends when the next texel's samples might not fit.
+// Room for the samples of a run of texels: their sphere directions, then their picture points. A
+// run ends when the next texel's samples might not fit.
 constexpr size_t maxSamples = maxSamplesPerSide * maxSamplesPerSide;
 constexpr size_t batchSamples = 4096;
 
 struct TexelSamples {
-    int column;
+    float* out;
     int level;
     int perSide;
 };
@@ -302,114 +302,136 @@ struct SampleBatch {
     std::vector<double> z = std::vector<double>(batchSamples);
     std::vector<double> across = std::vector<double>(batchSamples);
     std::vector<double> down = std::vector<double>(batchSamples);
-    std::vector<TexelSamples> texels;
+    // A texel has one sample at least.
+    std::vector<TexelSamples> texels = std::vector<TexelSamples>(batchSamples);
+    size_t texelCount = 0;
     size_t count = 0;
-};
-
-// What each thread reuses from row to row.
-struct RowScratch {
-    SampleBatch batch;
-    SpanRun run;
 };
 
 // The texels of the batch: every picture point first, then every read, in the order of the
 // samples, each texel the mean of its own.
 template <int Channels>
-void finishBatch(const LongitudePyramid& pyramid, SampleBatch& batch, float* row) {
+void finishBatch(const LongitudePyramid& pyramid, SampleBatch& batch) {
     pictureCoordinates(batch.count, batch.x.data(), batch.y.data(), batch.z.data(),
                        batch.across.data(), batch.down.data());
     size_t k = 0;
-    for (const TexelSamples& texelSamples : batch.texels) {
+    for (size_t t = 0; t < batch.texelCount; ++t) {
+        const TexelSamples& texelSamples = batch.texels[t];
         const size_t count = static_cast<size_t>(texelSamples.perSide * texelSamples.perSide);
-        float texel[Channels] = {};
-        float sample[Channels];
+        Lanes texel = {};
         for (const size_t end = k + count; k < end; ++k) {
-            pyramid.sample<Channels>(texelSamples.level, {batch.across[k], batch.down[k]}, sample);
-            for (int c = 0; c < Channels; ++c) {
-                texel[c] += sample[c];
-            }
+            texel += pyramid.sample<Channels>(texelSamples.level, {batch.across[k], batch.down[k]});
         }
-        const float weight = 1.0f / static_cast<float>(count);
-        float* out = row + static_cast<size_t>(texelSamples.column) * Channels;
+        texel *= 1.0f / static_cast<float>(count);
         for (int c = 0; c < Channels; ++c) {
-            out[c] = texel[c] * weight;
+            texelSamples.out[c] = texel[c];
         }
     }
-    batch.texels.clear();
+    batch.texelCount = 0;
     batch.count = 0;
 }
 
-// One row of texels of a picture of Channels channels, in runs of spanRun texels: their faces, then
-// their spans, then their samples. The sphere point of a sample is (origin + sx alongX) + sy alongY
-// as FaceMap::spherePoint sums it; the first sum is made once per column of samples and the second
-// product once per row of them.
+// Rows are made bandRows at a time and walked in runs of spanRun texels, row by row, so that the
+// samples of neighbouring rows find the same part of the picture still in the cache.
+constexpr int bandRows = 16;
+
+// What each thread reuses from band to band.
+struct BandScratch {
+    SampleBatch batch;
+    SpanRun run;
+    std::vector<float> rows;
+};
+
+// The texels first to first + count - 1 of row y of a picture of Channels channels: their faces,
+// then their spans, then their samples, into row. previous is the face of the texel before, if
+// any. The sphere point of a sample is (origin + sx alongX) + sy alongY as FaceMap::spherePoint
+// sums it; the first sum is made once per column of samples and the second product once per row of
+// them.
 template <int Channels>
-void resampleRowOf(const EquirectPicture& picture, const LongitudePyramid& pyramid,
-                   const FaceCells& cells, const SampleOffsets& offsets, int width, int y,
-                   RowScratch& scratch, float* row) {
+void resampleRun(const EquirectPicture& picture, const LongitudePyramid& pyramid,
+                 const FaceCells& cells, const SampleOffsets& offsets, int first, int count, int y,
+                 const FaceMap*& previous, BandScratch& scratch, float* row) {
     SampleBatch& batch = scratch.batch;
     SpanRun& run = scratch.run;
     std::array<const FaceMap*, spanRun> faces;
-    const FaceMap* previous = nullptr;
     const double cy = y + 0.5;
-    for (int first = 0; first < width; first += spanRun) {
-        const int count = std::min(spanRun, width - first);
-        for (int k = 0; k < count; ++k) {
-            const double cx = first + k + 0.5;
-            const FaceMap& face = faceFor(cells.candidates(first + k, y), previous, cx, cy);
-            previous = &face;
-            faces[static_cast<size_t>(k)] = &face;
-            run.put(k, face, cx);
+    for (int k = 0; k < count; ++k) {
+        const double cx = first + k + 0.5;
+        const FaceMap& face = faceFor(cells.candidates(first + k, y), previous, cx, cy);
+        previous = &face;
+        faces[static_cast<size_t>(k)] = &face;
+        run.put(k, face, cx);
+    }
+    run.measure(count, cy);
+    for (int k = 0; k < count; ++k) {
+        const int x = first + k;
+        const FaceMap& face = *faces[static_cast<size_t>(k)];
+        const Sampling sampling = run.samplingOf(k, picture, pyramid.levelCount());
+        const int n = sampling.perSide;
+        const double* offset = offsets.of(n);
+        std::array<Vec3, maxSamplesPerSide> acrossTerms;
+        for (int i = 0; i < n; ++i) {
+            const double sx = x + offset[i];
+            for (size_t c = 0; c < 3; ++c) {
+                acrossTerms[static_cast<size_t>(i)][c] = face.origin[c] + sx * face.alongX[c];
+            }
         }
-        run.measure(count, cy);
-        for (int k = 0; k < count; ++k) {
-            const int x = first + k;
-            const FaceMap& face = *faces[static_cast<size_t>(k)];
-            const Sampling sampling = run.samplingOf(k, picture, pyramid.levelCount());
-            const int n = sampling.perSide;
-            const double* offset = offsets.of(n);
-            std::array<Vec3, maxSamplesPerSide> acrossTerms;
+        size_t next = batch.count;
+        for (int j = 0; j < n; ++j) {
+            const double sy = y + offset[j];
+            const Vec3 downTerm = {sy * face.alongY[0], sy * face.alongY[1], sy * face.alongY[2]};
             for (int i = 0; i < n; ++i) {
-                const double sx = x + offset[i];
-                for (size_t c = 0; c < 3; ++c) {
-                    acrossTerms[static_cast<size_t>(i)][c] = face.origin[c] + sx * face.alongX[c];
-                }
+                const Vec3& acrossTerm = acrossTerms[static_cast<size_t>(i)];
+                batch.x[next] = acrossTerm[0] + downTerm[0];
+                batch.y[next] = acrossTerm[1] + downTerm[1];
+                batch.z[next] = acrossTerm[2] + downTerm[2];
+                ++next;
             }
-            size_t next = batch.count;
-            for (int j = 0; j < n; ++j) {
-                const double sy = y + offset[j];
-                const Vec3 downTerm = {sy * face.alongY[0], sy * face.alongY[1],
-                                       sy * face.alongY[2]};
-                for (int i = 0; i < n; ++i) {
-                    const Vec3& acrossTerm = acrossTerms[static_cast<size_t>(i)];
-                    batch.x[next] = acrossTerm[0] + downTerm[0];
-                    batch.y[next] = acrossTerm[1] + downTerm[1];
-                    batch.z[next] = acrossTerm[2] + downTerm[2];
-                    ++next;
-                }
-            }
-            batch.count = next;
-            batch.texels.push_back({x, sampling.level, n});
-            if (batch.count + maxSamples > batchSamples) {
-                finishBatch<Channels>(pyramid, batch, row);
-            }
+        }
+        batch.count = next;
+        batch.texels[batch.texelCount++] = {row + static_cast<size_t>(x) * Channels,
+                                            sampling.level, n};
+        if (batch.count + maxSamples > batchSamples) {
+            finishBatch<Channels>(pyramid, batch);
         }
     }
-    finishBatch<Channels>(pyramid, batch, row);
 }
 
-void resampleRow(const EquirectPicture& picture, const LongitudePyramid& pyramid,
-                 const FaceCells& cells, const SampleOffsets& offsets, int width, int y,
-                 RowScratch& scratch, float* row) {
+// Rows top to top + rowCount - 1 into scratch.rows, one after the other.
+template <int Channels>
+void resampleBandOf(const EquirectPicture& picture, const LongitudePyramid& pyramid,
+                    const FaceCells& cells, const SampleOffsets& offsets, int width, int top,
+                    int rowCount, BandScratch& scratch) {
+    const size_t rowSize = static_cast<size_t>(width) * Channels;
+    // Each row's chain of faces runs on from run to run, as along a whole row.
+    std::array<const FaceMap*, bandRows> previous{};
+    for (int first = 0; first < width; first += spanRun) {
+        const int count = std::min(spanRun, width - first);
+        for (int r = 0; r < rowCount; ++r) {
+            resampleRun<Channels>(picture, pyramid, cells, offsets, first, count, top + r,
+                                  previous[static_cast<size_t>(r)], scratch,
+                                  scratch.rows.data() + rowSize * static_cast<size_t>(r));
+        }
+    }
+    finishBatch<Channels>(pyramid, scratch.batch);
+}
+
+void resampleBand(const EquirectPicture& picture, const LongitudePyramid& pyramid,
+                  const FaceCells& cells, const SampleOffsets& offsets, int width, int top,
+                  int rowCount, BandScratch& scratch) {
     switch (picture.channels) {
         case 1:
-            return resampleRowOf<1>(picture, pyramid, cells, offsets, width, y, scratch, row);
+            return resampleBandOf<1>(picture, pyramid, cells, offsets, width, top, rowCount,
+                                     scratch);
         case 2:
-            return resampleRowOf<2>(picture, pyramid, cells, offsets, width, y, scratch, row);
+            return resampleBandOf<2>(picture, pyramid, cells, offsets, width, top, rowCount,
+                                     scratch);
         case 3:
-            return resampleRowOf<3>(picture, pyramid, cells, offsets, width, y, scratch, row);
+            return resampleBandOf<3>(picture, pyramid, cells, offsets, width, top, rowCount,
+                                     scratch);
         default:
-            return resampleRowOf<4>(picture, pyramid, cells, offsets, width, y, scratch, row);
+            return resampleBandOf<4>(picture, pyramid, cells, offsets, width, top, rowCount,
+                                     scratch);
     }
 }
 
@@ -482,31 +504,37 @@ void runOnThreads(unsigned threads, const std::function<void()>& work) {
     }
 }
 
-// Hands out rows to threads; store receives each finished row exactly once. As many threads as
-// can be started take part, down to the calling thread alone. False when a thread could not
-// allocate its row: the rows it would have made are then missing.
+// Hands out bands of rows to threads; store receives each finished row exactly once. As many
+// threads as can be started take part, down to the calling thread alone. False when a thread could
+// not allocate its room: the rows it would have made are then missing.
 bool resampleRows(const EquirectPicture& picture, int width, int height, unsigned threads,
                   const std::function<void(int y, const float* row)>& store) {
     const LongitudePyramid pyramid(picture);
     const std::vector<FaceMap> faces = wrappedFaces(width, height);
     const FaceCells cells(faces, width, height);
     const SampleOffsets offsets;
-    std::atomic<int> nextRow{0};
+    const int bands = (height + bandRows - 1) / bandRows;
+    std::atomic<int> nextBand{0};
     std::atomic<bool> outOfMemory{false};
     auto work = [&] {
         try {
-            std::vector<float> row(static_cast<size_t>(width) *
-                                   static_cast<size_t>(picture.channels));
-            const auto scratch = std::make_unique<RowScratch>();
-            for (int y = nextRow++; y < height; y = nextRow++) {
-                resampleRow(picture, pyramid, cells, offsets, width, y, *scratch, row.data());
-                store(y, row.data());
+            const size_t rowSize =
+                static_cast<size_t>(width) * static_cast<size_t>(picture.channels);
+            const auto scratch = std::make_unique<BandScratch>();
+            scratch->rows.resize(rowSize * bandRows);
+            for (int band = nextBand++; band < bands; band = nextBand++) {
+                const int top = band * bandRows;
+                const int rowCount = std::min(bandRows, height - top);
+                resampleBand(picture, pyramid, cells, offsets, width, top, rowCount, *scratch);
+                for (int r = 0; r < rowCount; ++r) {
+                    store(top + r, scratch->rows.data() + rowSize * static_cast<size_t>(r));
+                }
             }
         } catch (const std::bad_alloc&) {
             outOfMemory = true;
         }
     };
-    runOnThreads(threadsFor(threads, height), work);
+    runOnThreads(threadsFor(threads, bands), work);
     return !outOfMemory;
 }
 
@@ -532,8 +560,11 @@ bool resampleAtlasInto(const EquirectPicture& picture, int width, int height, un
         atlas.assign(rowSize * static_cast<size_t>(height), 0);
         if (resampleRows(picture, width, height, threads, [&](int y, const float* row) {
                 uint8_t* out = &atlas[rowSize * static_cast<size_t>(y)];
+                // std::lround of the clamped value: adding a half is exact in double, and
+                // truncating a value not below zero is its floor. The loop vectorises.
                 for (size_t i = 0; i < rowSize; ++i) {
-                    out[i] = static_cast<uint8_t>(std::lround(std::clamp(row[i], 0.0f, 255.0f)));
+                    const double value = std::clamp(row[i], 0.0f, 255.0f);
+                    out[i] = static_cast<uint8_t>(static_cast<int>(value + 0.5));
                 }
             })) {
             return true;
