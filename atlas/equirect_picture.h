@@ -15,6 +15,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace polyorb {
 
 constexpr double pi = 3.14159265358979323846;
@@ -82,15 +86,33 @@ inline BilinearTaps bilinearTaps(int width, int height, PicturePoint point) {
 // same operations as a lone float would.
 using Lanes = float __attribute__((vector_size(16)));
 
-// The Channels bytes of one pixel in the first lanes, the others zero.
+// Four whole numbers in the same lanes.
+using WholeLanes = int32_t __attribute__((vector_size(16)));
+
+// The Channels bytes of one pixel in the first lanes, the others zero. The bytes go through a
+// register, never through memory, which would stall the load of the lanes behind the stores.
+template <int Channels>
+inline WholeLanes pixelValues(const uint8_t* pixel) {
+    uint32_t bits = 0;
+    for (int c = 0; c < Channels; ++c) {
+        bits |= uint32_t{pixel[c]} << (8 * c);
+    }
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bits)), zero);
+    return reinterpret_cast<WholeLanes>(_mm_unpacklo_epi16(words, zero));
+#else
+    WholeLanes values = {};
+    for (int c = 0; c < Channels; ++c) {
+        values[c] = static_cast<int32_t>((bits >> (8 * c)) & 0xff);
+    }
+    return values;
+#endif
+}
+
 template <int Channels>
 inline Lanes pixelLanes(const uint8_t* pixel) {
-    using Integers = int32_t __attribute__((vector_size(16)));
-    Integers values = {};
-    for (int c = 0; c < Channels; ++c) {
-        values[c] = pixel[c];
-    }
-    return __builtin_convertvector(values, Lanes);
+    return __builtin_convertvector(pixelValues<Channels>(pixel), Lanes);
 }
 
 // The blend of the four values at the taps: topLeft at (x0, y0), topRight at (x1, y0), and so on.

@@ -16,18 +16,11 @@ Lanes levelColumn(const EquirectPicture& picture, int level, int row, int column
     const uint8_t* first =
         picture.pixels +
         (static_cast<size_t>(row) * static_cast<size_t>(picture.width) + column * span) * Channels;
-    uint32_t sums[Channels] = {};
+    WholeLanes sums = {};
     for (size_t i = 0; i < span; ++i) {
-        for (size_t c = 0; c < Channels; ++c) {
-            sums[c] += first[i * Channels + c];
-        }
+        sums += pixelValues<Channels>(first + i * Channels);
     }
-    const float scale = 1.0f / static_cast<float>(span);
-    Lanes out = {};
-    for (size_t c = 0; c < Channels; ++c) {
-        out[c] = static_cast<float>(sums[c]) * scale;
-    }
-    return out;
+    return __builtin_convertvector(sums, Lanes) * (1.0f / static_cast<float>(span));
 }
 
 template <int Channels, size_t Span>
@@ -42,7 +35,9 @@ Lanes sampleLevel(const EquirectPicture& picture, int level, PicturePoint point)
 }  // namespace
 
 LongitudePyramid::LongitudePyramid(const EquirectPicture& picture) : picture_(picture) {
-    for (int width = picture.width; width > 0 && width % 2 == 0; width /= 2) {
+    constexpr int lastLevel = 16;
+    for (int width = picture.width; width > 0 && width % 2 == 0 && levelCount_ <= lastLevel;
+         width /= 2) {
         ++levelCount_;
     }
 }
