@@ -249,9 +249,10 @@ struct SpanRun {
         }
     }
 
-    Sampling samplingOf(int k, const EquirectPicture& picture, int levelCount) const {
-        double pixelsAcross = across[static_cast<size_t>(k)] * (picture.width / (2.0 * pi));
-        const double pixelsDown = down[static_cast<size_t>(k)] * (picture.height / pi);
+    // scale: the picture's pixels a radian of longitude and of latitude.
+    Sampling samplingOf(int k, const PicturePoint& scale, int levelCount) const {
+        double pixelsAcross = across[static_cast<size_t>(k)] * scale.across;
+        const double pixelsDown = down[static_cast<size_t>(k)] * scale.down;
         int level = 0;
         // One level short of matching: each level's box widens the filter a little.
         while (level + 1 < levelCount && pixelsAcross > 4.0 * std::max(pixelsDown, 1.0)) {
@@ -353,6 +354,7 @@ void resampleRun(const EquirectPicture& picture, const LongitudePyramid& pyramid
                  const FaceMap*& previous, BandScratch& scratch, float* row) {
     SampleBatch& batch = scratch.batch;
     SpanRun& run = scratch.run;
+    const PicturePoint scale = {picture.width / (2.0 * pi), picture.height / pi};
     std::array<const FaceMap*, spanRun> faces;
     const double cy = y + 0.5;
     for (int k = 0; k < count; ++k) {
@@ -366,25 +368,25 @@ void resampleRun(const EquirectPicture& picture, const LongitudePyramid& pyramid
     for (int k = 0; k < count; ++k) {
         const int x = first + k;
         const FaceMap& face = *faces[static_cast<size_t>(k)];
-        const Sampling sampling = run.samplingOf(k, picture, pyramid.levelCount());
+        const Sampling sampling = run.samplingOf(k, scale, pyramid.levelCount());
         const int n = sampling.perSide;
         const double* offset = offsets.of(n);
-        std::array<Vec3, maxSamplesPerSide> acrossTerms;
+        // Held component by component: each is stored and read back as one double.
+        std::array<std::array<double, maxSamplesPerSide>, 3> acrossTerms;
         for (int i = 0; i < n; ++i) {
             const double sx = x + offset[i];
             for (size_t c = 0; c < 3; ++c) {
-                acrossTerms[static_cast<size_t>(i)][c] = face.origin[c] + sx * face.alongX[c];
+                acrossTerms[c][static_cast<size_t>(i)] = face.origin[c] + sx * face.alongX[c];
             }
         }
         size_t next = batch.count;
         for (int j = 0; j < n; ++j) {
             const double sy = y + offset[j];
             const Vec3 downTerm = {sy * face.alongY[0], sy * face.alongY[1], sy * face.alongY[2]};
-            for (int i = 0; i < n; ++i) {
-                const Vec3& acrossTerm = acrossTerms[static_cast<size_t>(i)];
-                batch.x[next] = acrossTerm[0] + downTerm[0];
-                batch.y[next] = acrossTerm[1] + downTerm[1];
-                batch.z[next] = acrossTerm[2] + downTerm[2];
+            for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+                batch.x[next] = acrossTerms[0][i] + downTerm[0];
+                batch.y[next] = acrossTerms[1][i] + downTerm[1];
+                batch.z[next] = acrossTerms[2][i] + downTerm[2];
                 ++next;
             }
         }
