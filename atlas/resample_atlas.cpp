@@ -136,40 +136,65 @@ const FaceMap& faceFor(const std::vector<const FaceMap*>& candidates, const Face
     return *nearest;
 }
 
+// The cores this process may run on (taskset, a container's share), at least one.
+unsigned usableCores() {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof(set), &set) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The threads asked for (0: every usable core), but no more than there are jobs to share.
+unsigned threadsFor(unsigned threads, int jobs) {
+    return std::max(1u,
+                    std::min(threads == 0 ? usableCores() : threads, static_cast<unsigned>(jobs)));
+}
+
+// Runs work on threads threads, the calling thread among them, and waits for them all. As many as
+// can be started take part, down to the calling thread alone.
+void runOnThreads(unsigned threads, const std::function<void()>& work) {
+    std::vector<std::thread> pool;
+    try {
+        pool.reserve(threads - 1);
+        for (unsigned t = 1; t < threads; ++t) {
+            pool.emplace_back(work);
+        }
+    } catch (const std::system_error&) {
+        // No more threads to be had: those started and this one share the work.
+    } catch (const std::bad_alloc&) {
+    }
+    work();
+    for (std::thread& thread : pool) {
+        thread.join();
+    }
+}
+
 // The faces that can hold or be nearest to a point of each square cell of the atlas: those no
 // farther from the cell's centre than the nearest face plus the cell's diagonal. Any other face
 // is farther from every point of the cell than that nearest face, so faceFor gives the same
 // answer from the candidates as from all the faces, at a fraction of the cost in the gutters.
 class FaceCells {
   public:
-    FaceCells(const std::vector<FaceMap>& faces, int width, int height)
+    // Rows of cells are shared out among threads as for resampleAtlas.
+    FaceCells(const std::vector<FaceMap>& faces, int width, int height, unsigned threads)
         : cellSize_(std::max(16, width / 128)), columns_((width + cellSize_ - 1) / cellSize_) {
         const int rows = (height + cellSize_ - 1) / cellSize_;
-        const double halfDiagonal = cellSize_ * std::sqrt(0.5);
-        // Rounding of the distances, far below a texel.
-        const double slack = 1e-6 * (width + height);
         cells_.resize(static_cast<size_t>(columns_) * static_cast<size_t>(rows));
-        std::vector<double> distances(faces.size());
-        for (int row = 0; row < rows; ++row) {
-            for (int column = 0; column < columns_; ++column) {
-                const double cx = (column + 0.5) * cellSize_;
-                const double cy = (row + 0.5) * cellSize_;
-                double nearest = HUGE_VAL;
-                for (size_t f = 0; f < faces.size(); ++f) {
-                    distances[f] = faces[f].insideDistance(cx, cy) >= 0.0
-                                       ? 0.0
-                                       : std::sqrt(outsideDistance2(faces[f], cx, cy));
-                    nearest = std::min(nearest, distances[f]);
+        std::atomic<int> nextRow{0};
+        std::atomic<bool> outOfMemory{false};
+        runOnThreads(threadsFor(threads, rows), [&] {
+            try {
+                std::vector<double> distances(faces.size());
+                for (int row = nextRow++; row < rows; row = nextRow++) {
+                    fillRow(faces, width, height, row, distances);
                 }
-                std::vector<const FaceMap*>& cell =
-                    cells_[static_cast<size_t>(row) * static_cast<size_t>(columns_) +
-                           static_cast<size_t>(column)];
-                for (size_t f = 0; f < faces.size(); ++f) {
-                    if (distances[f] <= nearest + 2.0 * halfDiagonal + slack) {
-                        cell.push_back(&faces[f]);
-                    }
-                }
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
             }
+        });
+        if (outOfMemory) {
+            throw std::bad_alloc();
         }
     }
 
@@ -180,6 +205,32 @@ class FaceCells {
     }
 
   private:
+    void fillRow(const std::vector<FaceMap>& faces, int width, int height, int row,
+                 std::vector<double>& distances) {
+        const double halfDiagonal = cellSize_ * std::sqrt(0.5);
+        // Rounding of the distances, far below a texel.
+        const double slack = 1e-6 * (width + height);
+        for (int column = 0; column < columns_; ++column) {
+            const double cx = (column + 0.5) * cellSize_;
+            const double cy = (row + 0.5) * cellSize_;
+            double nearest = HUGE_VAL;
+            for (size_t f = 0; f < faces.size(); ++f) {
+                distances[f] = faces[f].insideDistance(cx, cy) >= 0.0
+                                   ? 0.0
+                                   : std::sqrt(outsideDistance2(faces[f], cx, cy));
+                nearest = std::min(nearest, distances[f]);
+            }
+            std::vector<const FaceMap*>& cell =
+                cells_[static_cast<size_t>(row) * static_cast<size_t>(columns_) +
+                       static_cast<size_t>(column)];
+            for (size_t f = 0; f < faces.size(); ++f) {
+                if (distances[f] <= nearest + 2.0 * halfDiagonal + slack) {
+                    cell.push_back(&faces[f]);
+                }
+            }
+        }
+    }
+
     int cellSize_;
     int columns_;
     std::vector<std::vector<const FaceMap*>> cells_;
@@ -472,40 +523,6 @@ std::vector<FaceMap> wrappedFaces(int width, int height) {
     return faces;
 }
 
-// The cores this process may run on (taskset, a container's share), at least one.
-unsigned usableCores() {
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof(set), &set) == 0) {
-        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// The threads asked for (0: every usable core), but no more than there are jobs to share.
-unsigned threadsFor(unsigned threads, int jobs) {
-    return std::max(1u,
-                    std::min(threads == 0 ? usableCores() : threads, static_cast<unsigned>(jobs)));
-}
-
-// Runs work on threads threads, the calling thread among them, and waits for them all. As many as
-// can be started take part, down to the calling thread alone.
-void runOnThreads(unsigned threads, const std::function<void()>& work) {
-    std::vector<std::thread> pool;
-    try {
-        pool.reserve(threads - 1);
-        for (unsigned t = 1; t < threads; ++t) {
-            pool.emplace_back(work);
-        }
-    } catch (const std::system_error&) {
-        // No more threads to be had: those started and this one share the work.
-    } catch (const std::bad_alloc&) {
-    }
-    work();
-    for (std::thread& thread : pool) {
-        thread.join();
-    }
-}
-
 // Hands out bands of rows to threads; store receives each finished row exactly once. As many
 // threads as can be started take part, down to the calling thread alone. False when a thread could
 // not allocate its room: the rows it would have made are then missing.
@@ -513,7 +530,7 @@ bool resampleRows(const EquirectPicture& picture, int width, int height, unsigne
                   const std::function<void(int y, const float* row)>& store) {
     const LongitudePyramid pyramid(picture);
     const std::vector<FaceMap> faces = wrappedFaces(width, height);
-    const FaceCells cells(faces, width, height);
+    const FaceCells cells(faces, width, height, threads);
     const SampleOffsets offsets;
     const int bands = (height + bandRows - 1) / bandRows;
     std::atomic<int> nextBand{0};
@@ -524,7 +541,10 @@ bool resampleRows(const EquirectPicture& picture, int width, int height, unsigne
                 static_cast<size_t>(width) * static_cast<size_t>(picture.channels);
             const auto scratch = std::make_unique<BandScratch>();
             scratch->rows.resize(rowSize * bandRows);
-            for (int band = nextBand++; band < bands; band = nextBand++) {
+            for (int next = nextBand++; next < bands; next = nextBand++) {
+                // From the poles inwards: the bands that take longest are started first, and
+                // the last to be handed out are short.
+                const int band = next % 2 == 0 ? next / 2 : bands - 1 - next / 2;
                 const int top = band * bandRows;
                 const int rowCount = std::min(bandRows, height - top);
                 resampleBand(picture, pyramid, cells, offsets, width, top, rowCount, *scratch);
