@@ -1,13 +1,27 @@
-// Longitude and latitude fractions of many directions at once, two to a vector.
-#include <emmintrin.h>
+// Longitude and latitude fractions of many directions at once: four to a vector where the
+// processor has AVX2, else two (SSE2, on every x86-64), else one at a time. SLEEF's arc functions
+// are within 3.5 ulp; where they differ from the C library's the atlas's bytes stay the same.
 #include <sleef.h>
+
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "equirect_picture.h"
 
 namespace polyorb {
 
+#if defined(POLYORB_AVX2)
+// In picture_coordinates_avx2.cpp: the first directions in fours, returning how many it did.
+size_t pictureCoordinatesAvx2(size_t count, const double* x, const double* y, const double* z,
+                              double* across, double* down);
+#endif
+
 namespace {
 
+#if defined(__SSE2__)
 // Directions k and k + 1 from the arrays.
 void pairAt(const double* x, const double* y, const double* z, double* across, double* down) {
     const __m128d vx = _mm_loadu_pd(x);
@@ -22,12 +36,20 @@ void pairAt(const double* x, const double* y, const double* z, double* across, d
     _mm_storeu_pd(across, _mm_div_pd(_mm_add_pd(longitude, _mm_set1_pd(pi)), _mm_set1_pd(2.0 * pi)));
     _mm_storeu_pd(down, _mm_div_pd(_mm_sub_pd(_mm_set1_pd(pi / 2.0), latitude), _mm_set1_pd(pi)));
 }
+#endif
 
 }  // namespace
 
 void pictureCoordinates(size_t count, const double* x, const double* y, const double* z,
                         double* across, double* down) {
     size_t k = 0;
+#if defined(POLYORB_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        k = pictureCoordinatesAvx2(count, x, y, z, across, down);
+    }
+#endif
+#if defined(__SSE2__)
     for (; k + 2 <= count; k += 2) {
         pairAt(x + k, y + k, z + k, across + k, down + k);
     }
@@ -42,6 +64,14 @@ void pictureCoordinates(size_t count, const double* x, const double* y, const do
         across[k] = la[0];
         down[k] = ld[0];
     }
+#else
+    for (; k < count; ++k) {
+        const double length = std::sqrt(x[k] * x[k] + y[k] * y[k] + z[k] * z[k]);
+        const double sine = std::fmin(std::fmax(z[k] / length, -1.0), 1.0);
+        across[k] = (Sleef_atan2_u35(y[k], x[k]) + pi) / (2.0 * pi);
+        down[k] = (pi / 2.0 - Sleef_asin_u35(sine)) / pi;
+    }
+#endif
 }
 
 }  // namespace polyorb
