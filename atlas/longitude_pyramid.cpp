@@ -1,17 +1,24 @@
 #include "longitude_pyramid.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace polyorb {
 
 namespace {
 
-// The channels of one column of level `level`, row `row`: sums of the 2^level picture columns
-// under it, scaled to their mean. Whole numbers summed in any order give the same sum. Span, when
-// not 0, is 2^level known to the compiler, which then unrolls the sums.
+constexpr int lastLevel = 16;
+// 2^8 bytes sum to at most 65280: a level up to 8 holds its sums in 16 bits.
+constexpr int lastHeldLevel = 8;
+constexpr size_t largestHeldPicture = size_t{64} << 20;
+
+// The sums of one column of level `level`, row `row`: the 2^level picture pixels under it. Span,
+// when not 0, is 2^level known to the compiler, which then unrolls the sums.
 template <int Channels, size_t Span>
-Lanes levelColumn(const EquirectPicture& picture, int level, int row, int column) {
+WholeLanes columnSums(const EquirectPicture& picture, int level, int row, int column) {
     const size_t span = Span != 0 ? Span : size_t{1} << level;
     const uint8_t* first =
         picture.pixels +
@@ -20,42 +27,138 @@ Lanes levelColumn(const EquirectPicture& picture, int level, int row, int column
     for (size_t i = 0; i < span; ++i) {
         sums += pixelValues<Channels>(first + i * Channels);
     }
-    return __builtin_convertvector(sums, Lanes) * (1.0f / static_cast<float>(span));
+    return sums;
 }
 
-template <int Channels, size_t Span>
-Lanes sampleLevel(const EquirectPicture& picture, int level, PicturePoint point) {
-    const BilinearTaps taps = bilinearTaps(picture.width >> level, picture.height, point);
-    return blendTaps(taps, levelColumn<Channels, Span>(picture, level, taps.y0, taps.x0),
-                     levelColumn<Channels, Span>(picture, level, taps.y0, taps.x1),
-                     levelColumn<Channels, Span>(picture, level, taps.y1, taps.x0),
-                     levelColumn<Channels, Span>(picture, level, taps.y1, taps.x1));
+template <int Channels>
+WholeLanes heldSums(const uint16_t* sums) {
+    WholeLanes values = {};
+    for (int c = 0; c < Channels; ++c) {
+        values[c] = sums[c];
+    }
+    return values;
 }
 
 }  // namespace
 
 LongitudePyramid::LongitudePyramid(const EquirectPicture& picture) : picture_(picture) {
-    constexpr int lastLevel = 16;
     for (int width = picture.width; width > 0 && width % 2 == 0 && levelCount_ <= lastLevel;
          width /= 2) {
         ++levelCount_;
     }
+    const size_t bytes = static_cast<size_t>(picture.width) *
+                         static_cast<size_t>(picture.height) *
+                         static_cast<size_t>(picture.channels);
+    if (levelCount_ > 1 && bytes <= largestHeldPicture) {
+        try {
+            holdSums();
+        } catch (const std::bad_alloc&) {
+            // Without room for them the sums are made as they are read, to the same values.
+            held_.clear();
+            heldRows_ = 0;
+        }
+    }
 }
+
+void LongitudePyramid::holdSums() {
+    const int height = picture_.height;
+    heldRows_ = std::min(height, (height + 5) / 6);
+    bottomStart_ = std::max(heldRows_, height - heldRows_);
+    const size_t channels = static_cast<size_t>(picture_.channels);
+    // Each sum is the two below it: two bytes of the picture, or two sums of the level before.
+    auto addPairs = [channels](const auto* in, size_t columns, uint16_t* out) {
+        for (size_t i = 0; i < columns; ++i) {
+            for (size_t c = 0; c < channels; ++c) {
+                out[i * channels + c] = static_cast<uint16_t>(in[2 * i * channels + c] +
+                                                              in[(2 * i + 1) * channels + c]);
+            }
+        }
+    };
+    const size_t rows = static_cast<size_t>(heldRows_ + height - bottomStart_);
+    for (int level = 1; level <= std::min(levelCount_ - 1, lastHeldLevel); ++level) {
+        const size_t columns = static_cast<size_t>(picture_.width >> level);
+        const size_t rowValues = columns * channels;
+        std::vector<uint16_t> sums(rowValues * rows);
+        size_t at = 0;
+        for (int row = 0; row < height;
+             row = row + 1 == heldRows_ ? bottomStart_ : row + 1, ++at) {
+            if (level == 1) {
+                addPairs(picture_.pixels + static_cast<size_t>(row) * 2 * rowValues, columns,
+                         sums.data() + at * rowValues);
+            } else {
+                addPairs(held_.back().data() + at * 2 * rowValues, columns,
+                         sums.data() + at * rowValues);
+            }
+        }
+        held_.push_back(std::move(sums));
+    }
+}
+
+int LongitudePyramid::heldIndex(int row) const {
+    if (held_.empty()) {
+        return -1;
+    }
+    if (row < heldRows_) {
+        return row;
+    }
+    return row >= bottomStart_ ? heldRows_ + row - bottomStart_ : -1;
+}
+
+namespace {
+
+// The four taps' sums, made from the picture.
+template <int Channels, size_t Span>
+std::array<WholeLanes, 4> madeSums(const EquirectPicture& picture, int level,
+                                   const BilinearTaps& taps) {
+    return {columnSums<Channels, Span>(picture, level, taps.y0, taps.x0),
+            columnSums<Channels, Span>(picture, level, taps.y0, taps.x1),
+            columnSums<Channels, Span>(picture, level, taps.y1, taps.x0),
+            columnSums<Channels, Span>(picture, level, taps.y1, taps.x1)};
+}
+
+}  // namespace
 
 template <int Channels>
 Lanes LongitudePyramid::sampleCoarser(int level, PicturePoint point) const {
-    switch (level) {
-        case 1:
-            return sampleLevel<Channels, 2>(picture_, level, point);
-        case 2:
-            return sampleLevel<Channels, 4>(picture_, level, point);
-        case 3:
-            return sampleLevel<Channels, 8>(picture_, level, point);
-        case 4:
-            return sampleLevel<Channels, 16>(picture_, level, point);
-        default:
-            return sampleLevel<Channels, 0>(picture_, level, point);
+    const BilinearTaps taps = bilinearTaps(picture_.width >> level, picture_.height, point);
+    const int upper = heldIndex(taps.y0);
+    const int lower = heldIndex(taps.y1);
+    std::array<WholeLanes, 4> sums;
+    if (static_cast<size_t>(level) <= held_.size() && upper >= 0 && lower >= 0) {
+        const size_t rowValues = static_cast<size_t>(picture_.width >> level) * Channels;
+        const uint16_t* upperRow = held_[static_cast<size_t>(level - 1)].data() +
+                                   static_cast<size_t>(upper) * rowValues;
+        const uint16_t* lowerRow = held_[static_cast<size_t>(level - 1)].data() +
+                                   static_cast<size_t>(lower) * rowValues;
+        const size_t a = static_cast<size_t>(taps.x0) * Channels;
+        const size_t b = static_cast<size_t>(taps.x1) * Channels;
+        sums = {heldSums<Channels>(upperRow + a), heldSums<Channels>(upperRow + b),
+                heldSums<Channels>(lowerRow + a), heldSums<Channels>(lowerRow + b)};
+    } else {
+        switch (level) {
+            case 1:
+                sums = madeSums<Channels, 2>(picture_, level, taps);
+                break;
+            case 2:
+                sums = madeSums<Channels, 4>(picture_, level, taps);
+                break;
+            case 3:
+                sums = madeSums<Channels, 8>(picture_, level, taps);
+                break;
+            case 4:
+                sums = madeSums<Channels, 16>(picture_, level, taps);
+                break;
+            default:
+                sums = madeSums<Channels, 0>(picture_, level, taps);
+                break;
+        }
     }
+    // Each tap's mean, as 2^level pairwise means would give it.
+    const float scale = 1.0f / static_cast<float>(size_t{1} << level);
+    return blendTaps(taps, __builtin_convertvector(sums[0], Lanes) * scale,
+                     __builtin_convertvector(sums[1], Lanes) * scale,
+                     __builtin_convertvector(sums[2], Lanes) * scale,
+                     __builtin_convertvector(sums[3], Lanes) * scale);
 }
 
 template Lanes LongitudePyramid::sampleCoarser<1>(int, PicturePoint) const;

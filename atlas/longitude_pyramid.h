@@ -6,10 +6,16 @@
 // any pixel. Levels stop where the width is no longer even, so a level's columns always cover
 // whole columns of the level below, and at level 16.
 //
-// No level is stored: a level's value is the sum of its 2^k bytes times 2^-k, the same float the
-// pairwise means would give (exact while 8 + k bits fit a float's 24, so up to level 16), so the
-// picture is held once.
+// A level's value is the sum of its 2^k bytes times 2^-k, the same float the pairwise means would
+// give (exact while 8 + k bits fit a float's 24, so up to level 16). The sums are made as they are
+// read, so that a large picture is held once; for a picture of at most 64 MiB, the sums of levels
+// 1 to 8 in the rows within 30 degrees of the poles are also held (less than the picture again),
+// where one read of a sum takes the place of 2^k. Whole numbers summed in any order give the same
+// sum, so the values are the same either way.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "equirect_picture.h"
 
@@ -33,9 +39,19 @@ class LongitudePyramid {
     // Level 1 and up: only near the poles, so out of the resampler's loop.
     template <int Channels>
     Lanes sampleCoarser(int level, PicturePoint point) const;
+    // The sums of the held levels from the picture, then each from the one below.
+    void holdSums();
+    // Where row is among the held rows, or -1.
+    int heldIndex(int row) const;
 
     EquirectPicture picture_;
     int levelCount_ = 1;
+    // The rows held at the top (0 to heldRows_ - 1) and the bottom (from bottomStart_), and
+    // held_[k - 1]: level k's sums of those rows, top ones first, each width / 2^k columns of
+    // channels sums.
+    int heldRows_ = 0;
+    int bottomStart_ = 0;
+    std::vector<std::vector<uint16_t>> held_;
 };
 
 }  // namespace polyorb
