@@ -254,6 +254,8 @@ constexpr int spanRun = 64;
 struct SpanRun {
     std::array<std::array<double, spanRun>, 3> origin, alongX, alongY;
     std::array<double, spanRun> x;
+    // The texel centres' sphere points, and the spans.
+    std::array<std::array<double, spanRun>, 3> centre;
     std::array<double, spanRun> across, down;
 
     void put(int k, const FaceMap& face, double cx) {
@@ -273,6 +275,9 @@ struct SpanRun {
             const double q0 = origin[0][i] + x[i] * alongX[0][i] + cy * alongY[0][i];
             const double q1 = origin[1][i] + x[i] * alongX[1][i] + cy * alongY[1][i];
             const double q2 = origin[2][i] + x[i] * alongX[2][i] + cy * alongY[2][i];
+            centre[0][i] = q0;
+            centre[1][i] = q1;
+            centre[2][i] = q2;
             const double length = std::sqrt(q0 * q0 + q1 * q1 + q2 * q2);
             const double u0 = q0 / length;
             const double u1 = q1 / length;
@@ -421,24 +426,34 @@ void resampleRun(const EquirectPicture& picture, const LongitudePyramid& pyramid
         const FaceMap& face = *faces[static_cast<size_t>(k)];
         const Sampling sampling = run.samplingOf(k, scale, pyramid.levelCount());
         const int n = sampling.perSide;
-        const double* offset = offsets.of(n);
-        // Held component by component: each is stored and read back as one double.
-        std::array<std::array<double, maxSamplesPerSide>, 3> acrossTerms;
-        for (int i = 0; i < n; ++i) {
-            const double sx = x + offset[i];
-            for (size_t c = 0; c < 3; ++c) {
-                acrossTerms[c][static_cast<size_t>(i)] = face.origin[c] + sx * face.alongX[c];
-            }
-        }
         size_t next = batch.count;
-        for (int j = 0; j < n; ++j) {
-            const double sy = y + offset[j];
-            const Vec3 downTerm = {sy * face.alongY[0], sy * face.alongY[1], sy * face.alongY[2]};
-            for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
-                batch.x[next] = acrossTerms[0][i] + downTerm[0];
-                batch.y[next] = acrossTerms[1][i] + downTerm[1];
-                batch.z[next] = acrossTerms[2][i] + downTerm[2];
-                ++next;
+        if (n == 1) {
+            // The one sample is at the centre, whose point the spans were measured at.
+            batch.x[next] = run.centre[0][static_cast<size_t>(k)];
+            batch.y[next] = run.centre[1][static_cast<size_t>(k)];
+            batch.z[next] = run.centre[2][static_cast<size_t>(k)];
+            ++next;
+        } else {
+            const double* offset = offsets.of(n);
+            // Held component by component: each is stored and read back as one double.
+            std::array<std::array<double, maxSamplesPerSide>, 3> acrossTerms;
+            for (int i = 0; i < n; ++i) {
+                const double sx = x + offset[i];
+                for (size_t c = 0; c < 3; ++c) {
+                    acrossTerms[c][static_cast<size_t>(i)] =
+                        face.origin[c] + sx * face.alongX[c];
+                }
+            }
+            for (int j = 0; j < n; ++j) {
+                const double sy = y + offset[j];
+                const Vec3 downTerm = {sy * face.alongY[0], sy * face.alongY[1],
+                                       sy * face.alongY[2]};
+                for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+                    batch.x[next] = acrossTerms[0][i] + downTerm[0];
+                    batch.y[next] = acrossTerms[1][i] + downTerm[1];
+                    batch.z[next] = acrossTerms[2][i] + downTerm[2];
+                    ++next;
+                }
             }
         }
         batch.count = next;
