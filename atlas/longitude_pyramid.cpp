@@ -46,8 +46,7 @@ LongitudePyramid::LongitudePyramid(const EquirectPicture& picture) : picture_(pi
          width /= 2) {
         ++levelCount_;
     }
-    const size_t bytes = static_cast<size_t>(picture.width) *
-                         static_cast<size_t>(picture.height) *
+    const size_t bytes = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) *
                          static_cast<size_t>(picture.channels);
     if (levelCount_ > 1 && bytes <= largestHeldPicture) {
         try {
@@ -80,8 +79,7 @@ void LongitudePyramid::holdSums() {
         const size_t rowValues = columns * channels;
         std::vector<uint16_t> sums(rowValues * rows);
         size_t at = 0;
-        for (int row = 0; row < height;
-             row = row + 1 == heldRows_ ? bottomStart_ : row + 1, ++at) {
+        for (int row = 0; row < height; row = row + 1 == heldRows_ ? bottomStart_ : row + 1, ++at) {
             if (level == 1) {
                 addPairs(picture_.pixels + static_cast<size_t>(row) * 2 * rowValues, columns,
                          sums.data() + at * rowValues);
@@ -126,10 +124,10 @@ Lanes LongitudePyramid::sampleCoarser(int level, PicturePoint point) const {
     std::array<WholeLanes, 4> sums;
     if (static_cast<size_t>(level) <= held_.size() && upper >= 0 && lower >= 0) {
         const size_t rowValues = static_cast<size_t>(picture_.width >> level) * Channels;
-        const uint16_t* upperRow = held_[static_cast<size_t>(level - 1)].data() +
-                                   static_cast<size_t>(upper) * rowValues;
-        const uint16_t* lowerRow = held_[static_cast<size_t>(level - 1)].data() +
-                                   static_cast<size_t>(lower) * rowValues;
+        const uint16_t* upperRow =
+            held_[static_cast<size_t>(level - 1)].data() + static_cast<size_t>(upper) * rowValues;
+        const uint16_t* lowerRow =
+            held_[static_cast<size_t>(level - 1)].data() + static_cast<size_t>(lower) * rowValues;
         const size_t a = static_cast<size_t>(taps.x0) * Channels;
         const size_t b = static_cast<size_t>(taps.x1) * Channels;
         sums = {heldSums<Channels>(upperRow + a), heldSums<Channels>(upperRow + b),

@@ -33,7 +33,8 @@ void pairAt(const double* x, const double* y, const double* z, double* across, d
     const __m128d sine =
         _mm_max_pd(_mm_min_pd(_mm_div_pd(vz, length), _mm_set1_pd(1.0)), _mm_set1_pd(-1.0));
     const __m128d latitude = Sleef_asind2_u35(sine);
-    _mm_storeu_pd(across, _mm_div_pd(_mm_add_pd(longitude, _mm_set1_pd(pi)), _mm_set1_pd(2.0 * pi)));
+    _mm_storeu_pd(across,
+                  _mm_div_pd(_mm_add_pd(longitude, _mm_set1_pd(pi)), _mm_set1_pd(2.0 * pi)));
     _mm_storeu_pd(down, _mm_div_pd(_mm_sub_pd(_mm_set1_pd(pi / 2.0), latitude), _mm_set1_pd(pi)));
 }
 #endif

@@ -440,8 +440,7 @@ void resampleRun(const EquirectPicture& picture, const LongitudePyramid& pyramid
             for (int i = 0; i < n; ++i) {
                 const double sx = x + offset[i];
                 for (size_t c = 0; c < 3; ++c) {
-                    acrossTerms[c][static_cast<size_t>(i)] =
-                        face.origin[c] + sx * face.alongX[c];
+                    acrossTerms[c][static_cast<size_t>(i)] = face.origin[c] + sx * face.alongX[c];
                 }
             }
             for (int j = 0; j < n; ++j) {
@@ -457,8 +456,8 @@ void resampleRun(const EquirectPicture& picture, const LongitudePyramid& pyramid
             }
         }
         batch.count = next;
-        batch.texels[batch.texelCount++] = {row + static_cast<size_t>(x) * Channels,
-                                            sampling.level, n};
+        batch.texels[batch.texelCount++] = {row + static_cast<size_t>(x) * Channels, sampling.level,
+                                            n};
         if (batch.count + maxSamples > batchSamples) {
             finishBatch<Channels>(pyramid, batch);
         }

@@ -172,8 +172,8 @@ void reductionDifference(benchmark::State& state) {
             polyorb::LoadedPicture picture;
             std::string error;
             const bool loaded = full ? polyorb::loadPicture(blueMarble().path(), picture, error)
-                                     : polyorb::loadPictureReduced(blueMarble().path(), width, height,
-                                                                   picture, error);
+                                     : polyorb::loadPictureReduced(blueMarble().path(), width,
+                                                                   height, picture, error);
             const polyorb::EquirectPicture view = {picture.width, picture.height, 3,
                                                    picture.rgb.data()};
             if (!loaded || !polyorb::resampleAtlasInto(view, width, height, 0,

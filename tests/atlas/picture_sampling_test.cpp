@@ -1,0 +1,163 @@
+// The resampler's two inner steps against plain formulas: where a direction falls in the picture
+// (the vector arc functions against the C library's), and the longitude pyramid's bilinear reads
+// against the mean of the 2^k pixels under each tap, in the rows it holds sums for and the others.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "equirect_picture.h"
+#include "longitude_pyramid.h"
+
+namespace {
+
+using polyorb::pi;
+
+struct Direction {
+    double x, y, z;
+};
+
+// Directions on the axes, on the cut at longitude 180 from both sides, near the poles, and at
+// random, of different lengths.
+std::vector<Direction> testDirections() {
+    std::vector<Direction> directions = {
+        {1, 0, 0},  {-1, 0, 0},          {-1, -0.0, 0},     {0, 1, 0},         {0, -1, 0},
+        {0, 0, 1},  {0, 0, -1},          {1e-9, 0, 1},      {-1, 1e-12, -0.5}, {-1, -1e-12, 0.5},
+        {3, 4, 12}, {1e-3, -2e-3, 5e-4}, {-7, 0.25, 300.0}, {2, 2, -2},
+    };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> component(-2.0, 2.0);
+    while (directions.size() < 41) {
+        const Direction d = {component(random), component(random), component(random)};
+        if (d.x != 0 || d.y != 0 || d.z != 0) {
+            directions.push_back(d);
+        }
+    }
+    return directions;
+}
+
+TEST(PictureCoordinates, AgreeWithTheCLibraryAtEveryCountAndPlace) {
+    const std::vector<Direction> directions = testDirections();
+    // Counts that leave one, two and three directions past the last four, and one of each.
+    for (size_t count :
+         {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{8}, directions.size()}) {
+        SCOPED_TRACE("count " + std::to_string(count));
+        std::vector<double> x, y, z;
+        for (size_t k = 0; k < count; ++k) {
+            x.push_back(directions[k].x);
+            y.push_back(directions[k].y);
+            z.push_back(directions[k].z);
+        }
+        std::vector<double> across(count, -1.0);
+        std::vector<double> down(count, -1.0);
+        polyorb::pictureCoordinates(count, x.data(), y.data(), z.data(), across.data(),
+                                    down.data());
+        for (size_t k = 0; k < count; ++k) {
+            const double length = std::sqrt(x[k] * x[k] + y[k] * y[k] + z[k] * z[k]);
+            const double wantAcross = (std::atan2(y[k], x[k]) + pi) / (2.0 * pi);
+            const double wantDown =
+                (pi / 2.0 - std::asin(std::clamp(z[k] / length, -1.0, 1.0))) / pi;
+            EXPECT_NEAR(across[k], wantAcross, 1e-15) << "direction " << k;
+            EXPECT_NEAR(down[k], wantDown, 1e-15) << "direction " << k;
+            EXPECT_TRUE(across[k] >= 0.0 && across[k] <= 1.0) << across[k];
+            EXPECT_TRUE(down[k] >= 0.0 && down[k] <= 1.0) << down[k];
+        }
+    }
+}
+
+// The picture's bytes, from a seed.
+std::vector<uint8_t> randomPixels(int width, int height, int channels, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * channels);
+    for (uint8_t& byte : pixels) {
+        byte = static_cast<uint8_t>(random() & 0xff);
+    }
+    return pixels;
+}
+
+// Level `level` of the picture by its definition: each column the mean of 2^level pixels, read
+// bilinearly with the columns wrapping and the rows clamped.
+std::array<float, 3> expectedSample(const polyorb::EquirectPicture& picture, int level,
+                                    const polyorb::PicturePoint& point) {
+    const int columns = picture.width >> level;
+    const int span = 1 << level;
+    const double x = point.across * columns - 0.5;
+    const double y = point.down * picture.height - 0.5;
+    const int left = static_cast<int>(std::floor(x));
+    const int top = static_cast<int>(std::floor(y));
+    const float across = static_cast<float>(x - std::floor(x));
+    const float down = static_cast<float>(y - std::floor(y));
+    auto mean = [&](int column, int row, int c) {
+        column = (column % columns + columns) % columns;
+        row = std::clamp(row, 0, picture.height - 1);
+        int sum = 0;
+        for (int i = 0; i < span; ++i) {
+            sum +=
+                picture
+                    .pixels[(static_cast<size_t>(row) * picture.width + column * span + i) * 3 + c];
+        }
+        return static_cast<float>(sum) * (1.0f / static_cast<float>(span));
+    };
+    std::array<float, 3> out{};
+    for (int c = 0; c < 3; ++c) {
+        const float topLeft = mean(left, top, c);
+        const float topRight = mean(left + 1, top, c);
+        const float bottomLeft = mean(left, top + 1, c);
+        const float bottomRight = mean(left + 1, top + 1, c);
+        const float upper = topLeft + (topRight - topLeft) * across;
+        const float lower = bottomLeft + (bottomRight - bottomLeft) * across;
+        out[static_cast<size_t>(c)] = upper + (lower - upper) * down;
+    }
+    return out;
+}
+
+struct PyramidCase {
+    const char* name;
+    int width;
+    int height;
+    int levels;  // width's factors of two, plus one
+};
+
+class LongitudePyramidLevels : public ::testing::TestWithParam<PyramidCase> {};
+
+TEST_P(LongitudePyramidLevels, EveryLevelIsTheMeanOfItsPixelsInEveryRow) {
+    const PyramidCase& c = GetParam();
+    const std::vector<uint8_t> pixels = randomPixels(c.width, c.height, 3, 11);
+    const polyorb::EquirectPicture picture = {c.width, c.height, 3, pixels.data()};
+    const polyorb::LongitudePyramid pyramid(picture);
+    ASSERT_EQ(pyramid.levelCount(), c.levels);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> fraction(0.0, 1.0);
+    for (int level = 0; level < pyramid.levelCount(); ++level) {
+        // Every row's centre and the edges between rows, across the whole width and its wrap.
+        for (int step = 0; step <= 2 * c.height; ++step) {
+            const polyorb::PicturePoint point = {step == 0 ? 0.0 : fraction(random),
+                                                 step / (2.0 * c.height)};
+            const polyorb::Lanes got = pyramid.sample<3>(level, point);
+            const std::array<float, 3> want = expectedSample(picture, level, point);
+            for (int channel = 0; channel < 3; ++channel) {
+                ASSERT_EQ(got[channel], want[static_cast<size_t>(channel)])
+                    << "level " << level << " at " << point.across << ", " << point.down
+                    << " channel " << channel;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, LongitudePyramidLevels,
+    ::testing::Values(PyramidCase{"odd", 75, 20, 1}, PyramidCase{"twoLevels", 150, 37, 2},
+                      PyramidCase{"fiveLevels", 16 * 45, 48, 5},
+                      // Levels above 8 are made as read, never held; the last is 16.
+                      PyramidCase{"tenLevels", 512 * 3, 12, 10},
+                      PyramidCase{"cappedAtSixteen", 1 << 17, 4, 17},
+                      // Fewer rows than the held ends would take.
+                      PyramidCase{"twoRows", 64, 2, 7}),
+    [](const ::testing::TestParamInfo<PyramidCase>& param) { return param.param.name; });
+
+}  // namespace
