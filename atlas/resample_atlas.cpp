@@ -109,6 +109,10 @@ double outsideDistance2(const FaceMap& face, double x, double y) {
 // usually the answer again.
 const FaceMap& faceFor(const std::vector<const FaceMap*>& candidates, const FaceMap* hint, double x,
                        double y) {
+    // A lone candidate holds or is nearest to every point of its cell.
+    if (candidates.size() == 1) {
+        return *candidates.front();
+    }
     if (hint != nullptr && hint->insideDistance(x, y) >= 0.0) {
         return *hint;
     }
