@@ -39,6 +39,18 @@ WholeLanes heldSums(const uint16_t* sums) {
     return values;
 }
 
+// Each sum is the two below it: two bytes of the picture, or two sums of the level before. With
+// the channels known to the compiler, the loop goes several values at a time.
+template <size_t Channels, typename Value>
+void addPairs(const Value* in, size_t columns, uint16_t* out) {
+    for (size_t i = 0; i < columns; ++i) {
+        for (size_t c = 0; c < Channels; ++c) {
+            out[i * Channels + c] =
+                static_cast<uint16_t>(in[2 * i * Channels + c] + in[(2 * i + 1) * Channels + c]);
+        }
+    }
+}
+
 }  // namespace
 
 LongitudePyramid::LongitudePyramid(const EquirectPicture& picture) : picture_(picture) {
@@ -50,7 +62,20 @@ LongitudePyramid::LongitudePyramid(const EquirectPicture& picture) : picture_(pi
                          static_cast<size_t>(picture.channels);
     if (levelCount_ > 1 && bytes <= largestHeldPicture) {
         try {
-            holdSums();
+            switch (picture.channels) {
+                case 1:
+                    holdSums<1>();
+                    break;
+                case 2:
+                    holdSums<2>();
+                    break;
+                case 3:
+                    holdSums<3>();
+                    break;
+                default:
+                    holdSums<4>();
+                    break;
+            }
         } catch (const std::bad_alloc&) {
             // Without room for them the sums are made as they are read, to the same values.
             held_.clear();
@@ -59,33 +84,24 @@ LongitudePyramid::LongitudePyramid(const EquirectPicture& picture) : picture_(pi
     }
 }
 
+template <size_t Channels>
 void LongitudePyramid::holdSums() {
     const int height = picture_.height;
     heldRows_ = std::min(height, (height + 5) / 6);
     bottomStart_ = std::max(heldRows_, height - heldRows_);
-    const size_t channels = static_cast<size_t>(picture_.channels);
-    // Each sum is the two below it: two bytes of the picture, or two sums of the level before.
-    auto addPairs = [channels](const auto* in, size_t columns, uint16_t* out) {
-        for (size_t i = 0; i < columns; ++i) {
-            for (size_t c = 0; c < channels; ++c) {
-                out[i * channels + c] = static_cast<uint16_t>(in[2 * i * channels + c] +
-                                                              in[(2 * i + 1) * channels + c]);
-            }
-        }
-    };
     const size_t rows = static_cast<size_t>(heldRows_ + height - bottomStart_);
     for (int level = 1; level <= std::min(levelCount_ - 1, lastHeldLevel); ++level) {
         const size_t columns = static_cast<size_t>(picture_.width >> level);
-        const size_t rowValues = columns * channels;
+        const size_t rowValues = columns * Channels;
         std::vector<uint16_t> sums(rowValues * rows);
         size_t at = 0;
         for (int row = 0; row < height; row = row + 1 == heldRows_ ? bottomStart_ : row + 1, ++at) {
             if (level == 1) {
-                addPairs(picture_.pixels + static_cast<size_t>(row) * 2 * rowValues, columns,
-                         sums.data() + at * rowValues);
+                addPairs<Channels>(picture_.pixels + static_cast<size_t>(row) * 2 * rowValues,
+                                   columns, sums.data() + at * rowValues);
             } else {
-                addPairs(held_.back().data() + at * 2 * rowValues, columns,
-                         sums.data() + at * rowValues);
+                addPairs<Channels>(held_.back().data() + at * 2 * rowValues, columns,
+                                   sums.data() + at * rowValues);
             }
         }
         held_.push_back(std::move(sums));

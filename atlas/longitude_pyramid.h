@@ -14,6 +14,7 @@
 // sum, so the values are the same either way.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +41,7 @@ class LongitudePyramid {
     template <int Channels>
     Lanes sampleCoarser(int level, PicturePoint point) const;
     // The sums of the held levels from the picture, then each from the one below.
+    template <size_t Channels>
     void holdSums();
     // Where row is among the held rows, or -1.
     int heldIndex(int row) const;
