@@ -182,7 +182,9 @@ class FaceCells {
   public:
     // Rows of cells are shared out among threads as for resampleAtlas.
     FaceCells(const std::vector<FaceMap>& faces, int width, int height, unsigned threads)
-        : cellSize_(std::max(16, width / 128)), columns_((width + cellSize_ - 1) / cellSize_) {
+        : cellShift_(cellShiftFor(width)),
+          cellSize_(1 << cellShift_),
+          columns_((width + cellSize_ - 1) / cellSize_) {
         const int rows = (height + cellSize_ - 1) / cellSize_;
         cells_.resize(static_cast<size_t>(columns_) * static_cast<size_t>(rows));
         std::atomic<int> nextRow{0};
@@ -204,11 +206,21 @@ class FaceCells {
 
     // The candidates for the texel at column x, row y.
     const std::vector<const FaceMap*>& candidates(int x, int y) const {
-        return cells_[static_cast<size_t>(y / cellSize_) * static_cast<size_t>(columns_) +
-                      static_cast<size_t>(x / cellSize_)];
+        return cells_[static_cast<size_t>(y >> cellShift_) * static_cast<size_t>(columns_) +
+                      static_cast<size_t>(x >> cellShift_)];
     }
 
   private:
+    // Cells of 16 texels or a 128th of the width, rounded up to a power of two so that a texel
+    // finds its cell by shifts.
+    static int cellShiftFor(int width) {
+        int shift = 4;
+        while ((1 << shift) < width / 128) {
+            ++shift;
+        }
+        return shift;
+    }
+
     void fillRow(const std::vector<FaceMap>& faces, int width, int height, int row,
                  std::vector<double>& distances) {
         const double halfDiagonal = cellSize_ * std::sqrt(0.5);
@@ -235,6 +247,7 @@ class FaceCells {
         }
     }
 
+    int cellShift_;
     int cellSize_;
     int columns_;
     std::vector<std::vector<const FaceMap*>> cells_;
@@ -330,7 +343,8 @@ struct SpanRun {
     }
 };
 
-// The places of an n x n grid of samples across a texel, (i + 0.5) / n, for every n.
+// The places of an n x n grid of samples across a texel, (i + 0.5) / n, and the weight of each
+// sample in the texel's mean, for every n.
 class SampleOffsets {
   public:
     SampleOffsets() {
@@ -338,12 +352,15 @@ class SampleOffsets {
             for (int i = 0; i < n; ++i) {
                 offsets_[static_cast<size_t>(n)][static_cast<size_t>(i)] = (i + 0.5) / n;
             }
+            weights_[static_cast<size_t>(n)] = 1.0f / static_cast<float>(n * n);
         }
     }
     const double* of(int n) const { return offsets_[static_cast<size_t>(n)].data(); }
+    float weight(int n) const { return weights_[static_cast<size_t>(n)]; }
 
   private:
     std::array<std::array<double, maxSamplesPerSide>, maxSamplesPerSide + 1> offsets_{};
+    std::array<float, maxSamplesPerSide + 1> weights_{};
 };
 
 // Room for the samples of a run of texels: their sphere directions, then their picture points. A
@@ -354,7 +371,8 @@ constexpr size_t batchSamples = 4096;
 struct TexelSamples {
     float* out;
     int level;
-    int perSide;
+    int count;
+    float weight;
 };
 
 struct SampleBatch {
@@ -378,12 +396,12 @@ void finishBatch(const LongitudePyramid& pyramid, SampleBatch& batch) {
     size_t k = 0;
     for (size_t t = 0; t < batch.texelCount; ++t) {
         const TexelSamples& texelSamples = batch.texels[t];
-        const size_t count = static_cast<size_t>(texelSamples.perSide * texelSamples.perSide);
+        const size_t count = static_cast<size_t>(texelSamples.count);
         Lanes texel = {};
         for (const size_t end = k + count; k < end; ++k) {
             texel += pyramid.sample<Channels>(texelSamples.level, {batch.across[k], batch.down[k]});
         }
-        texel *= 1.0f / static_cast<float>(count);
+        texel *= texelSamples.weight;
         for (int c = 0; c < Channels; ++c) {
             texelSamples.out[c] = texel[c];
         }
@@ -461,7 +479,7 @@ void resampleRun(const EquirectPicture& picture, const LongitudePyramid& pyramid
         }
         batch.count = next;
         batch.texels[batch.texelCount++] = {row + static_cast<size_t>(x) * Channels, sampling.level,
-                                            n};
+                                            n * n, offsets.weight(n)};
         if (batch.count + maxSamples > batchSamples) {
             finishBatch<Channels>(pyramid, batch);
         }
