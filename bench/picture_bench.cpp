@@ -197,7 +197,12 @@ void reductionDifference(benchmark::State& state) {
     state.counters["largest"] = largest;
     state.counters["mean"] = sum / static_cast<double>(whole.size());
 }
-BENCHMARK(reductionDifference)->Arg(512)->Arg(2048)->Arg(8192)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(reductionDifference)
+    ->Arg(512)
+    ->Arg(2048)
+    ->Arg(8192)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 
