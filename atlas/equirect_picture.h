@@ -124,7 +124,7 @@ inline Lanes blendTaps(const BilinearTaps& taps, Lanes topLeft, Lanes topRight, 
 }
 
 // Bilinear between the four nearest pixel centres of a picture of Channels channels: values from
-// 0 to 255 in the first Channels lanes.
+// 0 to 255 in the first Channels lanes (what the other lanes hold is of no use).
 template <int Channels>
 inline Lanes sampleBilinear(const EquirectPicture& picture, PicturePoint point) {
     const BilinearTaps taps = bilinearTaps(picture.width, picture.height, point);
@@ -133,6 +133,26 @@ inline Lanes sampleBilinear(const EquirectPicture& picture, PicturePoint point) 
     const uint8_t* lower = picture.pixels + static_cast<size_t>(taps.y1) * stride;
     const size_t a = static_cast<size_t>(taps.x0) * Channels;
     const size_t b = static_cast<size_t>(taps.x1) * Channels;
+#if defined(__SSE2__)
+    if constexpr (Channels == 3) {
+        // Side by side, the two pixels of a row are six bytes: one 8-byte load each row, where
+        // the two bytes past them are still in the picture.
+        const uint8_t* end = picture.pixels + stride * static_cast<size_t>(picture.height);
+        if (b == a + 3 && lower + a + 8 <= end) {
+            const __m128i zero = _mm_setzero_si128();
+            auto pair = [&](const uint8_t* left, Lanes& first, Lanes& second) {
+                const __m128i words = _mm_unpacklo_epi8(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(left)), zero);
+                first = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
+                second = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(words, 6), zero));
+            };
+            Lanes topLeft, topRight, bottomLeft, bottomRight;
+            pair(upper + a, topLeft, topRight);
+            pair(lower + a, bottomLeft, bottomRight);
+            return blendTaps(taps, topLeft, topRight, bottomLeft, bottomRight);
+        }
+    }
+#endif
     return blendTaps(taps, pixelLanes<Channels>(upper + a), pixelLanes<Channels>(upper + b),
                      pixelLanes<Channels>(lower + a), pixelLanes<Channels>(lower + b));
 }

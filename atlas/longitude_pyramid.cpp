@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace polyorb {
 
 namespace {
@@ -37,6 +41,33 @@ WholeLanes heldSums(const uint16_t* sums) {
         values[c] = sums[c];
     }
     return values;
+}
+
+// The four taps' sums in two loads, where the two columns are side by side (adjacent) and the
+// bytes past them still held (before end): two columns of three sums are twelve bytes, read as
+// sixteen. False where that does not apply.
+template <int Channels>
+bool heldPairs([[maybe_unused]] const uint16_t* upper, [[maybe_unused]] const uint16_t* lower,
+               [[maybe_unused]] bool adjacent, [[maybe_unused]] const uint16_t* end,
+               [[maybe_unused]] std::array<WholeLanes, 4>& sums) {
+#if defined(__SSE2__)
+    if constexpr (Channels == 3) {
+        if (adjacent && lower + 8 <= end) {
+            const __m128i zero = _mm_setzero_si128();
+            // The fourth lanes get a neighbour's sum, of no use.
+            auto pair = [&](const uint16_t* left, WholeLanes& first, WholeLanes& second) {
+                const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left));
+                first = reinterpret_cast<WholeLanes>(_mm_unpacklo_epi16(words, zero));
+                second = reinterpret_cast<WholeLanes>(
+                    _mm_unpacklo_epi16(_mm_srli_si128(words, 6), zero));
+            };
+            pair(upper, sums[0], sums[1]);
+            pair(lower, sums[2], sums[3]);
+            return true;
+        }
+    }
+#endif
+    return false;
 }
 
 // Each sum is the two below it: two bytes of the picture, or two sums of the level before. With
@@ -146,8 +177,12 @@ Lanes LongitudePyramid::sampleCoarser(int level, PicturePoint point) const {
             held_[static_cast<size_t>(level - 1)].data() + static_cast<size_t>(lower) * rowValues;
         const size_t a = static_cast<size_t>(taps.x0) * Channels;
         const size_t b = static_cast<size_t>(taps.x1) * Channels;
-        sums = {heldSums<Channels>(upperRow + a), heldSums<Channels>(upperRow + b),
-                heldSums<Channels>(lowerRow + a), heldSums<Channels>(lowerRow + b)};
+        const std::vector<uint16_t>& levelSums = held_[static_cast<size_t>(level - 1)];
+        if (!heldPairs<Channels>(upperRow + a, lowerRow + a, b == a + Channels,
+                                 levelSums.data() + levelSums.size(), sums)) {
+            sums = {heldSums<Channels>(upperRow + a), heldSums<Channels>(upperRow + b),
+                    heldSums<Channels>(lowerRow + a), heldSums<Channels>(lowerRow + b)};
+        }
     } else {
         switch (level) {
             case 1:
