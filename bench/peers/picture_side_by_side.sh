@@ -63,16 +63,28 @@ gdal() {
         "-wo NUM_THREADS=$2 $scratch/$1.vrt $scratch/warped.tif"
 }
 pin="taskset -c $core"
+# pair POLYORB_FILE GDAL_FILE COMMAND...: COMMAND and the gdalwarp command in pairSecond, make_atlas
+# first in odd rounds and gdalwarp first in even ones, so that neither always follows the heavy
+# 8192x4096 runs of the round before.
+pair() {
+    if [ $((round % 2)) -eq 1 ]; then
+        measure "$scratch/$1" "${@:3}"
+        measure "$scratch/$2" "${pairSecond[@]}"
+    else
+        measure "$scratch/$2" "${pairSecond[@]}"
+        measure "$scratch/$1" "${@:3}"
+    fi
+}
 for round in $(seq "$rounds"); do
     # Word splitting on purpose: no path here holds a space (mktemp's folder and ours).
-    # shellcheck disable=SC2046
+    # shellcheck disable=SC2046,SC2086,SC2206,SC2207
     {
-        measure "$scratch/polyorb_one" $pin $(polyorb earth21600.jpg 2048x1024)
-        measure "$scratch/gdal_one" $pin $(gdal earth21600.jpg 1)
-        measure "$scratch/polyorb_all" $(polyorb earth21600.jpg 2048x1024)
-        measure "$scratch/gdal_all" $(gdal earth21600.jpg ALL_CPUS)
-        measure "$scratch/polyorb_4096" $(polyorb earth4096.jpg 2048x1024)
-        measure "$scratch/gdal_4096" $(gdal earth4096.jpg ALL_CPUS)
+        pairSecond=($pin $(gdal earth21600.jpg 1))
+        pair polyorb_one gdal_one $pin $(polyorb earth21600.jpg 2048x1024)
+        pairSecond=($(gdal earth21600.jpg ALL_CPUS))
+        pair polyorb_all gdal_all $(polyorb earth21600.jpg 2048x1024)
+        pairSecond=($(gdal earth4096.jpg ALL_CPUS))
+        pair polyorb_4096 gdal_4096 $(polyorb earth4096.jpg 2048x1024)
         measure "$scratch/polyorb_jpeg_8192" $(polyorb earth21600.jpg 8192x4096)
         measure "$scratch/polyorb_png_8192" $(polyorb earth21600.png 8192x4096)
     }
