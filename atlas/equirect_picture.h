@@ -6,7 +6,8 @@
 // covers columns i to i + 1 and rows j to j + 1, its centre at (i + 0.5, j + 0.5).
 //
 // Everything here runs once per sample, many millions of times an atlas: it is inline so that the
-// resampler's loop holds it whole, with the channel count known to the compiler.
+// resampler's loop holds it whole, with the channel count known to the compiler, but for
+// pictureCoordinates, which takes a whole batch of samples a call.
 #pragma once
 
 #include <algorithm>
@@ -39,7 +40,7 @@ struct PicturePoint {
 
 // The picture points of count directions of any length other than zero, given by their x, y and
 // z: across[k] and down[k], the longitude and latitude fractions. The arc functions are SLEEF's,
-// within one ulp like the C library's but two directions to a call.
+// within 3.5 ulp of the exact values, four or two directions to a call.
 void pictureCoordinates(size_t count, const double* x, const double* y, const double* z,
                         double* across, double* down);
 

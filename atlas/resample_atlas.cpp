@@ -34,9 +34,9 @@ constexpr double sampleSpacing = 2.0;
 using Point = PixelPoint;
 
 // One face in atlas pixels. The sphere point of pixel point p, before normalising, is
-// origin + p.x * alongX + p.y * alongY: the barycentric blend of the corners, extended linearly
-// outside the face. Each edge line (a, b, c) gives a x + b y + c, the distance from the line,
-// positive on the face's side.
+// (origin + p.x * alongX) + p.y * alongY, summed in that order wherever it is made: the
+// barycentric blend of the corners, extended linearly outside the face. Each edge line (a, b, c)
+// gives a x + b y + c, the distance from the line, positive on the face's side.
 struct FaceMap {
     Vec3 origin;
     Vec3 alongX;
@@ -44,11 +44,6 @@ struct FaceMap {
     std::array<std::array<double, 3>, 3> edges;
     std::array<Point, 3> corners;
 
-    Vec3 spherePoint(double x, double y) const {
-        return {origin[0] + x * alongX[0] + y * alongY[0],
-                origin[1] + x * alongX[1] + y * alongY[1],
-                origin[2] + x * alongX[2] + y * alongY[2]};
-    }
     // The smallest of the three edge distances: not negative exactly inside the face.
     double insideDistance(double x, double y) const {
         double nearest = HUGE_VAL;
@@ -262,6 +257,12 @@ struct Sampling {
     int perSide;
 };
 
+// The picture's pixels a radian of longitude and of latitude.
+struct PixelsPerRadian {
+    double across;
+    double down;
+};
+
 // Up to spanRun texels of one row, each with its face's mapping, and how far one texel step moves
 // their picture points, in radians of longitude (across) and latitude (down): the derivatives at
 // the unit direction u of the texel centre's sphere point q, summed over the two steps. Held as
@@ -288,7 +289,7 @@ struct SpanRun {
     // The spans of the first count texels, all at row centre cy.
     void measure(int count, double cy) {
         for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
-            // FaceMap::spherePoint's sums.
+            // The centre's sphere point, summed as FaceMap says.
             const double q0 = origin[0][i] + x[i] * alongX[0][i] + cy * alongY[0][i];
             const double q1 = origin[1][i] + x[i] * alongX[1][i] + cy * alongY[1][i];
             const double q2 = origin[2][i] + x[i] * alongX[2][i] + cy * alongY[2][i];
@@ -322,8 +323,7 @@ struct SpanRun {
         }
     }
 
-    // scale: the picture's pixels a radian of longitude and of latitude.
-    Sampling samplingOf(int k, const PicturePoint& scale, int levelCount) const {
+    Sampling samplingOf(int k, const PixelsPerRadian& scale, int levelCount) const {
         double pixelsAcross = across[static_cast<size_t>(k)] * scale.across;
         const double pixelsDown = down[static_cast<size_t>(k)] * scale.down;
         int level = 0;
@@ -423,16 +423,15 @@ struct BandScratch {
 
 // The texels first to first + count - 1 of row y of a picture of Channels channels: their faces,
 // then their spans, then their samples, into row. previous is the face of the texel before, if
-// any. The sphere point of a sample is (origin + sx alongX) + sy alongY as FaceMap::spherePoint
-// sums it; the first sum is made once per column of samples and the second product once per row of
-// them.
+// any. The sphere point of a sample is (origin + sx alongX) + sy alongY, summed as FaceMap says;
+// the first sum is made once per column of samples and the second product once per row of them.
 template <int Channels>
 void resampleRun(const EquirectPicture& picture, const LongitudePyramid& pyramid,
                  const FaceCells& cells, const SampleOffsets& offsets, int first, int count, int y,
                  const FaceMap*& previous, BandScratch& scratch, float* row) {
     SampleBatch& batch = scratch.batch;
     SpanRun& run = scratch.run;
-    const PicturePoint scale = {picture.width / (2.0 * pi), picture.height / pi};
+    const PixelsPerRadian scale = {picture.width / (2.0 * pi), picture.height / pi};
     std::array<const FaceMap*, spanRun> faces;
     const double cy = y + 0.5;
     for (int k = 0; k < count; ++k) {
