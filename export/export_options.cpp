@@ -12,12 +12,13 @@ namespace polyorb {
 
 const char exportUsage[] =
     "usage: polyorb-export [--level N] [--smooth] [--radius R] [--atlas FILE | --from PICTURE] "
-    "[--no-wire] [--obj-wire] [--jpeg QUALITY] -o OUT\n"
+    "[--no-wire] [--obj-wire] [--jpeg QUALITY | --png] [--title TEXT] -o OUT\n"
     "Writes the sphere the viewer draws to OUT; its extension chooses the format:\n"
     "  .glb   glTF 2.0 binary, the atlas embedded as PNG\n"
     "  .gltf  glTF 2.0 with OUT's .bin and .png beside it\n"
     "  .obj   Wavefront OBJ with OUT's .mtl and .png beside it\n"
     "  .ply   binary little-endian PLY: x y z nx ny nz s t u v per vertex, the triangles\n"
+    "  .html  one web page that shows the sphere as the viewer does, everything inside\n"
     "Options:\n"
     "  --level N       subdivision level, 1 to 20 (default 3)\n"
     "  --smooth        shared vertices with normals from the centre (default flat)\n"
@@ -26,7 +27,9 @@ const char exportUsage[] =
     "  --from PICTURE  an equirectangular picture (PNG, JPEG or BMP) resampled into the atlas\n"
     "  --no-wire       leave out the wireframe lines of glTF\n"
     "  --obj-wire      write the wireframe into OBJ too, as l lines\n"
-    "  --jpeg QUALITY  glTF's atlas as JPEG at QUALITY, 1 to 100, instead of PNG\n"
+    "  --jpeg QUALITY  the atlas as JPEG at QUALITY, 1 to 100 (glTF: instead of PNG; HTML: 90)\n"
+    "  --png           the HTML page's atlas as PNG instead of JPEG\n"
+    "  --title TEXT    the HTML page's title (default the file's name)\n"
     "  --help, -h      this text\n"
     "  --version       the version\n";
 
@@ -68,7 +71,8 @@ bool formatOf(const std::string& path, ExportFormat& format) {
     } formats[] = {{".glb", ExportFormat::glb},
                    {".gltf", ExportFormat::gltf},
                    {".obj", ExportFormat::obj},
-                   {".ply", ExportFormat::ply}};
+                   {".ply", ExportFormat::ply},
+                   {".html", ExportFormat::html}};
     for (const auto& entry : formats) {
         if (endsWith(name, entry.extension)) {
             format = entry.format;
@@ -90,6 +94,16 @@ bool applyNoWire(const char*, ExportOptions& options) {
 
 bool applyObjWire(const char*, ExportOptions& options) {
     options.objWire = true;
+    return true;
+}
+
+bool applyPng(const char*, ExportOptions& options) {
+    options.png = true;
+    return true;
+}
+
+bool applyTitle(const char* text, ExportOptions& options) {
+    options.title = text;
     return true;
 }
 
@@ -127,7 +141,9 @@ const OptionRule<ExportOptions> rules[] = {
     {"--no-wire", nullptr, nullptr, applyNoWire},
     {"--obj-wire", nullptr, nullptr, applyObjWire},
     {"--jpeg", nullptr, "a whole number from 1 to 100 (the JPEG quality)", applyJpeg},
-    {"-o", nullptr, "a file name ending in .glb, .gltf, .obj or .ply", applyOutput},
+    {"--png", nullptr, nullptr, applyPng},
+    {"--title", nullptr, "a line of text without control characters", applyTitle},
+    {"-o", nullptr, "a file name ending in .glb, .gltf, .obj, .ply or .html", applyOutput},
     {"--help", "-h", nullptr, applyHelp},
     {"--version", nullptr, nullptr, applyVersion},
 };
@@ -150,19 +166,39 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
         return false;
     }
     if (options.outputPath.empty()) {
-        error = "no output file: give -o OUT, OUT ending in .glb, .gltf, .obj or .ply";
+        error = "no output file: give -o OUT, OUT ending in .glb, .gltf, .obj, .ply or .html";
         return false;
     }
     if (!formatOf(options.outputPath, options.format)) {
-        error =
-            badValueReason("-o", options.outputPath.c_str(),
-                           "a file name ending in .glb, .gltf, .obj or .ply (unknown extension)");
+        error = badValueReason("-o", options.outputPath.c_str(),
+                               "a file name ending in .glb, .gltf, .obj, .ply or .html (unknown "
+                               "extension)");
         return false;
     }
     if (options.jpegQuality != 0 && options.format != ExportFormat::glb &&
-        options.format != ExportFormat::gltf) {
-        error = "--jpeg is for glTF (.glb, .gltf): OBJ's and PLY's readers take the PNG";
+        options.format != ExportFormat::gltf && options.format != ExportFormat::html) {
+        error = "--jpeg is for glTF (.glb, .gltf) and HTML: OBJ's and PLY's readers take the PNG";
         return false;
+    }
+    if (options.format != ExportFormat::html && (options.png || !options.title.empty())) {
+        error = std::string(options.png ? "--png" : "--title") +
+                " is for the HTML page (.html): the other formats have no such choice";
+        return false;
+    }
+    // A line break would break the refusal's one line too, so the title is not repeated.
+    for (const char c : options.title) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            error = "--title takes a line of text without control characters";
+            return false;
+        }
+    }
+    if (options.png && options.jpegQuality != 0) {
+        error = "--png and --jpeg both choose the page's picture format; give one of them";
+        return false;
+    }
+    // A photographic atlas keeps a page small as JPEG; 90 shows no blocks on the globe.
+    if (options.format == ExportFormat::html && !options.png && options.jpegQuality == 0) {
+        options.jpegQuality = 90;
     }
     if (options.format == ExportFormat::ply &&
         (!options.atlasPath.empty() || !options.fromPath.empty())) {

@@ -21,7 +21,7 @@ struct ExportInput {
     const std::vector<std::uint8_t>& atlasPng;  // the texture, a whole PNG file (or JPEG below)
     std::string generator;                      // the tool and its version
     std::string settings;                       // level, style and radius, for the files' comments
-    bool atlasIsJpeg = false;                   // glTF only: atlasPng holds a JPEG file
+    bool atlasIsJpeg = false;                   // glTF and HTML: atlasPng holds a JPEG file
 };
 
 // glTF 2.0 binary: one mesh with a TRIANGLES primitive and, with wire, a LINES primitive; the
@@ -32,6 +32,10 @@ std::vector<OutputFile> writeGltf(const ExportInput& input, const std::string& p
 // Wavefront OBJ with 1-based v/vt/vn faces, with wire the wireframe as l lines, NAME.mtl naming
 // NAME.png.
 std::vector<OutputFile> writeObj(const ExportInput& input, const std::string& path);
+// One self-contained web page that draws the sphere as the viewer does: the .glb of the same
+// input inside it as base64, titled title.
+std::vector<OutputFile> writeHtml(const ExportInput& input, const std::string& title,
+                                  const std::string& path);
 // Binary little-endian PLY: x y z nx ny nz s t u v per vertex, then the triangles. It has no lines
 // and no picture.
 std::vector<OutputFile> writePly(const ExportInput& input, const std::string& path);

@@ -19,6 +19,9 @@ struct GltfDocument {
 GltfDocument buildGltfDocument(const ExportInput& input, const std::string& bufferUri,
                                const std::string& imageUri);
 
+// The whole .glb file, the atlas inside: also what the HTML page embeds.
+std::vector<std::uint8_t> glbBytes(const ExportInput& input);
+
 // A file name as a relative URI reference: bytes other than unreserved ones percent-encoded.
 std::string uriOf(const std::string& fileName);
 

@@ -1,4 +1,4 @@
-// polyorb-export: writes the sphere the viewer draws as glTF, OBJ or PLY.
+// polyorb-export: writes the sphere the viewer draws as glTF, OBJ, PLY or one web page.
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -116,6 +116,13 @@ int exportSphere(const polyorb::ExportOptions& options) {
         case ExportFormat::ply:
             files = writePly(input, options.outputPath);
             break;
+        case ExportFormat::html: {
+            const std::string name = fileNameOf(options.outputPath);
+            files = writeHtml(
+                input, options.title.empty() ? name.substr(0, name.size() - 5) : options.title,
+                options.outputPath);
+            break;
+        }
     }
     // A .gltf or .obj names its picture after itself, which may be the very picture the atlas
     // comes from.

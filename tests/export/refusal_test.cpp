@@ -28,7 +28,7 @@ void PrintTo(const RefusalCase& refusal, std::ostream* out) {
 
 const char usageLine[] =
     "usage: polyorb-export [--level N] [--smooth] [--radius R] [--atlas FILE | --from PICTURE] "
-    "[--no-wire] [--obj-wire] [--jpeg QUALITY] -o OUT\n";
+    "[--no-wire] [--obj-wire] [--jpeg QUALITY | --png] [--title TEXT] -o OUT\n";
 
 // One line naming the reason; a refused call adds the usage line, nothing more.
 void expectRefused(const RunResult& result, const std::string& reason, bool call = false) {
@@ -97,16 +97,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "--radius 0.0001 is too small for --level 20"},
         RefusalCase{"unknownExtension",
                     {"-o", "OUT.stl"},
-                    ".stl\" for -o: it takes a file name ending in .glb, .gltf, .obj or .ply "
-                    "(unknown extension)"},
+                    ".stl\" for -o: it takes a file name ending in .glb, .gltf, .obj, .ply or "
+                    ".html (unknown extension)"},
         RefusalCase{"noExtension",
                     {"-o", "OUT"},
-                    "\" for -o: it takes a file name ending in .glb, .gltf, .obj or .ply (unknown "
-                    "extension)"},
+                    "\" for -o: it takes a file name ending in .glb, .gltf, .obj, .ply or .html "
+                    "(unknown extension)"},
         RefusalCase{"extensionOnly",
                     {"-o", "ATLAS.glb"},
-                    ".glb\" for -o: it takes a file name ending in .glb, .gltf, .obj or .ply "
-                    "(unknown extension)"},
+                    ".glb\" for -o: it takes a file name ending in .glb, .gltf, .obj, .ply or "
+                    ".html (unknown extension)"},
         RefusalCase{"noOutput", {"--smooth"}, "no output file: give -o OUT"},
         RefusalCase{"outputLooksLikeAnOption",
                     {"-o", "--smooth"},
@@ -120,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"unknownOption",
                     {"--wire", "-o", "OUT.glb"},
                     "unknown option \"--wire\"; the options are --level, --smooth, --radius, "
-                    "--atlas, --from, --no-wire, --obj-wire, --jpeg, -o, --help, --version"},
+                    "--atlas, --from, --no-wire, --obj-wire, --jpeg, --png, --title, -o, --help, "
+                    "--version"},
         RefusalCase{"atlasMissing",
                     {"--atlas", "ATLASmissing.bmp", "-o", "OUT.gltf"},
                     "Failed to open a BMP file to read.",
@@ -154,6 +155,27 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"jpegWithoutValue", {"-o", "OUT.glb", "--jpeg"}, "--jpeg needs a value"},
         RefusalCase{"jpegForObj", {"--jpeg", "90", "-o", "OUT.obj"}, "--jpeg is for glTF"},
         RefusalCase{"jpegForPly", {"--jpeg", "90", "-o", "OUT.ply"}, "--jpeg is for glTF"},
+        RefusalCase{"htmlOnlyExtension",
+                    {"-o", "ATLAS.html"},
+                    ".html\" for -o: it takes a file name ending in .glb, .gltf, .obj, .ply or "
+                    ".html (unknown extension)"},
+        RefusalCase{"pngAndJpeg",
+                    {"--png", "--jpeg", "80", "-o", "OUT.html"},
+                    "--png and --jpeg both choose the page's picture format; give one of them"},
+        RefusalCase{"pngForGlb", {"--png", "-o", "OUT.glb"}, "--png is for the HTML page (.html)"},
+        RefusalCase{"titleForObj",
+                    {"--title", "Earth", "-o", "OUT.obj"},
+                    "--title is for the HTML page (.html)"},
+        RefusalCase{"titleWithLineBreak",
+                    {"--title", "two\nlines", "-o", "OUT.html"},
+                    "--title takes a line of text without control characters"},
+        RefusalCase{"titleWithoutValue",
+                    {"-o", "OUT.html", "--title"},
+                    "--title needs a value: a line of text without control characters"},
+        RefusalCase{"htmlAtlasMissing",
+                    {"--atlas", "ATLASmissing.bmp", "-o", "OUT.html"},
+                    "Failed to open a BMP file to read.",
+                    false},
         RefusalCase{"plyWithAtlas",
                     {"--atlas", "ATLASmissing.bmp", "-o", "OUT.ply"},
                     "a PLY file holds no picture"},

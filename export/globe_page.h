@@ -1,0 +1,10 @@
+// The globe page as export/page/ holds it, compiled in byte for byte: the HTML template, whose
+// @NAME@ marks the writer fills, and the viewer's script that goes into it unchanged.
+#pragma once
+
+namespace polyorb {
+
+extern const char globePageTemplate[];
+extern const char globePageScript[];
+
+}  // namespace polyorb

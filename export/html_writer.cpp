@@ -1,0 +1,103 @@
+// The globe as one web page: the template of export/page/globe.html with the viewer's script,
+// the .glb export of the same sphere as base64 and the facts its overlay shows. The page loads
+// nothing: everything it draws is in the file.
+#include <cstdio>
+#include <string>
+
+#include "export_writers.h"
+#include "globe_page.h"
+#include "gltf_document.h"
+
+namespace polyorb {
+
+namespace {
+
+std::string base64Of(const std::vector<std::uint8_t>& bytes) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t left = bytes.size() - i;
+        const std::uint32_t group = (std::uint32_t{bytes[i]} << 16) |
+                                    (left > 1 ? std::uint32_t{bytes[i + 1]} << 8 : 0) |
+                                    (left > 2 ? std::uint32_t{bytes[i + 2]} : 0);
+        text += digits[(group >> 18) & 63];
+        text += digits[(group >> 12) & 63];
+        text += left > 1 ? digits[(group >> 6) & 63] : '=';
+        text += left > 2 ? digits[group & 63] : '=';
+    }
+    return text;
+}
+
+// Text as HTML shows it inside an element or an attribute.
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string factsOf(const Polyorb& mesh) {
+    char radius[64];
+    std::snprintf(radius, sizeof radius, "%.9g", static_cast<double>(mesh.radius));
+    return std::string("{\"subdivision\": ") + std::to_string(mesh.subdivision) +
+           ", \"smooth\": " + (mesh.smooth ? "true" : "false") + ", \"radius\": " + radius + "}";
+}
+
+// Every @NAME@ of the template replaced by its value; the values are not searched again.
+std::string filled(const std::string& page,
+                   const std::vector<std::pair<std::string, const std::string*>>& values) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = page.find('@'); at != std::string::npos; at = page.find('@', from)) {
+        out.append(page, from, at - from);
+        from = at + 1;
+        for (const auto& [name, value] : values) {
+            if (page.compare(at, name.size(), name) == 0) {
+                out += *value;
+                from = at + name.size();
+                break;
+            }
+        }
+        if (from == at + 1) {
+            out += '@';
+        }
+    }
+    out.append(page, from, std::string::npos);
+    return out;
+}
+
+}  // namespace
+
+std::vector<OutputFile> writeHtml(const ExportInput& input, const std::string& title,
+                                  const std::string& path) {
+    const std::string glb = base64Of(glbBytes(input));
+    const std::string facts = factsOf(input.mesh);
+    const std::string shownTitle = escaped(title);
+    const std::string generator = escaped(input.generator);
+    const std::string script = globePageScript;
+    const std::string page = filled(globePageTemplate, {{"@TITLE@", &shownTitle},
+                                                        {"@GENERATOR@", &generator},
+                                                        {"@FACTS@", &facts},
+                                                        {"@GLB@", &glb},
+                                                        {"@SCRIPT@", &script}});
+    return {{path, std::vector<std::uint8_t>(page.begin(), page.end())}};
+}
+
+}  // namespace polyorb
