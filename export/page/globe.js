@@ -171,6 +171,17 @@ void main() {
     gl_FragColor = vec4(0.3, 0.3, 0.3, 1.0);
 }`;
 
+    let mesh;
+    try {
+        mesh = readGlb(base64Bytes(document.getElementById('globe-glb').textContent));
+    } catch (error) {
+        fail(`This page's globe cannot be read: ${error.message}`);
+        return;
+    }
+    // The picture is decoded from its bytes in memory, while the context is made: no address is
+    // loaded, so nothing leaves the page.
+    const decoded = createImageBitmap(mesh.picture, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+
     const contextOptions = { alpha: false, antialias: false, depth: true, stencil: false,
         premultipliedAlpha: false, preserveDrawingBuffer: false };
     let contextFailure = '';
@@ -212,13 +223,6 @@ void main() {
         return buffer;
     }
 
-    let mesh;
-    try {
-        mesh = readGlb(base64Bytes(document.getElementById('globe-glb').textContent));
-    } catch (error) {
-        fail(`This page's globe cannot be read: ${error.message}`);
-        return;
-    }
     const vertexCount = mesh.positions.length / 3;
     // WebGL 1 without 32-bit indices still draws any level: 20 flat has 24000 vertices.
     const wideIndices = webgl2 || gl.getExtension('OES_element_index_uint');
@@ -380,9 +384,7 @@ void main() {
         gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.REPEAT);
     }
 
-    // The picture is decoded from its bytes in memory: no address is loaded, so nothing leaves
-    // the page.
-    createImageBitmap(mesh.picture, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' })
+    decoded
         .then((picture) => {
             uploadAtlas(picture);
             draw();
