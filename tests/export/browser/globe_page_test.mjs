@@ -6,7 +6,9 @@
 //   - the latitude and longitude read out under the pointer, also after an orbit;
 //   - over the north pole, colours along circles that must be the picture's at their longitudes,
 //     and the same check failing on a latitude-longitude sphere of as many triangles;
-//   - a device that takes smaller textures than the atlas, and a browser without WebGL.
+//   - one finger orbits and two zoom, as on a phone;
+//   - WebGL 1 without 32-bit indices, a device that takes smaller textures than the atlas, and a
+//     browser without WebGL.
 // Usage: node globe_page_test.mjs BUILD_DIR SOURCE_DIR NODE_MODULES EXPORTER VALIDATOR_SCRIPT
 //            VALIDATOR_MODULES
 import fs from 'node:fs';
@@ -216,8 +218,9 @@ async function main() {
         const html = fs.readFileSync(page, 'utf8');
         const inside = glbOfPage(html);
         check(inside.equals(fs.readFileSync(glb)), `${path.basename(page)} holds ${path.basename(glb)} byte for byte`);
-        const address = html.match(/\b(https?|wss?|ftp):/i);
-        check(address === null, `${path.basename(page)} holds no web address${address ? ` (found "${address[0]}")` : ''}`);
+        // Playwright sees no data: or blob: loads, so the page is searched for them too.
+        const address = html.match(/\b(https?|wss?|ftp|file|data|blob):|\b(src|href)=|url\(|@import|createObjectURL|fetch\(|XMLHttpRequest/i);
+        check(address === null, `${path.basename(page)} holds no address and loads none${address ? ` (found "${address[0]}")` : ''}`);
         fs.writeFileSync(path.join(work, 'inside.glb'), inside);
         const report = JSON.parse(run(process.execPath, [validatorScript, validatorModules, path.join(work, 'inside.glb')]).stdout);
         check(report.issues.numErrors === 0 && report.issues.numWarnings === 0,
@@ -329,7 +332,8 @@ async function main() {
         check(facts === expectedFacts, `the overlay shows ${JSON.stringify(facts)}`);
 
         // D: outlines of every triangle with the far side, then points, then the first frame again.
-        const modeLimit = 6;
+        // Measured 0.39 for the outlines and 0.05 for the points; the far side left out would be 20.
+        const modeLimit = 1.2;
         for (const [name, shot] of [['outlines', viewer.outlines], ['points', viewer.points]]) {
             await page.keyboard.press('d');
             const frame = await frameOf(page);
@@ -393,6 +397,7 @@ async function main() {
 
         // Over the north pole, reached by a drag of 90 px down, on the globe and on the
         // latitude-longitude sphere.
+        let poleFrame = null;
         for (const [name, file, shouldPass] of [['the globe', polePage, true], [`a latitude-longitude sphere of ${latLon.triangleCount} triangles`, latLonPage, false]]) {
             const pole = await open(context, file);
             await pole.mouse.move(250, 200);
@@ -403,9 +408,12 @@ async function main() {
             const readout = parsePlace(await placeText(pole));
             const frame = await frameOf(pole);
             const errors = poleErrors(frame);
+            if (shouldPass) {
+                poleFrame = frame;
+            }
             const passes = errors.every((error) => error <= poleLimit);
             check(passes === shouldPass && (!shouldPass || (readout !== null && Math.abs(readout.latitude - 90) < 1)),
-                `over the pole of ${name} (readout ${await placeText(pole)}): mean longitude error along circles ` +
+                `over the pole of ${name}${shouldPass ? ` (readout ${await placeText(pole)})` : ''}: mean longitude error along circles ` +
                 `${poleCircles.join(', ')} degrees from the pole ${fixed(errors)} degrees; the check ` +
                 `${passes ? 'passes' : 'fails'} (limit ${poleLimit}), as it should`);
             if (failed()) {
@@ -414,6 +422,48 @@ async function main() {
             await pole.close();
         }
         await context.close();
+
+        // Touch: one finger orbits as the left button does, two zoom by their spread.
+        const touch = await guardedContext({ hasTouch: true });
+        const touchPage = await open(touch, polePage);
+        const fingers = await touch.newCDPSession(touchPage);
+        for (let step = 0; step <= 9; ++step) {
+            await fingers.send('Input.dispatchTouchEvent', { type: step === 0 ? 'touchStart' : 'touchMove',
+                touchPoints: [{ id: 0, x: 250, y: 200 + step * 10 }] });
+        }
+        await fingers.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+        const touchedPole = await frameOf(touchPage);
+        const byMouse = compare(poleFrame, touchedPole, size, { x: 250, y: 250, radius: 200 }, excluded);
+        check(byMouse.every((mean) => mean === 0), `one finger 90 px down: the view over the pole that the mouse gave (${fixed(byMouse)})`);
+        const pinchPage = await open(touch, pngPage);
+        const pinchFingers = await touch.newCDPSession(pinchPage);
+        for (let step = 0; step <= 5; ++step) {
+            await pinchFingers.send('Input.dispatchTouchEvent', { type: step === 0 ? 'touchStart' : 'touchMove',
+                touchPoints: [{ id: 0, x: 200 + step * 5, y: 250 }, { id: 1, x: 300 - step * 5, y: 250 }] });
+        }
+        await pinchFingers.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+        const pinched = discOf(await frameOf(pinchPage), size, size, excluded);
+        check(Math.abs(pinched.radius - discRadius(6)) <= discLimit,
+            `two fingers pinched from 100 to 50 px apart: disc radius ${pinched.radius.toFixed(2)}, at distance 6 ${discRadius(6).toFixed(2)}`);
+        await touch.close();
+
+        // WebGL 1 without 32-bit indices draws the same frame.
+        const webgl1 = await guardedContext();
+        await webgl1.addInitScript(() => {
+            const getContext = HTMLCanvasElement.prototype.getContext;
+            HTMLCanvasElement.prototype.getContext = function (type, options) {
+                return type === 'webgl2' ? null : getContext.call(this, type, options);
+            };
+            const getExtension = WebGLRenderingContext.prototype.getExtension;
+            WebGLRenderingContext.prototype.getExtension = function (name) {
+                return name === 'OES_element_index_uint' ? null : getExtension.call(this, name);
+            };
+        });
+        const oldPage = await open(webgl1, pngPage);
+        const webgl1Means = compare(first, await frameOf(oldPage), size, viewerDisc, excluded);
+        check(await oldPage.evaluate(() => !!document.getElementById('globe').getContext('webgl')) &&
+            webgl1Means.every((mean) => mean <= 0.1), `WebGL 1 with 16-bit indices: ${fixed(webgl1Means)} from the first frame`);
+        await webgl1.close();
 
         // A device that takes textures of at most 1024 texels a side: the 2048 x 1024 atlas is
         // scaled down, not left black.
