@@ -15,6 +15,7 @@
         line.className = 'text';
         line.textContent = text;
         line.title = detail || '';
+        document.getElementById('facts').textContent = '';
         document.body.appendChild(line);
         canvas.style.display = 'none';
     }
@@ -242,8 +243,15 @@ void main() {
         edges: arrayBuffer(gl.ELEMENT_ARRAY_BUFFER, indices(edges)),
         wire: arrayBuffer(gl.ELEMENT_ARRAY_BUFFER, indices(mesh.wire)),
     };
-    const lit = program(litVertex, litFragment);
-    const wire = program(wireVertex, wireFragment);
+    let lit;
+    let wire;
+    try {
+        lit = program(litVertex, litFragment);
+        wire = program(wireVertex, wireFragment);
+    } catch (error) {
+        fail("This browser's WebGL cannot draw the globe.", error.message);
+        return;
+    }
     let texture = null;
 
     // The viewer's fixed state.

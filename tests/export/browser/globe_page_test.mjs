@@ -12,6 +12,7 @@
 // Usage: node globe_page_test.mjs BUILD_DIR SOURCE_DIR NODE_MODULES EXPORTER VALIDATOR_SCRIPT
 //            VALIDATOR_MODULES
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
@@ -250,6 +251,21 @@ async function main() {
         jpeg: shoot('viewer_jpeg.png', [], [...mesh, '--atlas', path.join(work, 'page_atlas.jpg')]),
     };
 
+    // The page served too: the server answers for the page alone and counts anything else.
+    const requests = [];
+    const server = http.createServer((request, response) => {
+        if (request.url === '/sphere_png.html') {
+            response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+            response.end(fs.readFileSync(pngPage));
+        } else {
+            requests.push(`served ${request.url}`);
+            response.writeHead(404);
+            response.end();
+        }
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const servedPage = `http://127.0.0.1:${server.address().port}/sphere_png.html`;
+
     const browser = await launchChromium(chromium);
     const decoder = await browser.newContext();
     const pixels = async (png) => (await picturePixels(decoder, png)).rgba;
@@ -259,8 +275,7 @@ async function main() {
     }
 
     // Every request but the page itself is refused and counted, in every context of the test.
-    const requests = [];
-    const pages = new Set([pngPage, jpegPage, polePage, latLonPage, flatPage].map((file) => `file://${file}`));
+    const pages = new Set([...[pngPage, jpegPage, polePage, latLonPage, flatPage].map((file) => `file://${file}`), servedPage]);
     async function guardedContext(options = {}) {
         const context = await browser.newContext({ viewport: { width: size, height: size }, ...options });
         await context.route('**/*', (route) => {
@@ -282,7 +297,7 @@ async function main() {
         const page = await context.newPage();
         page.on('pageerror', (error) => check(false, `page error in ${path.basename(file)}: ${error.message}`));
         page.on('websocket', (socket) => requests.push(socket.url()));
-        await page.goto(`file://${file}`);
+        await page.goto(file.startsWith('http:') ? file : `file://${file}`);
         await page.waitForFunction(() => performance.getEntriesByName('globe-drawn').length > 0);
         return page;
     }
@@ -322,6 +337,10 @@ async function main() {
                 `${fixed(means)} of 255 per channel from the viewer's, at most ${meanLimit}`);
         }
         await jpegView.close();
+        const served = await open(context, servedPage);
+        const servedMeans = compare(first, await frameOf(served), size, viewerDisc, excluded);
+        check(servedMeans.every((mean) => mean === 0), `served over http, the same first frame (${fixed(servedMeans)})`);
+        await served.close();
 
         // The overlay's lines, with the counts of the mesh inside.
         const json = glbJson(fs.readFileSync(pngGlb));
@@ -485,6 +504,7 @@ async function main() {
         check(requests.length === 0, `no request but the pages themselves: ${requests.length} ${requests.slice(0, 3).join(' ')}`);
     } finally {
         await browser.close();
+        server.close();
     }
 
     // Without WebGL the page says so in one line.
