@@ -109,7 +109,7 @@
     const turnDegreesPerSecond = 10;
 
     // T(0, 0, -distance) Rx(pitch) Ry(yaw) Rx(-90): the pole (+Z) up, -Y facing the viewer.
-    function turning() {
+    function orbitRotation() {
         return multiply(multiply(rotation(view.pitch, 'x'), rotation(view.yaw, 'y')), rotation(-90, 'x'));
     }
 
@@ -292,7 +292,7 @@ void main() {
             gl.disable(gl.CULL_FACE);
         }
         const projection = perspective(fieldOfView, canvas.width / canvas.height, near, far);
-        const turn = turning();
+        const turn = orbitRotation();
         const place = modelView(turn);
 
         gl.useProgram(lit.made);
@@ -409,7 +409,7 @@ void main() {
         const eye = [((2 * (x - rect.left)) / rect.width - 1) * tangent * (rect.width / rect.height),
             (1 - (2 * (y - rect.top)) / rect.height) * tangent, -1];
         // Back into the mesh's frame: the transpose of the turn, then the radius.
-        const turn = turning();
+        const turn = orbitRotation();
         const back = (v) => [0, 1, 2].map((row) => facts.radius *
             (turn[row * 4] * v[0] + turn[row * 4 + 1] * v[1] + turn[row * 4 + 2] * v[2]));
         const origin = back([0, 0, view.distance]);
