@@ -3,6 +3,8 @@
 // nothing: everything it draws is in the file.
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "export_writers.h"
 #include "globe_page.h"
