@@ -358,33 +358,81 @@ void main() {
         `Index Count: ${mesh.triangles.length}`,
     ].join('\n');
 
-    // The atlas as the viewer binds it: mipmapped, trilinear, repeating. A picture larger than
-    // the device takes (or, in WebGL 1, not a power of two, which it cannot mipmap) is scaled
-    // down on a canvas first rather than left black.
+    // The side gluBuild2DMipmaps gives a picture: the nearest power of two, up from three
+    // quarters of the next one and down otherwise.
+    function nearestPower(side) {
+        let power = 1;
+        for (; side > 1 && side !== 3; side >>= 1) {
+            power *= 2;
+        }
+        return side === 3 ? power * 4 : power;
+    }
+
+    // The picture's pixels scaled by gluScaleImage's box filter: each new texel the mean of the
+    // old ones under it, each weighed by the part of it that lies under.
+    function scaledPixels(picture, width, height) {
+        const whole = document.createElement('canvas');
+        whole.width = picture.width;
+        whole.height = picture.height;
+        const context = whole.getContext('2d', { willReadFrequently: true });
+        context.drawImage(picture, 0, 0);
+        const from = context.getImageData(0, 0, picture.width, picture.height).data;
+        const to = new Uint8Array(width * height * 4);
+        const stepX = picture.width / width;
+        const stepY = picture.height / height;
+        const halfX = stepX > 1 ? stepX / 2 : 0.5;
+        const halfY = stepY > 1 ? stepY / 2 : 0.5;
+        const sums = [0, 0, 0, 0];
+        for (let i = 0; i < height; ++i) {
+            const lowY = stepY * (i + 0.5) - halfY;
+            const highY = lowY + 2 * halfY;
+            for (let j = 0; j < width; ++j) {
+                const lowX = stepX * (j + 0.5) - halfX;
+                const highX = lowX + 2 * halfX;
+                sums.fill(0);
+                let area = 0;
+                for (let row = Math.floor(lowY), y = lowY; y < highY; y = ++row) {
+                    const partY = Math.min(highY, row + 1) - y;
+                    const rowStart = ((row + picture.height) % picture.height) * picture.width;
+                    for (let column = Math.floor(lowX), x = lowX; x < highX; x = ++column) {
+                        const part = (Math.min(highX, column + 1) - x) * partY;
+                        const at = (rowStart + ((column + picture.width) % picture.width)) * 4;
+                        area += part;
+                        for (let k = 0; k < 4; ++k) {
+                            sums[k] += from[at + k] * part;
+                        }
+                    }
+                }
+                for (let k = 0; k < 4; ++k) {
+                    to[(i * width + j) * 4 + k] = Math.min(255, Math.floor((sums[k] + 0.5) / area));
+                }
+            }
+        }
+        return to;
+    }
+
+    // The atlas as the viewer binds it: mipmapped, trilinear, repeating, and sized as
+    // gluBuild2DMipmaps sizes it: each side to its nearest power of two, then both halved until
+    // the device takes them, so that a large atlas on a small device is not black.
     function uploadAtlas(picture) {
         const largest = gl.getParameter(gl.MAX_TEXTURE_SIZE);
-        const fit = (side, scale) => {
-            const scaled = Math.max(1, Math.floor(side * scale));
-            return webgl2 ? scaled : 2 ** Math.floor(Math.log2(scaled));
-        };
-        const scale = Math.min(1, largest / picture.width, largest / picture.height);
-        const width = fit(picture.width, scale);
-        const height = fit(picture.height, scale);
-        let source = picture;
-        if (width !== picture.width || height !== picture.height) {
-            source = document.createElement('canvas');
-            source.width = width;
-            source.height = height;
-            const context = source.getContext('2d');
-            context.imageSmoothingQuality = 'high';
-            context.drawImage(picture, 0, 0, width, height);
+        let width = nearestPower(picture.width);
+        let height = nearestPower(picture.height);
+        while (width > largest || height > largest) {
+            width = Math.max(1, width >> 1);
+            height = Math.max(1, height >> 1);
         }
         texture = gl.createTexture();
         gl.bindTexture(gl.TEXTURE_2D, texture);
         gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
         gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
         gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
-        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, source);
+        if (width === picture.width && height === picture.height) {
+            gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, picture);
+        } else {
+            gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE,
+                scaledPixels(picture, width, height));
+        }
         gl.generateMipmap(gl.TEXTURE_2D);
         gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR_MIPMAP_LINEAR);
         gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);

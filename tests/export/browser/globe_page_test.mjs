@@ -1,7 +1,8 @@
 // The .html export in headless Chromium, opened from file:// with every other request refused
 // and counted, driven by real mouse and key events:
 //   - what is inside: the .glb of the same options byte for byte, valid, and no web address;
-//   - the first frame against the viewer's own screenshot (PNG and JPEG atlas), the overlay's
+//   - the first frame against the viewer's own screenshot (PNG, JPEG and a 1500 x 700 atlas that
+//     is scaled as the viewer's gluBuild2DMipmaps scales it), the overlay's
 //     counts, the three render modes of D against the viewer's, zoom by right drag and wheel;
 //   - the latitude and longitude read out under the pointer, also after an orbit;
 //   - over the north pole, colours along circles that must be the picture's at their longitudes,
@@ -10,7 +11,7 @@
 //   - WebGL 1 without 32-bit indices, a device that takes smaller textures than the atlas, and a
 //     browser without WebGL.
 // Usage: node globe_page_test.mjs BUILD_DIR SOURCE_DIR NODE_MODULES EXPORTER VALIDATOR_SCRIPT
-//            VALIDATOR_MODULES
+//            VALIDATOR_MODULES MAKE_ATLAS
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -19,7 +20,7 @@ import { createRequire } from 'node:module';
 import { check, compare, discLimit, discOf, failed, fixed, inBoxes, launchChromium, meanLimit,
     picturePixels, run, viewerOverlay, writeBmp } from './browser_support.mjs';
 
-const [build, source, modules, exporter, validatorScript, validatorModules] = process.argv.slice(2);
+const [build, source, modules, exporter, validatorScript, validatorModules, makeAtlas] = process.argv.slice(2);
 const { chromium } = createRequire(path.join(modules, 'noop.js'))('playwright-core');
 const size = 500;  // the viewer's window and the browser's viewport
 const tangent = Math.tan(Math.PI / 8);  // half the 45-degree field of view
@@ -207,6 +208,9 @@ async function main() {
     const pngGlb = exportTo('sphere.glb', ...mesh);
     const jpegGlb = exportTo('sphere_jpeg.glb', ...mesh, '--jpeg', '90');
     const flatPage = exportTo('flat.html', '--level', '3', '--no-wire');
+    // An atlas whose sides are no powers of two, which the viewer's gluBuild2DMipmaps scales.
+    run(makeAtlas, ['--size', '1500x700', path.join(work, 'npot.bmp')]);
+    const npotPage = exportTo('npot.html', ...mesh, '--png', '--atlas', path.join(work, 'npot.bmp'));
     const flatGlb = exportTo('flat.glb', '--level', '3', '--no-wire', '--jpeg', '90');
     writePolePicture(path.join(work, 'pole.bmp'), 2048, 1024);
     const polePage = exportTo('pole.html', '--level', '4', '--smooth', '--no-wire', '--png', '--from', path.join(work, 'pole.bmp'));
@@ -249,6 +253,7 @@ async function main() {
         outlines: shoot('viewer_d.png', ['d'], mesh),
         points: shoot('viewer_dd.png', ['d', 'd'], mesh),
         jpeg: shoot('viewer_jpeg.png', [], [...mesh, '--atlas', path.join(work, 'page_atlas.jpg')]),
+        npot: shoot('viewer_npot.png', [], [...mesh, '--atlas', path.join(work, 'npot.bmp')]),
     };
 
     // The page served too: the server answers for the page alone and counts anything else.
@@ -275,7 +280,7 @@ async function main() {
     }
 
     // Every request but the page itself is refused and counted, in every context of the test.
-    const pages = new Set([...[pngPage, jpegPage, polePage, latLonPage, flatPage].map((file) => `file://${file}`), servedPage]);
+    const pages = new Set([...[pngPage, jpegPage, polePage, latLonPage, flatPage, npotPage].map((file) => `file://${file}`), servedPage]);
     async function guardedContext(options = {}) {
         const context = await browser.newContext({ viewport: { width: size, height: size }, ...options });
         await context.route('**/*', (route) => {
@@ -325,18 +330,22 @@ async function main() {
         const first = await frameOf(page);
         const jpegView = await open(context, jpegPage);
         check(await jpegView.title() === 'sphere', `the title is the file's name by default ("${await jpegView.title()}")`);
-        for (const [name, frame, shot] of [['PNG', first, viewer.first], ['JPEG', await frameOf(jpegView), viewer.jpeg]]) {
+        const npotView = await open(context, npotPage);
+        for (const [name, frame, shot] of [['PNG', first, viewer.first], ['JPEG', await frameOf(jpegView), viewer.jpeg],
+            ['1500 x 700 atlas', await frameOf(npotView), viewer.npot]]) {
             const disc = discOf(frame, size, size, excluded);
-            const offset = Math.max(Math.abs(disc.x - viewerDisc.x), Math.abs(disc.y - viewerDisc.y),
-                Math.abs(disc.radius - viewerDisc.radius));
+            const shotDisc = discOf(shot, size, size, excluded);
+            const offset = Math.max(Math.abs(disc.x - shotDisc.x), Math.abs(disc.y - shotDisc.y),
+                Math.abs(disc.radius - shotDisc.radius));
             check(offset <= discLimit, `${name} page: the disc (${disc.x.toFixed(2)}, ${disc.y.toFixed(2)}) radius ` +
-                `${disc.radius.toFixed(2)} is the viewer's (${viewerDisc.x.toFixed(2)}, ${viewerDisc.y.toFixed(2)}) ` +
-                `radius ${viewerDisc.radius.toFixed(2)} within ${discLimit} px`);
-            const means = compare(shot, frame, size, viewerDisc, excluded);
+                `${disc.radius.toFixed(2)} is the viewer's (${shotDisc.x.toFixed(2)}, ${shotDisc.y.toFixed(2)}) ` +
+                `radius ${shotDisc.radius.toFixed(2)} within ${discLimit} px`);
+            const means = compare(shot, frame, size, shotDisc, excluded);
             check(means.every((mean) => mean <= meanLimit), `${name} page's first frame: mean absolute difference ` +
                 `${fixed(means)} of 255 per channel from the viewer's, at most ${meanLimit}`);
         }
         await jpegView.close();
+        await npotView.close();
         const served = await open(context, servedPage);
         const servedMeans = compare(first, await frameOf(served), size, viewerDisc, excluded);
         check(servedMeans.every((mean) => mean === 0), `served over http, the same first frame (${fixed(servedMeans)})`);
