@@ -1,6 +1,6 @@
 // Binary little-endian PLY: a text header, then per vertex x y z nx ny nz s t u v as float32, then
 // per triangle its corner count (a byte, 3) and three uint32 vertex numbers. Positions and normals
-// are Y up (yUp), as most PLY readers (f3d, MeshLab, three.js) take them.
+// are Y up (yUp), as f3d and three.js take them; Blender 3.4 alone takes a PLY as Z up.
 //
 // The texture coordinates go in twice because no name is read everywhere: Blender 3.4's importer
 // reads only s t, VTK (f3d, ParaView) only u v or texture_u texture_v, assimp any of them. Those
