@@ -1,11 +1,12 @@
 """Runs inside Blender (blender -b --python blender_scene.py -- FILE...): imports each exported
 file with the importer's default options, as File > Import does, and checks the scene against the
-file read here:
+file read here (an argument old:FILE is a file written Z up, as before, which must come in with
+north not up):
 
 - the counts: one vertex per vertex of the file, one triangle per triangle, an edge for each side
   of the triangles and no other (no loose edge, none twice);
-- every corner at the mesh's own coordinates, north +Z and the viewer's front -Y (OBJ and glTF
-  turned by the importer; a PLY's axes are taken as they are);
+- every vertex at the mesh's own coordinates, north +Z and the viewer's front -Y (OBJ and glTF
+  turned by the importer; a PLY's axes are taken as they are), every face wound as the file's;
 - every corner's texture coordinate the file's;
 - the normals: the file's where the importer keeps them, and how far Blender's own are where not.
 """
@@ -103,7 +104,7 @@ def distance(a, b):
     return max(abs(x - y) for x, y in zip(a, b))
 
 
-def checkFile(path):
+def checkFile(path, old):
     kind = path.rsplit(".", 1)[1]
     name = path.rsplit("/", 1)[-1]
     if kind == "obj":
@@ -114,7 +115,7 @@ def checkFile(path):
         positions, texCoords, normals, triangles = readGltf(path)
         # glTF counts t from the top of the picture, Blender from the bottom.
         texCoords = [(s, 1.0 - t) for s, t in texCoords]
-    # Where each corner should be in Blender: OBJ and PLY hold the mesh Y up, (x, z, -y); Blender's
+    # Where each vertex should be in Blender: OBJ and PLY hold the mesh Y up, (x, z, -y); Blender's
     # OBJ importer takes +Y as up and turns it back, a PLY's axes stay as they are; the glTF
     # importer undoes the node's turn.
     if kind == "obj":
@@ -123,6 +124,9 @@ def checkFile(path):
     else:
         expected = positions
         expectedNormals = normals
+    # The mesh's north pole, its largest z, which OBJ and PLY hold as y (as z when written Z up).
+    upInFile = 2 if kind in ("glb", "gltf") or old else 1
+    north = max(range(len(positions)), key=lambda v: positions[v][upInFile])
 
     meshes = importFile(path)
     check(len(meshes) == 1, f"{name}: one mesh object ({len(meshes)})")
@@ -131,9 +135,24 @@ def checkFile(path):
     item = meshes[0]
     mesh = item.data
     world = item.matrix_world
+    pole = world @ mesh.vertices[north].co if north < len(mesh.vertices) else None
+    where = "nowhere" if pole is None else f"at ({pole.x:.3g}, {pole.y:.3g}, {pole.z:.3g})"
+    northUp = pole is not None and pole.z > 0.999999 * pole.length
+    if old:
+        check(not northUp, f"{name}, written Z up as before: north is not up ({where})")
+        return
+    if kind == "ply":
+        # Blender 3.4's PLY importer has no axis options and takes the file's +Y as its +Y.
+        check(pole is not None and pole.y > 0.999999 * pole.length,
+              f"{name}: north on +Y, lying on its side as docs/export.md says ({where})")
+    else:
+        check(northUp, f"{name}: north up, +Z ({where})")
+
     check(len(mesh.vertices) == len(positions) and len(mesh.polygons) == len(triangles),
           f"{name}: {len(mesh.vertices)} vertices, {len(mesh.polygons)} faces, the file's "
           f"{len(positions)} and {len(triangles)}")
+    if len(mesh.vertices) != len(positions):
+        return
     sides = {tuple(sorted((t[i], t[(i + 1) % 3]))) for t in triangles for i in range(3)}
     keys = [tuple(sorted(edge.vertices)) for edge in mesh.edges]
     faceKeys = {key for polygon in mesh.polygons for key in polygon.edge_keys}
@@ -142,65 +161,44 @@ def checkFile(path):
           f"{name}: {len(keys)} edges, {len(keys) - len(set(keys))} twice, {loose} loose; the "
           f"triangles have {len(sides)} sides")
 
-    # Blender may start a triangle at another of its corners, so they are matched by rotation.
+    worst = max(distance(world @ vertex.co, expected[vertex.index]) for vertex in mesh.vertices)
+    check(worst <= 1e-6, f"{name}: every vertex where the file puts it, at most {worst:.2g} off")
+    # Blender may start a triangle at another of its corners; the winding must stay.
+    turned = sum(1 for polygon, triangle in zip(mesh.polygons, triangles)
+                 if list(polygon.vertices) not in
+                 [triangle[k:] + triangle[:k] for k in range(3)])
+    check(turned == 0, f"{name}: every face the file's triangle, wound the same way ({turned} not)")
+
     mesh.calc_normals_split()  # before the layers are read: it may move them
-    uvs = mesh.uv_layers.active.data if mesh.uv_layers.active else None
-    worstPosition = worstUv = worstNormal = 0.0
-    unmatched = 0
-    placed = {}
-    for polygon, triangle in zip(mesh.polygons, triangles):
-        loops = list(polygon.loop_indices)
-        read = [world @ mesh.vertices[mesh.loops[loop].vertex_index].co for loop in loops]
-        best = None
-        for turn in range(len(loops)):
-            order = loops[turn:] + loops[:turn]
-            points = read[turn:] + read[:turn]
-            gap = max(distance(p, expected[v]) for p, v in zip(points, triangle))
-            if best is None or gap < best[0]:
-                best = (gap, order)
-        if len(loops) != 3 or best[0] > 1e-5:
-            unmatched += 1
-            continue
-        worstPosition = max(worstPosition, best[0])
-        for loop, v in zip(best[1], triangle):
-            placed[v] = world @ mesh.vertices[mesh.loops[loop].vertex_index].co
-            if uvs is not None:
-                worstUv = max(worstUv, distance(uvs[loop].uv, texCoords[v]))
-            turned = world.to_3x3() @ mesh.loops[loop].normal
-            worstNormal = max(worstNormal, math.degrees(turned.angle(expectedNormals[v])))
-    check(unmatched == 0 and worstPosition <= 1e-6,
-          f"{name}: every corner where the file puts it, {unmatched} not, at most "
-          f"{worstPosition:.2g} off")
-    # The mesh's north pole: its largest z, which OBJ and PLY hold as y.
-    north = max(range(len(positions)), key=lambda v: positions[v][2 if kind in ("glb", "gltf") else 1])
-    pole = placed.get(north)
-    where = "nowhere" if pole is None else f"at ({pole.x:.3g}, {pole.y:.3g}, {pole.z:.3g})"
-    if kind == "ply":
-        print(f"info {name}: north {where}; Blender takes a PLY's axes as they are, its up is +Z")
-    else:
-        check(pole is not None and pole.z > 0.999999 * pole.length,
-              f"{name}: north up, +Z ({where})")
-    check(uvs is not None and worstUv <= 1e-6,
-          f"{name}: texture coordinates the file's, at most {worstUv:.2g} off")
+    layer = mesh.uv_layers.active
+    worstUv = max((distance(layer.data[loop.index].uv, texCoords[loop.vertex_index])
+                   for loop in mesh.loops), default=0.0) if layer else math.inf
+    check(worstUv <= 1e-6, f"{name}: texture coordinates the file's, at most {worstUv:.2g} off")
+
+    def worstNormal():
+        rotation = world.to_3x3()
+        return max(math.degrees((rotation @ loop.normal).angle(expectedNormals[loop.vertex_index]))
+                   for loop in mesh.loops)
+
     if kind == "ply":
         # Blender 3.4's PLY importer reads no normal property: it shows its own face normals, and
         # after Shade Smooth its own vertex normals.
+        flat = worstNormal()
         for polygon in mesh.polygons:
             polygon.use_smooth = True
         mesh.calc_normals_split()
-        smooth = max(math.degrees(loop.normal.angle(expectedNormals[loop.vertex_index]))
-                     for loop in mesh.loops)
-        print(f"info {name}: Blender's normals up to {worstNormal:.3g} degrees from the file's, "
-              f"{smooth:.3g} after Shade Smooth")
+        print(f"info {name}: Blender's normals up to {flat:.3g} degrees from the file's, "
+              f"{worstNormal():.3g} after Shade Smooth")
     else:
-        check(worstNormal <= 0.05,
-              f"{name}: normals the file's, at most {worstNormal:.3g} degrees off")
+        angle = worstNormal()
+        check(angle <= 0.05, f"{name}: normals the file's, at most {angle:.3g} degrees off")
 
 
 def main():
-    for path in sys.argv[sys.argv.index("--") + 1:]:
+    for argument in sys.argv[sys.argv.index("--") + 1:]:
         bpy.ops.wm.read_factory_settings(use_empty=True)
-        checkFile(path)
+        old = argument.startswith("old:")
+        checkFile(argument[4:] if old else argument, old)
     print(f"blender checks: {failures} failed", flush=True)
     sys.exit(1 if failures else 0)
 

@@ -10,6 +10,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from z_up_files import zUpObj  # noqa: E402
+
 # Debian 12's Blender 3.4 calls numpy.bool in its glTF importer, which Debian's numpy no longer
 # has; the smallest workaround is to give it back before the script runs.
 numpyWorkaround = "import numpy; numpy.bool = bool"
@@ -31,6 +34,9 @@ def main():
             wire = ["--no-wire"] if extension in ("glb", "gltf") else []
             subprocess.run([exporter, *mesh, *wire, "-o", path], check=True, timeout=60)
             files.append(path)
+    # The OBJ as it was written before, Z up, must fail the north check.
+    zUpObj(os.path.join(work, "smooth8.obj"), os.path.join(work, "zup.obj"))
+    files.append("old:" + os.path.join(work, "zup.obj"))
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "blender_scene.py")
     result = subprocess.run([blender, "-b", "--factory-startup", "--python-exit-code", "1",
                              "--python-expr", numpyWorkaround, "--python", script, "--", *files],

@@ -21,6 +21,9 @@ import tempfile
 
 from PIL import Image
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from z_up_files import zUpObj, zUpPly  # noqa: E402
+
 # Measured (Debian 12, f3d 1.3.1 on Mesa llvmpipe, against the viewer under Xvfb) as the mean
 # absolute chromaticity difference per channel, red / green / blue: .glb and .gltf 0.026 / 0.021 /
 # 0.017, .obj 0.019 / 0.015 / 0.013, .ply 0.033 / 0.027 / 0.023 (f3d's specular spots, which it
@@ -71,38 +74,6 @@ def writePolarPicture(path, width, height):
     header += struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(body), 0, 0, 0, 0)
     with open(path, "wb") as out:
         out.write(header + body)
-
-
-def zUpObj(source, target):
-    """The OBJ as it was written before: every v and vn (x, y, z) back to (x, -z, y)."""
-    lines = []
-    with open(source) as text:
-        for line in text:
-            fields = line.split()
-            if fields and fields[0] in ("v", "vn"):
-                x, y, z = fields[1:4]
-                line = f"{fields[0]} {x} {z[1:] if z.startswith('-') else '-' + z} {y}\n"
-            lines.append(line)
-    with open(target, "w") as out:
-        out.writelines(lines)
-
-
-def zUpPly(source, target):
-    """The PLY as it was written before: positions and normals (x, y, z) back to (x, -z, y)."""
-    with open(source, "rb") as binary:
-        data = bytearray(binary.read())
-    end = data.index(b"end_header\n") + len(b"end_header\n")
-    header = data[:end].decode("ascii")
-    vertices = int(header.split("element vertex ")[1].split()[0])
-    for v in range(vertices):
-        at = end + v * 40
-        values = list(struct.unpack_from("<10f", data, at))
-        for first in (0, 3):
-            x, y, z = values[first:first + 3]
-            values[first:first + 3] = [x, -z, y]
-        struct.pack_into("<10f", data, at, *values)
-    with open(target, "wb") as out:
-        out.write(data)
 
 
 class Frame:
