@@ -27,9 +27,10 @@ from z_up_files import zUpObj, zUpPly  # noqa: E402
 # Measured (Debian 12, f3d 1.3.1 on Mesa llvmpipe, against the viewer under Xvfb) as the mean
 # absolute chromaticity difference per channel, red / green / blue: .glb and .gltf 0.026 / 0.021 /
 # 0.017, .obj 0.019 / 0.015 / 0.013, .ply 0.033 / 0.027 / 0.023 (f3d's specular spots, which it
-# draws on a PLY and not on the others). The texture turned upside down gives 0.095 / 0.065 / 0.054, the old Z-up
-# OBJ (the north pole in front) 0.144 / 0.112 / 0.088. Half a texel's shift is below what lighting
-# changes (0.018 as without it): the browser test holds the texture to the texel.
+# draws on a PLY and not on the others). The texture turned upside down gives 0.114 / 0.078 /
+# 0.064, the old Z-up OBJ (the north pole in front) 0.156 / 0.121 / 0.095; the test draws both and
+# wants them over the limit. Half a texel's shift changes nothing measurable here: the browser test
+# holds the texture to the texel.
 chromaLimit = 0.05
 # The disc's centre: f3d's camera and the viewer's put it within 0.4 px of each other.
 centreLimit = 1.5
@@ -74,6 +75,19 @@ def writePolarPicture(path, width, height):
     header += struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(body), 0, 0, 0, 0)
     with open(path, "wb") as out:
         out.write(header + body)
+
+
+def upsideDownObj(source, target):
+    """The OBJ with its texture turned upside down: every vt's second number t for 1 - t."""
+    lines = []
+    with open(source) as text:
+        for line in text:
+            fields = line.split()
+            if fields and fields[0] == "vt":
+                line = f"vt {fields[1]} {1 - float(fields[2]):.9g}\n"
+            lines.append(line)
+    with open(target, "w") as out:
+        out.writelines(lines)
 
 
 class Frame:
@@ -189,6 +203,11 @@ def main():
         # f3d reads the material of NAME.obj from NAME.mtl, whatever its mtllib line says.
         shutil.copy(os.path.join(work, "polar.mtl"), os.path.join(work, "zup.mtl"))
         zUpPly(os.path.join(work, "polar.ply"), os.path.join(work, "zup.ply"))
+        # The same faults against the viewer's frame: the template sphere Z up, or upside down.
+        zUpObj(os.path.join(work, "sphere.obj"), os.path.join(work, "sphere_zup.obj"))
+        upsideDownObj(os.path.join(work, "sphere.obj"), os.path.join(work, "upside_down.obj"))
+        for fault in ("sphere_zup", "upside_down"):
+            shutil.copy(os.path.join(work, "sphere.mtl"), os.path.join(work, fault + ".mtl"))
 
         # The server picks a free display number and writes it to the pipe.
         readEnd, writeEnd = os.pipe()
@@ -232,6 +251,12 @@ def main():
             upright, seen = orientation(draw(f"polar.{extension}", [], f"default_{extension}.png"))
             check(upright, f".{extension} with f3d's defaults: north up, east to the right ({seen})")
 
+        for fault, what in (("sphere_zup.obj", "the old Z-up OBJ"),
+                            ("upside_down.obj", "the texture upside down")):
+            means = chromaDifference(viewer, draw(fault, camera, f"camera_{fault}.png"), viewerDisc)
+            check(any(mean > chromaLimit for mean in means),
+                  f"{what} with the viewer's camera fails the comparison: chromaticity "
+                  f"difference {' / '.join(f'{mean:.4f}' for mean in means)}")
         for old in ("zup.obj", "zup.ply"):
             upright, seen = orientation(draw(old, [], f"default_{old}.png"))
             check(not upright, f"the old Z-up {old[4:]} fails the orientation check ({seen})")
