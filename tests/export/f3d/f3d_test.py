@@ -143,7 +143,8 @@ def chromaDifference(viewer, frame, disc):
     count = 0
     for y in range(viewer.height):
         for x in range(viewer.width):
-            if underOverlay(x, y) or ((x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2) ** 0.5 > radius - 2:
+            outside = ((x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2) ** 0.5 > radius - 2
+            if outside or underOverlay(x, y):
                 continue
             a = chromaticity(viewer.pixels[x, y])
             b = chromaticity(frame.pixels[x, y])
@@ -176,7 +177,8 @@ def orientation(frame):
     seen = [frame.colourAt(x, y) for x, y in
             ((cx, cy - 0.9 * radius), (cx, cy + 0.25 * radius), (cx, cy + 0.9 * radius),
              (cx + 0.5 * radius, cy), (cx - 0.5 * radius, cy))]
-    return seen == ["red", "green", "blue", "yellow", "green"], "top, middle, bottom, east, west " + ", ".join(seen)
+    upright = seen == ["red", "green", "blue", "yellow", "green"]
+    return upright, "top, middle, bottom, east, west " + ", ".join(seen)
 
 
 def main():
@@ -249,7 +251,8 @@ def main():
                   f"{' / '.join(f'{mean:.4f}' for mean in means)}, at most {chromaLimit}")
 
             upright, seen = orientation(draw(f"polar.{extension}", [], f"default_{extension}.png"))
-            check(upright, f".{extension} with f3d's defaults: north up, east to the right ({seen})")
+            check(upright,
+                  f".{extension} with f3d's defaults: north up, east to the right ({seen})")
 
         for fault, what in (("sphere_zup.obj", "the old Z-up OBJ"),
                             ("upside_down.obj", "the texture upside down")):
