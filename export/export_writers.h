@@ -6,6 +6,7 @@
 // as "%.9g", which reads back to the same float32.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,13 @@ struct ExportInput {
     bool atlasIsJpeg = false;                   // glTF and HTML: atlasPng holds a JPEG file
 };
 
+// OBJ and PLY carry no up axis, and their readers take +Y as up. Vertex v of a position or normal
+// array with the mesh's north (+Z) turned to +Y and its front (-Y) to +Z: (x, y, z) -> (x, z, -y),
+// a quarter turn that moves every float without rounding it.
+inline std::array<float, 3> yUp(const std::vector<float>& xyz, std::size_t v) {
+    return {xyz[v * 3], xyz[v * 3 + 2], -xyz[v * 3 + 1]};
+}
+
 // glTF 2.0 binary: one mesh with a TRIANGLES primitive and, with wire, a LINES primitive; the
 // atlas embedded as the base colour texture.
 std::vector<OutputFile> writeGlb(const ExportInput& input, const std::string& path);
@@ -32,12 +40,12 @@ std::vector<OutputFile> writeGltf(const ExportInput& input, const std::string& p
 // Wavefront OBJ with 1-based v/vt/vn faces, with wire the wireframe as l lines, NAME.mtl naming
 // NAME.png.
 std::vector<OutputFile> writeObj(const ExportInput& input, const std::string& path);
+// Binary little-endian PLY: x y z nx ny nz s t u v per vertex, then the triangles. It has no lines
+// and no picture.
+std::vector<OutputFile> writePly(const ExportInput& input, const std::string& path);
 // One self-contained web page that draws the sphere as the viewer does: the .glb of the same
 // input inside it as base64, titled title.
 std::vector<OutputFile> writeHtml(const ExportInput& input, const std::string& title,
                                   const std::string& path);
-// Binary little-endian PLY: x y z nx ny nz s t u v per vertex, then the triangles. It has no lines
-// and no picture.
-std::vector<OutputFile> writePly(const ExportInput& input, const std::string& path);
 
 }  // namespace polyorb
