@@ -160,14 +160,17 @@ async function main() {
         return rgbaOf(['convert', path.join(work, name)]);
     };
 
+    // The viewer's frames first, before the test's own X server is up.
+    const pages = [['sphere_png.html', mesh], ['sphere.html', [...mesh, '--atlas', path.join(work, 'atlas.jpg')]]]
+        .map(([name, viewerArgs]) => ({ name, viewer: screenshot(`viewer_${name}.png`, viewerArgs) }));
+
     const requests = [];
     const proxy = await countingProxy(requests);
     const { server: xvfb, display } = await startXvfb(work);
     const log = fs.openSync(path.join(work, 'firefox.log'), 'w');
     const windowManager = start('openbox', [], { DISPLAY: display }, log);
     try {
-        for (const [name, viewerArgs] of [['sphere_png.html', mesh], ['sphere.html', [...mesh, '--atlas', path.join(work, 'atlas.jpg')]]]) {
-            const viewer = screenshot(`viewer_${name}.png`, viewerArgs);
+        for (const { name, viewer } of pages) {
             const profile = fs.mkdtempSync(path.join(work, 'profile-'));
             fs.writeFileSync(path.join(profile, 'user.js'), profilePrefs(proxy.address().port));
             const browser = start(firefox, ['--profile', profile, '--no-remote', '--kiosk', `file://${path.join(work, name)}`],
