@@ -1,9 +1,10 @@
-// BMP through the project's own reader, with the rules and texts the viewer's --atlas has, turned
-// into red, green, blue: 8-bit pictures through their colour table or as grey levels, 24-bit as
-// they are, 32-bit without their fourth byte.
+// BMP turned into red, green, blue. At 8 bits and more through the project's own reader, with its
+// rules and texts: 8-bit pictures through their colour table or as grey levels, 16-bit ones
+// through their bit fields (5-5-5 without them), 24-bit as they are, 32-bit without their fourth
+// byte. The reader takes no depth below 8, so 1-, 2- and 4-bit pictures (uncompressed) are
+// expanded here through their colour table.
 #include <algorithm>
 #include <cstdlib>
-#include <new>
 
 #include "picture_limits.h"
 #include "polyorb/bmp_image.h"
@@ -11,6 +12,10 @@
 namespace polyorb {
 
 namespace {
+
+constexpr int64_t biRgb = 0;
+constexpr int64_t biRle8 = 1;
+constexpr int64_t biBitfields = 3;
 
 int64_t field(const uint8_t* header, size_t offset, size_t width) {
     uint64_t value = 0;
@@ -20,78 +25,220 @@ int64_t field(const uint8_t* header, size_t offset, size_t width) {
     return static_cast<int64_t>(value);
 }
 
-// The reader checks the header itself; this adds the pixel cap and, for run-length files, which
-// it decodes as far as they go, the pixels the file's bytes can code. A header the reader will
+// The header fields these checks use, read as the reader reads them (the 40-byte info header).
+struct BmpFacts {
+    int64_t dataOffset = 0;
+    int64_t infoSize = 0;
+    int64_t width = 0;
+    int64_t height = 0;  // negative: top row first
+    int64_t bitCount = 0;
+    int64_t compression = 0;
+    int64_t coloursUsed = 0;
+    uint32_t masks[3] = {0, 0, 0};  // red, green, blue of a BI_BITFIELDS file
+};
+
+// False when the file is too short for the fields, which the reader then refuses with its text.
+bool readFacts(std::FILE* file, BmpFacts& facts) {
+    uint8_t header[66] = {};
+    const size_t got = std::fread(header, 1, sizeof(header), file);
+    std::rewind(file);
+    if (got < 50) {
+        return false;
+    }
+    facts.dataOffset = field(header, 10, 4);
+    facts.infoSize = field(header, 14, 4);
+    facts.width = static_cast<int32_t>(field(header, 18, 4));
+    facts.height = static_cast<int32_t>(field(header, 22, 4));
+    facts.bitCount = static_cast<int16_t>(field(header, 28, 2));
+    facts.compression = field(header, 30, 4);
+    facts.coloursUsed = field(header, 46, 4);
+    for (size_t i = 0; i < 3; ++i) {
+        facts.masks[i] = static_cast<uint32_t>(field(header, 54 + 4 * i, 4));
+    }
+    return true;
+}
+
+// The cap and, for run-length files, which the reader decodes as far as they go, the pixels the
+// file's bytes can code; then the memory the reader's two buffers take. A header the reader will
 // refuse anyway is left to it, for its text.
-bool checkBmpHeader(std::FILE* file, int64_t fileBytes, std::string& error) {
-    uint8_t header[34] = {};
-    if (std::fread(header, 1, sizeof(header), file) != sizeof(header)) {
+bool checkReaderLimits(const BmpFacts& facts, int64_t fileBytes, std::string& error) {
+    const int64_t width = facts.width;
+    const int64_t height = std::llabs(facts.height);
+    if (width <= 0 || height == 0 || facts.bitCount < 8) {
         return true;
     }
-    const int64_t width = static_cast<int32_t>(field(header, 18, 4));
-    const int64_t height = std::llabs(static_cast<int32_t>(field(header, 22, 4)));
-    const int64_t bitCount = static_cast<int16_t>(field(header, 28, 2));
-    const int64_t compression = field(header, 30, 4);
-    if (width <= 0 || height == 0 || bitCount < 8) {
-        return true;
-    }
-    const int64_t most = compression == 1 ? fileBytes * rle8PixelsPerFileByte : width * height;
+    const int64_t most =
+        facts.compression == biRle8 ? fileBytes * rle8PixelsPerFileByte : width * height;
     if (!checkDeclaredSize(width, height, most, error)) {
         return false;
     }
     // The reader holds the picture twice (as stored and red first); an 8-bit picture through its
     // colour table takes three bytes a pixel more.
-    const int64_t stored = width * height * bitCount / 8;
-    const int64_t held = 2 * stored + (bitCount == 8 ? 3 * width * height : 0);
+    const int64_t stored = width * height * facts.bitCount / 8;
+    const int64_t held = 2 * stored + (facts.bitCount <= 16 ? 3 * width * height : 0);
     if (held > maxDecodingBytes) {
         error = "a " + std::to_string(width) + "x" + std::to_string(height) + " BMP at " +
-                std::to_string(bitCount) + " bits needs more than " +
+                std::to_string(facts.bitCount) + " bits needs more than " +
                 std::to_string(maxDecodingBytes >> 20) + " MiB to decode";
         return false;
     }
     return true;
 }
 
+// One channel of a 16-bit pixel scaled to 0-255; a channel without bits is 0.
+uint8_t channelOf(uint32_t word, uint32_t mask) {
+    if (mask == 0) {
+        return 0;
+    }
+    int shift = 0;
+    while ((mask >> shift & 1u) == 0) {
+        ++shift;
+    }
+    const uint32_t top = mask >> shift;
+    return static_cast<uint8_t>(((word & mask) >> shift) * 255u / top);
+}
+
+// 16-bit words, little-endian, through the file's masks (5-5-5 for BI_RGB files).
+void expandSixteenBits(const BmpImage& image, const BmpFacts& facts, LoadedPicture& picture) {
+    static const uint32_t fiveFiveFive[3] = {0x7c00, 0x03e0, 0x001f};
+    const uint32_t* masks = facts.compression == biBitfields ? facts.masks : fiveFiveFive;
+    const size_t pixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    for (size_t i = 0; i < pixels; ++i) {
+        const uint32_t word = image.pixels[2 * i] | static_cast<uint32_t>(image.pixels[2 * i + 1])
+                                                        << 8;
+        for (size_t c = 0; c < 3; ++c) {
+            picture.rgb[3 * i + c] = channelOf(word, masks[c]);
+        }
+    }
+}
+
 // Grey levels repeated into all three channels; colours as they are.
-bool toRgb(BmpImage& image, LoadedPicture& picture, std::string& error) {
+bool shownAsRgb(BmpImage& image, LoadedPicture& picture, std::string& error) {
     const int width = image.width;
     const int height = image.height;
     ShownPixels shown;
     if (!takeShownPixels(image, true, shown, error)) {
         return false;
     }
-    if (shown.channels == 1) {
-        picture.rgb.resize(shown.bytes.size() * 3);
-        for (size_t i = 0; i < shown.bytes.size(); ++i) {
-            std::fill_n(&picture.rgb[i * 3], 3, shown.bytes[i]);
-        }
-    } else {
+    if (shown.channels != 1) {
         picture.rgb = std::move(shown.bytes);
+        picture.width = width;
+        picture.height = height;
+        return true;
     }
-    picture.width = width;
-    picture.height = height;
+    if (!allocatePicture(width, height, picture, error)) {
+        return false;
+    }
+    for (size_t i = 0; i < shown.bytes.size(); ++i) {
+        std::fill_n(&picture.rgb[i * 3], 3, shown.bytes[i]);
+    }
+    return true;
+}
+
+bool readAt(std::FILE* file, int64_t offset, uint8_t* out, size_t count) {
+    return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
+           std::fread(out, 1, count, file) == count;
+}
+
+// 1, 2 or 4 bits a pixel, uncompressed: each index through the colour table (the declared
+// number of entries, at most 2^bits), an index beyond it black.
+bool expandLowDepth(std::FILE* file, int64_t fileBytes, const BmpFacts& facts,
+                    LoadedPicture& picture, std::string& error) {
+    const int64_t bits = facts.bitCount;
+    if (facts.compression != biRgb) {
+        error = std::to_string(bits) + "-bit BMP with compression " +
+                std::to_string(facts.compression) + " is not supported (only uncompressed)";
+        return false;
+    }
+    if (facts.infoSize < 40) {
+        error = "a BMP header of " + std::to_string(facts.infoSize) +
+                " bytes is not supported (40 or more)";
+        return false;
+    }
+    const int64_t width = facts.width;
+    const int64_t height = std::llabs(facts.height);
+    const int64_t stride = (width * bits + 31) / 32 * 4;
+    // The last row's pad may be missing, as the reader allows.
+    const int64_t rowBytes = (width * bits + 7) / 8;
+    const int64_t most = fileBytes * 8 / bits;
+    if (!checkDeclaredSize(width, height, most, error)) {
+        return false;
+    }
+    if (facts.dataOffset + stride * (height - 1) + rowBytes > fileBytes) {
+        error = "Pixel data is shorter than the image.";
+        return false;
+    }
+    const int64_t entries = facts.coloursUsed == 0 || facts.coloursUsed > (1 << bits)
+                                ? int64_t{1} << bits
+                                : facts.coloursUsed;
+    uint8_t table[16 * 4] = {};
+    const int64_t tableAt = 14 + facts.infoSize;
+    if (tableAt + entries * 4 > facts.dataOffset ||
+        !readAt(file, tableAt, table, static_cast<size_t>(entries * 4))) {
+        error = "the colour table is not there before the pixels";
+        return false;
+    }
+    if (!allocatePicture(static_cast<int>(width), static_cast<int>(height), picture, error)) {
+        return false;
+    }
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    const unsigned perByte = static_cast<unsigned>(8 / bits);
+    const unsigned indexMask = (1u << bits) - 1u;
+    for (int64_t y = 0; y < height; ++y) {
+        // Stored bottom row first unless the height is negative.
+        const int64_t stored = facts.height < 0 ? y : height - 1 - y;
+        if (!readAt(file, facts.dataOffset + stored * stride, row.data(), row.size())) {
+            error = "cannot read the pixel rows";
+            return false;
+        }
+        uint8_t* out = &picture.rgb[static_cast<size_t>(y * width * 3)];
+        for (int64_t x = 0; x < width; ++x) {
+            const unsigned byte = row[static_cast<size_t>(x / perByte)];
+            const unsigned shift = static_cast<unsigned>(8 - bits * (x % perByte + 1));
+            const unsigned index = byte >> shift & indexMask;
+            if (index < entries) {
+                // The table holds blue, green, red, unused.
+                out[3 * x] = table[4 * index + 2];
+                out[3 * x + 1] = table[4 * index + 1];
+                out[3 * x + 2] = table[4 * index];
+            }
+        }
+    }
     return true;
 }
 
 }  // namespace
 
-bool decodeBmp(const std::string& path, std::FILE* file, int64_t fileBytes, LoadedPicture& picture,
-               std::string& error) {
-    if (!checkBmpHeader(file, fileBytes, error)) {
+bool checkBmpLimits(std::FILE* file, int64_t fileBytes, std::string& error) {
+    BmpFacts facts;
+    return !readFacts(file, facts) || checkReaderLimits(facts, fileBytes, error);
+}
+
+bool decodeBmp(const PictureInput& input, LoadedPicture& picture, std::string& error) {
+    BmpFacts facts;
+    const bool known = readFacts(input.file, facts);
+    if (known && (facts.bitCount == 1 || facts.bitCount == 2 || facts.bitCount == 4) &&
+        facts.width > 0 && facts.height != 0) {
+        return expandLowDepth(input.file, input.fileBytes, facts, picture, error);
+    }
+    if (known && !checkReaderLimits(facts, input.fileBytes, error)) {
         return false;
     }
     BmpImage image;
-    if (!image.read(path)) {
+    const bool read = input.bytes != nullptr ? image.decode(input.bytes->data(), input.bytes->size())
+                                             : image.read(input.path);
+    if (!read) {
         error = image.errorText;
         return false;
     }
-    try {
-        return toRgb(image, picture, error);
-    } catch (const std::bad_alloc&) {
-        picture = LoadedPicture();
-        error = "Not enough memory for the image.";
-        return false;
+    if (image.bitCount == 16) {
+        if (!allocatePicture(image.width, image.height, picture, error)) {
+            return false;
+        }
+        expandSixteenBits(image, facts, picture);
+        return true;
     }
+    return shownAsRgb(image, picture, error);
 }
 
 }  // namespace polyorb
