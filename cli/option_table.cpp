@@ -1,7 +1,6 @@
 #include "option_table.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -83,7 +82,7 @@ const char* skipDigits(const char* text) {
 
 }  // namespace
 
-bool parseDecimalNumber(const char* text, float high, float& number) {
+bool parseDecimalNumber(const char* text, float low, float high, float& number) {
     // The form first: strtof alone would take blanks, a sign, 0x, inf and nan.
     const char* end = skipDigits(text);
     bool digits = end != text;
@@ -108,7 +107,7 @@ bool parseDecimalNumber(const char* text, float high, float& number) {
     }
     errno = 0;
     const float value = std::strtof(text, nullptr);
-    if (errno != 0 || !std::isfinite(value) || value <= 0.0f || value > high) {
+    if (errno != 0 || !(value >= low) || !(value <= high)) {
         return false;
     }
     number = value;

@@ -56,8 +56,8 @@ extern const char pathAccepted[];
 // into number; false otherwise.
 bool parseWholeNumber(const char* text, int low, int high, int& number);
 // A decimal number, digits with an optional fraction and exponent ("2", "0.5", ".5", "1e-3",
-// "2.5E+2"): no sign, blank, 0x, inf or nan. Above 0 and at most high, into number.
-bool parseDecimalNumber(const char* text, float high, float& number);
+// "2.5E+2"): no sign, blank, 0x, inf or nan. From low to high, into number.
+bool parseDecimalNumber(const char* text, float low, float high, float& number);
 
 // Reads argv[1 .. argc - 1] into options as the opening comment says. False with the reason in
 // error when an option is unknown, repeated, misses its value or refuses it, or takeOperand

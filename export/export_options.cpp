@@ -19,7 +19,7 @@ const char exportUsage[] =
     "Options:\n"
     "  --level N       subdivision level, 1 to 20 (default 3)\n"
     "  --smooth        shared vertices with normals from the centre (default flat)\n"
-    "  --radius R      sphere radius, above 0 and at most 1e6 (default 1)\n"
+    "  --radius R      sphere radius, 1e-22 to 1e6 (default 1)\n"
     "  --atlas FILE    the atlas picture, BMP, PNG or JPEG (default the template atlas)\n"
     "  --from PICTURE  an equirectangular picture (PNG, JPEG or BMP) resampled into the atlas\n"
     "  --no-wire       leave out the wireframe lines of glTF\n"
@@ -30,6 +30,8 @@ const char exportUsage[] =
 
 namespace {
 
+// Below 1e-22 the single-precision mesh has no finite positions at every level.
+constexpr float minRadius = 1e-22f;
 constexpr float maxRadius = 1e6f;
 
 bool applyLevel(const char* text, ExportOptions& options) {
@@ -41,7 +43,7 @@ bool applyJpeg(const char* text, ExportOptions& options) {
 }
 
 bool applyRadius(const char* text, ExportOptions& options) {
-    return parseDecimalNumber(text, maxRadius, options.radius);
+    return parseDecimalNumber(text, minRadius, maxRadius, options.radius);
 }
 
 // By the file's name, which needs more than the extension; upper or lower case alike.
@@ -108,7 +110,7 @@ bool applyVersion(const char*, ExportOptions& options) {
 const OptionRule<ExportOptions> rules[] = {
     {"--level", nullptr, "a whole number from 1 to 20", applyLevel},
     {"--smooth", nullptr, nullptr, applySmooth},
-    {"--radius", nullptr, "a number above 0 and at most 1e6", applyRadius},
+    {"--radius", nullptr, "a number from 1e-22 to 1e6", applyRadius},
     {"--atlas", nullptr, pathAccepted, applyAtlas},
     {"--from", nullptr, pathAccepted, applyFrom},
     {"--no-wire", nullptr, nullptr, applyNoWire},
@@ -166,8 +168,9 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
         return false;
     }
     if (!formatOf(options.outputPath, options.format)) {
-        error = badValueReason("-o", options.outputPath,
-                               "a file name ending in .glb, .gltf, .obj or .ply (unknown extension)");
+        error =
+            badValueReason("-o", options.outputPath,
+                           "a file name ending in .glb, .gltf, .obj or .ply (unknown extension)");
         return false;
     }
     if (!checkFormatOptions(options, error)) {

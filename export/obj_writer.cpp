@@ -37,9 +37,9 @@ std::vector<std::uint8_t> objText(const ExportInput& input, const std::string& m
     for (std::size_t i = 0; i + 1 < mesh.texCoords.size(); i += 2) {
         out.line("vt %.9g %.9g\n", double{mesh.texCoords[i]}, double{1.0f - mesh.texCoords[i + 1]});
     }
-    for (std::size_t i = 0; i + 2 < mesh.normals.size(); i += 3) {
-        out.line("vn %.9g %.9g %.9g\n", double{mesh.normals[i]}, double{mesh.normals[i + 1]},
-                 double{mesh.normals[i + 2]});
+    for (std::size_t i = 0; i + 2 < input.normals.size(); i += 3) {
+        out.line("vn %.9g %.9g %.9g\n", double{input.normals[i]}, double{input.normals[i + 1]},
+                 double{input.normals[i + 2]});
     }
     out.raw("usemtl atlas\n");
     for (std::size_t i = 0; i + 2 < mesh.triangleIndices.size(); i += 3) {

@@ -28,7 +28,7 @@ std::vector<OutputFile> writePly(const ExportInput& input, const std::string& pa
             appendFloat(file, mesh.positions[v * 3 + k]);
         }
         for (int k = 0; k < 3; ++k) {
-            appendFloat(file, mesh.normals[v * 3 + k]);
+            appendFloat(file, input.normals[v * 3 + k]);
         }
         for (int pair = 0; pair < 2; ++pair) {
             appendFloat(file, mesh.texCoords[v * 2]);

@@ -1,5 +1,4 @@
 // polyorb-export: writes the sphere the viewer draws as glTF, OBJ or PLY.
-#include <cmath>
 #include <cstdio>
 #include <new>
 #include <sstream>
@@ -8,6 +7,7 @@
 #include <polyorb/version.h>
 
 #include "atlas_input.h"
+#include "export_normals.h"
 #include "export_options.h"
 #include "export_writers.h"
 #include "file_kind.h"
@@ -26,25 +26,6 @@ int refuse(const std::string& reason) {
     return refused;
 }
 
-// Every float a file would hold is finite, and no normal is (0, 0, 0): a flat triangle too small
-// for faceNormal gets that normal, and a smooth vertex too near the centre gets an infinite or NaN
-// one, which no format takes as a normal.
-bool meshIsWritable(const Polyorb& mesh) {
-    for (const std::vector<float>* values : {&mesh.positions, &mesh.normals, &mesh.texCoords}) {
-        for (float value : *values) {
-            if (!std::isfinite(value)) {
-                return false;
-            }
-        }
-    }
-    for (std::size_t i = 0; i + 2 < mesh.normals.size(); i += 3) {
-        if (mesh.normals[i] == 0.0f && mesh.normals[i + 1] == 0.0f && mesh.normals[i + 2] == 0.0f) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string settingsOf(const polyorb::ExportOptions& options) {
     std::ostringstream text;
     text << "level " << options.level << ", " << (options.smooth ? "smooth" : "flat") << ", radius "
@@ -56,11 +37,11 @@ int exportSphere(const polyorb::ExportOptions& options) {
     using namespace polyorb;
     std::string error;
     const Polyorb mesh(options.radius, options.level, options.smooth);
-    if (!meshIsWritable(mesh)) {
+    std::vector<float> normals;
+    if (!unitNormalsOf(mesh, normals, error)) {
         std::ostringstream reason;
         reason << "--radius " << options.radius << " is too small for --level " << options.level
-               << ": some triangles would get no normal, or one that is not finite; give a larger "
-                  "radius or a lower level";
+               << ": " << error << "; give a larger radius or a lower level";
         return refuseCall("polyorb-export", reason.str(), exportUsage);
     }
     // PLY carries no picture: neither drawn nor encoded.
@@ -97,6 +78,7 @@ int exportSphere(const polyorb::ExportOptions& options) {
     const bool wire =
         options.format == ExportFormat::obj ? options.wire && options.objWire : options.wire;
     const ExportInput input{mesh,
+                            normals,
                             wire,
                             atlas,
                             std::string("polyorb-export ") + version,

@@ -1,5 +1,7 @@
 #include "atlas_options.h"
 
+#include <cstring>
+
 #include "option_table.h"
 
 namespace polyorb {
@@ -66,6 +68,10 @@ const OptionRule<AtlasOptions> rules[] = {
 bool takeOutput(const char* argument, AtlasOptions& options, std::string& error) {
     if (argument[0] == '\0') {
         error = "an empty OUTPUT.bmp; it takes a file name";
+        return false;
+    }
+    if (std::strcmp(argument, "-") == 0) {
+        error = "\"-\" is not a file name here; standard output is /dev/stdout";
         return false;
     }
     if (!options.output.empty()) {

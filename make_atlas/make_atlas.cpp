@@ -86,8 +86,8 @@ int drawAndWrite(int argc, char** argv) {
     }
     // Each large block named with its size when memory runs out for it.
     const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
-    const uint64_t pixelBytes = uint64_t{3} * static_cast<uint64_t>(options.width) *
-                                static_cast<uint64_t>(options.height);
+    const uint64_t pixelBytes =
+        uint64_t{3} * static_cast<uint64_t>(options.width) * static_cast<uint64_t>(options.height);
     std::string making = "the " + size + " atlas";
     std::vector<uint8_t> pixels;
     polyorb::OutputFile file{options.output, {}};

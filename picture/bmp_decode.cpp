@@ -225,8 +225,9 @@ bool decodeBmp(const PictureInput& input, LoadedPicture& picture, std::string& e
         return false;
     }
     BmpImage image;
-    const bool read = input.bytes != nullptr ? image.decode(input.bytes->data(), input.bytes->size())
-                                             : image.read(input.path);
+    const bool read = input.bytes != nullptr
+                          ? image.decode(input.bytes->data(), input.bytes->size())
+                          : image.read(input.path);
     if (!read) {
         error = image.errorText;
         return false;

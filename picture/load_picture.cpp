@@ -151,15 +151,22 @@ PictureFormat pictureFormatOf(const uint8_t* start, size_t count) {
 }
 
 bool checkBmpFile(const std::string& path, std::string& error) {
-    const OpenFile open(path);
-    std::FILE* file = open.get();
+    // What is not a regular file the reader refuses with its own text, unopened: a pipe would
+    // wait for a writer.
     struct stat status {};
-    if (file == nullptr || ::fstat(::fileno(file), &status) != 0) {
+    if (::stat(path.c_str(), &status) != 0) {
         error = std::strerror(errno);
         return false;
     }
-    // What is not a regular file the reader refuses with its own text.
-    return !S_ISREG(status.st_mode) || checkBmpLimits(file, status.st_size, error);
+    if (!S_ISREG(status.st_mode)) {
+        return true;
+    }
+    const OpenFile open(path);
+    if (open.get() == nullptr) {
+        error = std::strerror(errno);
+        return false;
+    }
+    return checkBmpLimits(open.get(), status.st_size, error);
 }
 
 std::string memoryShortReason(const std::string& what, uint64_t bytes) {

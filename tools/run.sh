@@ -27,6 +27,7 @@ unset MAKEFLAGS MFLAGS MAKELEVEL
 "$root/tools/install-deps.sh" build >&2
 echo "run.sh: configuring and building the viewer, make_atlas and polyorb-export in $build" >&2
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >&2
-cmake --build "$build" -j"$(nproc)" --target polyorb make_atlas polyorb_export_tool >&2
+# The viewer last, so that its build line is the last before its own.
+cmake --build "$build" -j"$(nproc)" --target make_atlas polyorb_export_tool polyorb >&2
 cd "$build/viewer"
 exec ./polyorb ${viewer_args[@]+"${viewer_args[@]}"}

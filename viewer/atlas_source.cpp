@@ -24,8 +24,13 @@ bool isThere(const std::string& path) {
     return stat(path.c_str(), &status) == 0;
 }
 
-// False with the system's reason when the file cannot be opened: truer than the reader's text.
+// False with the system's reason when a regular file cannot be opened, truer than the reader's
+// text. Anything else is the reader's to refuse: opening a pipe would wait for a writer.
 bool opens(const std::string& path, std::string& failure) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return true;
+    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         failure = std::strerror(errno);

@@ -9,9 +9,9 @@ namespace polyorb {
 
 struct AtlasSource {
     std::string path;
-    bool resample = false;   // --from: an equirectangular picture, resampled into the atlas
-    bool given = false;      // --atlas or --from: the user's file, under the pictures' limits
-    std::string lookedAt;    // the folders searched, when the template is in none of them
+    bool resample = false;  // --from: an equirectangular picture, resampled into the atlas
+    bool given = false;     // --atlas or --from: the user's file, under the pictures' limits
+    std::string lookedAt;   // the folders searched, when the template is in none of them
 };
 
 // --atlas or --from as given. Without them "icosahedron_template3b.bmp" in the working directory,

@@ -82,7 +82,8 @@ int runViewer(int argc, char** argv) {
     if (textureId == 0) {
         std::cerr << "polyorb: " << polyorb::noTextureReason(source, failure) << std::endl;
     } else if (!warning.empty()) {
-        std::cerr << "polyorb: warning: " << polyorb::printableText(source.path) << " is " << warning << std::endl;
+        std::cerr << "polyorb: warning: " << polyorb::printableText(source.path) << " is "
+                  << warning << std::endl;
     }
     glutMainLoop();
     return 0;
