@@ -85,7 +85,7 @@ bool checkReaderLimits(const BmpFacts& facts, int64_t fileBytes, std::string& er
     return true;
 }
 
-// One channel of a 16-bit pixel scaled to 0-255; a channel without bits is 0.
+// One channel of a 16-bit pixel scaled to the nearest of 0-255; a channel without bits is 0.
 uint8_t channelOf(uint32_t word, uint32_t mask) {
     if (mask == 0) {
         return 0;
@@ -95,7 +95,7 @@ uint8_t channelOf(uint32_t word, uint32_t mask) {
         ++shift;
     }
     const uint32_t top = mask >> shift;
-    return static_cast<uint8_t>(((word & mask) >> shift) * 255u / top);
+    return static_cast<uint8_t>((((word & mask) >> shift) * 255u + top / 2) / top);
 }
 
 // 16-bit words, little-endian, through the file's masks (5-5-5 for BI_RGB files).
