@@ -202,6 +202,59 @@ INSTANTIATE_TEST_SUITE_P(
                     "bad value \"1e-45\" for --radius: it takes a number from 1e-22 to 1e6"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// A run-length BMP of about 1 kB that declares far more pixels than its bytes can code.
+std::vector<std::uint8_t> runLengthBomb(std::int32_t side) {
+    BmpHeader header;
+    header.width = side;
+    header.height = side;
+    header.bitCount = 8;
+    header.compression = 1;
+    header.colourTable.assign(256 * 4, 0);
+    std::vector<std::uint8_t> stream;
+    for (int run = 0; run < 500; ++run) {
+        stream.insert(stream.end(), {255, 7});
+    }
+    return encodeBmp(header, stream);
+}
+
+struct LimitCase {
+    const char* name;
+    std::int32_t side;
+    const char* reason;
+};
+
+void PrintTo(const LimitCase& limit, std::ostream* out) {
+    *out << limit.name;
+}
+
+class SameLimits : public ::testing::TestWithParam<LimitCase> {};
+
+// Every path a user's picture takes refuses the file with the same reason, before allocating
+// for it: the export's --atlas and --from, and make_atlas --from.
+TEST_P(SameLimits, OnEveryPathAPictureTakes) {
+    const LimitCase& c = GetParam();
+    const std::string folder = scratchFolder(std::string("limits_") + c.name);
+    const std::string bomb = folder + "bomb.bmp";
+    ASSERT_TRUE(writeFile(bomb, runLengthBomb(c.side)));
+    for (const char* option : {"--atlas", "--from"}) {
+        const RunResult result = runExport({option, bomb, "-o", folder + "b.glb"});
+        expectRefused(result, "cannot use the atlas " + bomb + ": " + c.reason);
+    }
+    const RunResult made = run({MAKE_ATLAS_PATH, "--from", bomb, folder + "atlas.bmp"});
+    EXPECT_EQ(made.exitStatus, 1);
+    EXPECT_EQ(made.standardError, "make_atlas: cannot read " + bomb + ": " + c.reason + "\n");
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"bomb.bmp"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunLengthBombs, SameLimits,
+    ::testing::Values(
+        LimitCase{"underTheCap", 12000,
+                  "declares 12000x12000 pixels, more than its bytes can hold (at most 265984)"},
+        LimitCase{"overTheCap", 16383,
+                  "declares 16383x16383 pixels, more than the 240000000 a picture may have"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 struct UnwritableCase {
     const char* name;
     std::string output;

@@ -104,6 +104,27 @@ TEST(LargeAtlas, ReadsOnlyThePictureUnderAnAddressLimit) {
     gui::keepPictureOnFailure(run.picture, FAILURE_PICTURE_DIR, "large");
 }
 
+// A bomb given with --atlas meets the limits every user's picture meets, before the reader
+// allocates for it: the sphere is grey, the line names the file and the reason. In the working
+// folder, as the template, the same file is the reader's to read as it always has.
+TEST(GivenAtlas, RunLengthBombIsRefusedBeforeItsPixels) {
+    TempFolder empty;
+    const ViewerRun untextured = runViewer(empty.path());
+    ASSERT_TRUE(untextured.started);
+
+    TempFolder folder;
+    const std::string bomb = folder.file("bomb.bmp");
+    ASSERT_TRUE(writeRunLengthBomb(bomb, 12000));
+    const ViewerRun run = runViewer(folder.path(), 0, 0, {}, 0, {"--atlas", bomb});
+    ASSERT_TRUE(run.started);
+    EXPECT_TRUE(run.exitedWithZero) << run.end;
+    EXPECT_EQ(run.errorOutput, "polyorb: no texture from " + bomb +
+                                   ": declares 12000x12000 pixels, more than its bytes can hold "
+                                   "(at most 265984)\n");
+    EXPECT_TRUE(run.picture == untextured.picture) << "not the plain grey sphere";
+    gui::keepPictureOnFailure(run.picture, FAILURE_PICTURE_DIR, "bomb");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, UnusableAtlas,
     ::testing::Values(
