@@ -35,10 +35,12 @@ bool faceNormalInto(const float* a, const float* b, const float* c, float* out) 
 }  // namespace
 
 bool unitNormalsOf(const Polyorb& mesh, std::vector<float>& normals, std::string& error) {
-    for (const float value : mesh.positions) {
-        if (!std::isfinite(value)) {
-            error = "a position is not a finite number";
-            return false;
+    for (const std::vector<float>* values : {&mesh.positions, &mesh.texCoords}) {
+        for (const float value : *values) {
+            if (!std::isfinite(value)) {
+                error = "a position or texture coordinate is not a finite number";
+                return false;
+            }
         }
     }
     normals = mesh.normals;

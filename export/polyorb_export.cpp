@@ -12,6 +12,8 @@
 #include "export_writers.h"
 #include "file_kind.h"
 #include "jpeg_encoder.h"
+#include "load_picture.h"
+#include "option_table.h"
 #include "output_files.h"
 #include "png_encoder.h"
 #include "polyorb/polyorb.h"
@@ -60,7 +62,7 @@ int exportSphere(const polyorb::ExportOptions& options) {
                                      options.jpegQuality)
                         : encodePng(pixels.width, pixels.height, pixels.channels, pixels.bytes);
         } catch (const std::bad_alloc&) {
-            return refuse("cannot use " + name + ": not enough memory");
+            return refuse("cannot use " + name + ": " + memoryShortReason("its pixels"));
         }
         if (!warning.empty()) {
             std::fprintf(stderr, "polyorb-export: warning: %s is %s\n", options.fromPath.c_str(),
@@ -68,8 +70,9 @@ int exportSphere(const polyorb::ExportOptions& options) {
         }
         if (atlas.empty()) {
             // The pixels are a valid picture by now: only memory can fail the encoder.
-            return refuse("cannot use " + name + ": not enough memory to encode it as " +
-                          (options.jpegQuality != 0 ? "JPEG" : "PNG"));
+            return refuse("cannot use " + name + ": " +
+                          memoryShortReason(options.jpegQuality != 0 ? "its JPEG" : "its PNG",
+                                            pixels.bytes.size()));
         }
     }
 
@@ -133,7 +136,8 @@ int parseAndExport(int argc, char** argv) {
     try {
         return exportSphere(options);
     } catch (const std::bad_alloc&) {
-        return refuse("cannot write " + options.outputPath + ": not enough memory");
+        return refuse("cannot write " + printableText(options.outputPath) + ": " +
+                      memoryShortReason("the file's bytes"));
     }
 }
 

@@ -583,7 +583,7 @@ TEST_P(NormalsAtRadius, AreUnitAndFaceOutwardInEveryFormat) {
     }
 }
 
-// Four radii the README names across the range, the smallest radius taken, the finest level and
+// Radii across the range taken (1e-22 the smallest), the finest level and
 // the icosahedron itself.
 INSTANTIATE_TEST_SUITE_P(
     Radii, NormalsAtRadius,
