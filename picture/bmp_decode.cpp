@@ -1,8 +1,9 @@
 // BMP turned into red, green, blue. At 8 bits and more through the project's own reader, with its
 // rules and texts: 8-bit pictures through their colour table or as grey levels, 16-bit ones
 // through their bit fields (5-5-5 without them), 24-bit as they are, 32-bit without their fourth
-// byte. The reader takes no depth below 8, so 1-, 2- and 4-bit pictures (uncompressed) are
-// expanded here through their colour table.
+// byte or through their bit fields where those are not the usual bytes. The reader takes no depth
+// below 8, so 1-, 2- and 4-bit pictures (uncompressed) are expanded here through their colour
+// table.
 #include <algorithm>
 #include <cstdlib>
 
@@ -85,7 +86,7 @@ bool checkReaderLimits(const BmpFacts& facts, int64_t fileBytes, std::string& er
     return true;
 }
 
-// One channel of a 16-bit pixel scaled to the nearest of 0-255; a channel without bits is 0.
+// One channel of a pixel's word scaled to the nearest of 0-255; a channel without bits is 0.
 uint8_t channelOf(uint32_t word, uint32_t mask) {
     if (mask == 0) {
         return 0;
@@ -98,18 +99,27 @@ uint8_t channelOf(uint32_t word, uint32_t mask) {
     return static_cast<uint8_t>((((word & mask) >> shift) * 255u + top / 2) / top);
 }
 
-// 16-bit words, little-endian, through the file's masks (5-5-5 for BI_RGB files).
-void expandSixteenBits(const BmpImage& image, const BmpFacts& facts, LoadedPicture& picture) {
+// Little-endian words of 2 or 4 bytes through the file's masks (5-5-5 for 16-bit BI_RGB files).
+void expandThroughMasks(const BmpImage& image, const BmpFacts& facts, LoadedPicture& picture) {
     static const uint32_t fiveFiveFive[3] = {0x7c00, 0x03e0, 0x001f};
     const uint32_t* masks = facts.compression == biBitfields ? facts.masks : fiveFiveFive;
+    const size_t bytes = static_cast<size_t>(image.bitCount / 8);
     const size_t pixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
     for (size_t i = 0; i < pixels; ++i) {
-        const uint32_t word = image.pixels[2 * i] | static_cast<uint32_t>(image.pixels[2 * i + 1])
-                                                        << 8;
+        uint32_t word = 0;
+        for (size_t k = bytes; k-- > 0;) {
+            word = word << 8 | image.pixels[bytes * i + k];
+        }
         for (size_t c = 0; c < 3; ++c) {
             picture.rgb[3 * i + c] = channelOf(word, masks[c]);
         }
     }
+}
+
+// 32-bit bit fields other than blue, green, red bytes, which the reader keeps as stored.
+bool hasOwnMasks(const BmpFacts& facts) {
+    return facts.bitCount == 32 && facts.compression == biBitfields &&
+           !(facts.masks[0] == 0xff0000 && facts.masks[1] == 0xff00 && facts.masks[2] == 0xff);
 }
 
 // Grey levels repeated into all three channels; colours as they are.
@@ -232,11 +242,11 @@ bool decodeBmp(const PictureInput& input, LoadedPicture& picture, std::string& e
         error = image.errorText;
         return false;
     }
-    if (image.bitCount == 16) {
+    if (image.bitCount == 16 || hasOwnMasks(facts)) {
         if (!allocatePicture(image.width, image.height, picture, error)) {
             return false;
         }
-        expandSixteenBits(image, facts, picture);
+        expandThroughMasks(image, facts, picture);
         return true;
     }
     return shownAsRgb(image, picture, error);

@@ -215,6 +215,24 @@ TEST(MakeAtlasCommandLine, VersionPrintsOneLineOnStandardOutput) {
     }
 }
 
+// A value is the next argument as it is, and "--" ends the options: names that start with a
+// dash can be read and written.
+TEST(MakeAtlasCommandLine, NamesThatStartWithADashAreTakenAsGiven) {
+    const std::string folder = scratchPath("dashes");
+    ASSERT_EQ(runCommand({"mkdir", "-p", folder}).exitStatus, 0);
+    const RunResult drawn =
+        runCommand({"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" --size 64x32 -- -drawn.bmp", folder,
+                    MAKE_ATLAS_PATH});
+    ASSERT_EQ(drawn.exitStatus, 0) << drawn.standardError;
+    EXPECT_EQ(decodeWithStb(folder + "/-drawn.bmp").width, 64);
+    const RunResult from = runCommand(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" --from -drawn.bmp --size 32x16 again.bmp",
+         folder, MAKE_ATLAS_PATH});
+    EXPECT_EQ(from.exitStatus, 0) << from.standardError;
+    EXPECT_EQ(decodeWithStb(folder + "/again.bmp").width, 32);
+    runCommand({"rm", "-rf", folder});
+}
+
 struct WriteFailureCase {
     const char* name;
     std::string path;

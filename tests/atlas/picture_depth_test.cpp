@@ -6,6 +6,8 @@
 #include <stb/stb_image_write.h>
 
 // jpeglib.h needs FILE and size_t declared first.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -174,6 +176,54 @@ INSTANTIATE_TEST_SUITE_P(
                     DepthCase{"sixteenBits565", 16, 3, {0xf800, 0x07e0, 0x001f}, false, 1},
                     DepthCase{"sixteenBits444", 16, 3, {0x0f00, 0x00f0, 0x000f}, true, 0, false}),
     [](const testing::TestParamInfo<DepthCase>& param) { return std::string(param.param.name); });
+
+// The BMP Suite's good files, each a picture a --from may be: decoded as Pillow decodes them,
+// at every depth (16-bit channels within a level: Pillow widens them by repeating bits).
+class BmpSuiteGood : public testing::TestWithParam<const char*> {};
+
+TEST_P(BmpSuiteGood, DecodesAsPillowDoes) {
+    const std::string path = std::string(BMPSUITE_DIR "/g/") + GetParam();
+    polyorb::LoadedPicture picture;
+    std::string error;
+    ASSERT_TRUE(polyorb::loadPicture(path, picture, error)) << error;
+    const Picture pillow = decodeWithPillow(path);
+    ASSERT_GT(pillow.width, 0);
+    ASSERT_EQ(picture.width, pillow.width);
+    ASSERT_EQ(picture.height, pillow.height);
+    ASSERT_EQ(picture.rgb.size(), pillow.rgb.size());
+    int worst = 0;
+    for (size_t i = 0; i < pillow.rgb.size(); ++i) {
+        worst = std::max(worst, std::abs(picture.rgb[i] - pillow.rgb[i]));
+    }
+    EXPECT_LE(worst, std::string(GetParam()).rfind("rgb16", 0) == 0 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BmpSuiteGood,
+                         testing::Values("pal1.bmp", "pal1bg.bmp", "pal1wb.bmp", "pal4.bmp",
+                                         "pal4gs.bmp", "pal8.bmp", "pal8-0.bmp", "pal8gs.bmp",
+                                         "pal8rle.bmp", "pal8topdown.bmp", "pal8v4.bmp",
+                                         "pal8v5.bmp", "pal8w124.bmp", "rgb16.bmp", "rgb16-565.bmp",
+                                         "rgb16-565pal.bmp", "rgb16bfdef.bmp", "rgb24.bmp",
+                                         "rgb24pal.bmp", "rgb32.bmp", "rgb32bfdef.bmp"),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             std::string name = param.param;
+                             for (char& c : name) {
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return name;
+                         });
+
+// Bit fields in unusual places, which Pillow does not read: the same picture as the suite's
+// 24-bit file.
+TEST(BmpSuiteBitFields, UnusualThirtyTwoBitMasksGiveThePicture) {
+    polyorb::LoadedPicture fields;
+    polyorb::LoadedPicture plain;
+    std::string error;
+    ASSERT_TRUE(polyorb::loadPicture(BMPSUITE_DIR "/g/rgb32bf.bmp", fields, error)) << error;
+    ASSERT_TRUE(polyorb::loadPicture(BMPSUITE_DIR "/g/rgb24.bmp", plain, error)) << error;
+    EXPECT_EQ(fields.width, plain.width);
+    EXPECT_TRUE(fields.rgb == plain.rgb);
+}
 
 // CMYK JPEG: four bands of known inks, each 16 pixels wide so that no 8 x 8 block or subsampled
 // block mixes two. In Adobe's files (its marker written) the stored inks are inverted.

@@ -486,4 +486,51 @@ TEST(ScriptArguments, UnknownArgumentIsRefused) {
     }
 }
 
+// run.sh refuses an argument the viewer would refuse as no option before it installs or builds
+// anything; the viewer's own options and GLUT's, with their values, pass.
+TEST(ScriptArguments, RunScriptRefusesAMistypedOptionBeforeBuilding) {
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string build = folder.path() + "/build";
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--fast"}, {"--smooth", "earth.jpg"}, {"-geometry", "10x10", "--level", "4", "-x"}}) {
+        std::vector<std::string> command = {"env", "POLYORB_BUILD_DIR=" + build,
+                                            PROJECT_ROOT "/tools/run.sh"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        gui::ChildProcess process;
+        ASSERT_TRUE(process.start(command, folder.path(), true));
+        ASSERT_TRUE(process.waitForExit());
+        EXPECT_EQ(process.exitCode(), 2) << arguments.back();
+        EXPECT_EQ(process.output(), "");
+        EXPECT_EQ(process.errorOutput(), "run.sh: \"" + arguments.back() +
+                                             "\" is not an option of the viewer (tools/run.sh "
+                                             "--help)\n");
+        EXPECT_FALSE(std::filesystem::exists(build)) << "it built";
+    }
+    gui::ChildProcess process;
+    ASSERT_TRUE(process.start({"bash",
+                               "-c",
+                               "source \"$0\"; unknown_viewer_argument \"$@\" && echo none",
+                               PROJECT_ROOT "/tools/viewer-args.sh",
+                               "--atlas",
+                               "-x.bmp",
+                               "-display",
+                               ":1",
+                               "-iconic",
+                               "-direct",
+                               "-indirect",
+                               "-gldebug",
+                               "-sync",
+                               "--from",
+                               "--smooth",
+                               "--level",
+                               "3",
+                               "--smooth",
+                               "-h",
+                               "--version"},
+                              folder.path(), true));
+    ASSERT_TRUE(process.waitForExit());
+    EXPECT_EQ(process.output(), "none\n");
+}
+
 }  // namespace
