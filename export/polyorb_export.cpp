@@ -50,7 +50,8 @@ int exportSphere(const polyorb::ExportOptions& options) {
     std::vector<std::uint8_t> atlas;
     if (options.format != ExportFormat::ply) {
         const std::string& path = options.fromPath.empty() ? options.atlasPath : options.fromPath;
-        const std::string name = path.empty() ? "the template atlas" : "the atlas " + path;
+        const std::string name =
+            path.empty() ? "the template atlas" : "the atlas " + printableText(path);
         AtlasPixels pixels;
         std::string warning;
         try {
@@ -65,8 +66,8 @@ int exportSphere(const polyorb::ExportOptions& options) {
             return refuse("cannot use " + name + ": " + memoryShortReason("its pixels"));
         }
         if (!warning.empty()) {
-            std::fprintf(stderr, "polyorb-export: warning: %s is %s\n", options.fromPath.c_str(),
-                         warning.c_str());
+            std::fprintf(stderr, "polyorb-export: warning: %s is %s\n",
+                         printableText(options.fromPath).c_str(), warning.c_str());
         }
         if (atlas.empty()) {
             // The pixels are a valid picture by now: only memory can fail the encoder.

@@ -34,13 +34,13 @@ std::vector<uint8_t> atlasFromPicture(const polyorb::AtlasOptions& options) {
     std::string warning;
     if (!polyorb::atlasFromPictureFile(options.from, options.width, options.height, rgb, error,
                                        warning)) {
-        std::fprintf(stderr, "make_atlas: cannot read %s: %s\n", options.from.c_str(),
-                     error.c_str());
+        std::fprintf(stderr, "make_atlas: cannot read %s: %s\n",
+                     polyorb::printableText(options.from).c_str(), error.c_str());
         return {};
     }
     if (!warning.empty()) {
-        std::fprintf(stderr, "make_atlas: warning: %s is %s\n", options.from.c_str(),
-                     warning.c_str());
+        std::fprintf(stderr, "make_atlas: warning: %s is %s\n",
+                     polyorb::printableText(options.from).c_str(), warning.c_str());
     }
     return rgb;
 }
