@@ -1,11 +1,10 @@
 // Opens the file, tells the format from its first bytes and hands it to that format's decoder.
 #include "load_picture.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 #include "picture_limits.h"
@@ -90,18 +89,26 @@ bool decodeFile(const std::string& path, int neededWidth, int neededHeight, Load
                 std::string& error) {
     const OpenFile open(path);
     std::FILE* file = open.get();
-    struct stat status {};
-    if (file == nullptr || ::fstat(::fileno(file), &status) != 0) {
+    if (file == nullptr) {
         error = std::strerror(errno);
         return false;
     }
-    if (S_ISDIR(status.st_mode)) {
+    std::error_code ignored;
+    const std::filesystem::file_type type = std::filesystem::status(path, ignored).type();
+    if (type == std::filesystem::file_type::directory) {
         error = std::strerror(EISDIR);
         return false;
     }
-    if (S_ISREG(status.st_mode)) {
-        return decodeOpenFile(file, status.st_size, path, nullptr, neededWidth, neededHeight,
-                              picture, error);
+    if (type == std::filesystem::file_type::regular) {
+        // The length of the file opened, read from its end.
+        const int64_t fileBytes = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+        if (fileBytes < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        std::rewind(file);
+        return decodeOpenFile(file, fileBytes, path, nullptr, neededWidth, neededHeight, picture,
+                              error);
     }
     // A pipe or a device: its bytes cannot be read twice, so they are held and read from memory.
     std::vector<uint8_t> bytes;
@@ -151,14 +158,15 @@ PictureFormat pictureFormatOf(const uint8_t* start, size_t count) {
 }
 
 bool checkBmpFile(const std::string& path, std::string& error) {
-    // What is not a regular file the reader refuses with its own text, unopened: a pipe would
-    // wait for a writer.
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        error = std::strerror(errno);
+    std::error_code failure;
+    const std::filesystem::file_status status = std::filesystem::status(path, failure);
+    if (failure) {
+        error = failure.message();
         return false;
     }
-    if (!S_ISREG(status.st_mode)) {
+    // What is not a regular file the reader refuses with its own text, unopened: a pipe would
+    // wait for a writer.
+    if (status.type() != std::filesystem::file_type::regular) {
         return true;
     }
     const OpenFile open(path);
@@ -166,7 +174,13 @@ bool checkBmpFile(const std::string& path, std::string& error) {
         error = std::strerror(errno);
         return false;
     }
-    return checkBmpLimits(open.get(), status.st_size, error);
+    std::error_code sizeFailure;
+    const std::uintmax_t size = std::filesystem::file_size(path, sizeFailure);
+    if (sizeFailure) {
+        error = sizeFailure.message();
+        return false;
+    }
+    return checkBmpLimits(open.get(), static_cast<int64_t>(size), error);
 }
 
 std::string memoryShortReason(const std::string& what, uint64_t bytes) {
@@ -180,8 +194,8 @@ std::string memoryShortReason(const std::string& what) {
 
 PictureFormat pictureFormatOfFile(const std::string& path) {
     // Only a regular file is opened: opening a named pipe would wait for a writer.
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    std::error_code notRegular;
+    if (!std::filesystem::is_regular_file(path, notRegular)) {
         return PictureFormat::unknown;
     }
     uint8_t start[8] = {};

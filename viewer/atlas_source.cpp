@@ -1,7 +1,5 @@
 #include "atlas_source.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,15 +18,15 @@ namespace {
 constexpr char atlasName[] = "icosahedron_template3b.bmp";
 
 bool isThere(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0;
+    std::error_code error;
+    return std::filesystem::exists(path, error);
 }
 
 // False with the system's reason when a regular file cannot be opened, truer than the reader's
 // text. Anything else is the reader's to refuse: opening a pipe would wait for a writer.
 bool opens(const std::string& path, std::string& failure) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    std::error_code notRegular;
+    if (!std::filesystem::is_regular_file(path, notRegular)) {
         return true;
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
