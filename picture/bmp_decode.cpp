@@ -2,8 +2,8 @@
 // rules and texts: 8-bit pictures through their colour table or as grey levels, 16-bit ones
 // through their bit fields (5-5-5 without them), 24-bit as they are, 32-bit without their fourth
 // byte or through their bit fields where those are not the usual bytes. The reader takes no depth
-// below 8, so 1-, 2- and 4-bit pictures (uncompressed) are expanded here through their colour
-// table.
+// below 8, so 1-, 2- and 4-bit pictures (uncompressed, or RLE4 at 4 bits) are expanded here
+// through their colour table.
 #include <algorithm>
 #include <cstdlib>
 
@@ -150,34 +150,13 @@ bool readAt(std::FILE* file, int64_t offset, uint8_t* out, size_t count) {
            std::fread(out, 1, count, file) == count;
 }
 
-// 1, 2 or 4 bits a pixel, uncompressed: each index through the colour table (the declared
-// number of entries, at most 2^bits), an index beyond it black.
-bool expandLowDepth(std::FILE* file, int64_t fileBytes, const BmpFacts& facts,
-                    LoadedPicture& picture, std::string& error) {
+constexpr int64_t biRle4 = 2;
+
+// The colour table of a 1-, 2- or 4-bit file as red, green, blue: the declared number of entries,
+// at most 2^bits, the others black.
+bool readLowDepthTable(std::FILE* file, const BmpFacts& facts, uint8_t (&rgb)[16 * 3],
+                       std::string& error) {
     const int64_t bits = facts.bitCount;
-    if (facts.compression != biRgb) {
-        error = std::to_string(bits) + "-bit BMP with compression " +
-                std::to_string(facts.compression) + " is not supported (only uncompressed)";
-        return false;
-    }
-    if (facts.infoSize < 40) {
-        error = "a BMP header of " + std::to_string(facts.infoSize) +
-                " bytes is not supported (40 or more)";
-        return false;
-    }
-    const int64_t width = facts.width;
-    const int64_t height = std::llabs(facts.height);
-    const int64_t stride = (width * bits + 31) / 32 * 4;
-    // The last row's pad may be missing, as the reader allows.
-    const int64_t rowBytes = (width * bits + 7) / 8;
-    const int64_t most = fileBytes * 8 / bits;
-    if (!checkDeclaredSize(width, height, most, error)) {
-        return false;
-    }
-    if (facts.dataOffset + stride * (height - 1) + rowBytes > fileBytes) {
-        error = "Pixel data is shorter than the image.";
-        return false;
-    }
     const int64_t entries = facts.coloursUsed == 0 || facts.coloursUsed > (1 << bits)
                                 ? int64_t{1} << bits
                                 : facts.coloursUsed;
@@ -188,11 +167,36 @@ bool expandLowDepth(std::FILE* file, int64_t fileBytes, const BmpFacts& facts,
         error = "the colour table is not there before the pixels";
         return false;
     }
+    // The table holds blue, green, red, unused.
+    for (size_t i = 0; i < 16; ++i) {
+        rgb[3 * i] = table[4 * i + 2];
+        rgb[3 * i + 1] = table[4 * i + 1];
+        rgb[3 * i + 2] = table[4 * i];
+    }
+    return true;
+}
+
+// Uncompressed rows of 1, 2 or 4 bits a pixel, each index through the table.
+bool expandRows(std::FILE* file, int64_t fileBytes, const BmpFacts& facts,
+                const uint8_t (&colours)[16 * 3], LoadedPicture& picture, std::string& error) {
+    const int64_t bits = facts.bitCount;
+    const int64_t width = facts.width;
+    const int64_t height = std::llabs(facts.height);
+    const int64_t stride = (width * bits + 31) / 32 * 4;
+    // The last row's pad may be missing, as the reader allows.
+    const int64_t rowBytes = (width * bits + 7) / 8;
+    if (!checkDeclaredSize(width, height, fileBytes * 8 / bits, error)) {
+        return false;
+    }
+    if (facts.dataOffset + stride * (height - 1) + rowBytes > fileBytes) {
+        error = "Pixel data is shorter than the image.";
+        return false;
+    }
     if (!allocatePicture(static_cast<int>(width), static_cast<int>(height), picture, error)) {
         return false;
     }
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
-    const unsigned perByte = static_cast<unsigned>(8 / bits);
+    const int64_t perByte = 8 / bits;
     const unsigned indexMask = (1u << bits) - 1u;
     for (int64_t y = 0; y < height; ++y) {
         // Stored bottom row first unless the height is negative.
@@ -205,16 +209,149 @@ bool expandLowDepth(std::FILE* file, int64_t fileBytes, const BmpFacts& facts,
         for (int64_t x = 0; x < width; ++x) {
             const unsigned byte = row[static_cast<size_t>(x / perByte)];
             const unsigned shift = static_cast<unsigned>(8 - bits * (x % perByte + 1));
-            const unsigned index = byte >> shift & indexMask;
-            if (index < entries) {
-                // The table holds blue, green, red, unused.
-                out[3 * x] = table[4 * index + 2];
-                out[3 * x + 1] = table[4 * index + 1];
-                out[3 * x + 2] = table[4 * index];
-            }
+            std::copy_n(&colours[3 * (byte >> shift & indexMask)], 3, &out[3 * x]);
         }
     }
     return true;
+}
+
+// The write position of a run-length stream, rows counted in storage order; writes past the
+// row's end or the last row are dropped, as the reader's RLE8 drops them.
+class IndexRows {
+  public:
+    IndexRows(std::vector<uint8_t>& indices, int64_t width, int64_t height, bool fromBottom)
+        : indices_(indices), width_(width), height_(height), fromBottom_(fromBottom) {}
+    void put(unsigned index) {
+        if (x_ < width_ && row_ < height_) {
+            const int64_t y = fromBottom_ ? height_ - 1 - row_ : row_;
+            indices_[static_cast<size_t>(y * width_ + x_)] = static_cast<uint8_t>(index);
+        }
+        ++x_;
+    }
+    void endLine() {
+        x_ = 0;
+        ++row_;
+    }
+    void delta(int64_t right, int64_t down) {
+        x_ = std::min(x_ + right, width_);
+        row_ += down;
+    }
+    bool past() const { return row_ >= height_; }
+
+  private:
+    std::vector<uint8_t>& indices_;
+    int64_t width_;
+    int64_t height_;
+    bool fromBottom_;
+    int64_t x_ = 0;
+    int64_t row_ = 0;
+};
+
+// RLE4: a run of two alternating indices, or after a zero byte the end of a line (0), of the
+// picture (1), a delta (2, then right and down) or an absolute run of that many indices packed
+// two a byte and padded to a whole 16-bit word. Decoded as far as it goes, as the reader decodes
+// RLE8; a pixel never written takes index 0.
+void decodeRle4(std::FILE* file, IndexRows& rows) {
+    for (int count = std::fgetc(file); count != EOF && !rows.past(); count = std::fgetc(file)) {
+        const int value = std::fgetc(file);
+        if (value == EOF) {
+            return;
+        }
+        if (count > 0) {
+            for (int i = 0; i < count; ++i) {
+                rows.put(i % 2 == 0 ? static_cast<unsigned>(value) >> 4 : value & 15u);
+            }
+        } else if (value == 0) {
+            rows.endLine();
+        } else if (value == 1) {
+            return;
+        } else if (value == 2) {
+            const int right = std::fgetc(file);
+            const int down = std::fgetc(file);
+            if (down == EOF) {
+                return;
+            }
+            rows.delta(right, down);
+        } else {
+            const int bytes = (value + 1) / 2;
+            for (int i = 0; i < bytes; ++i) {
+                const int pair = std::fgetc(file);
+                if (pair == EOF) {
+                    return;
+                }
+                rows.put(static_cast<unsigned>(pair) >> 4);
+                if (2 * i + 1 < value) {
+                    rows.put(pair & 15u);
+                }
+            }
+            if (bytes % 2 == 1 && std::fgetc(file) == EOF) {
+                return;
+            }
+        }
+    }
+}
+
+bool expandRle4(std::FILE* file, int64_t fileBytes, const BmpFacts& facts,
+                const uint8_t (&colours)[16 * 3], LoadedPicture& picture, std::string& error) {
+    const int64_t width = facts.width;
+    const int64_t height = std::llabs(facts.height);
+    if (!checkDeclaredSize(width, height, fileBytes * rle8PixelsPerFileByte, error)) {
+        return false;
+    }
+    // The indices and the colours at once: four bytes a pixel.
+    if (4 * width * height > maxDecodingBytes) {
+        error = "a " + std::to_string(width) + "x" + std::to_string(height) +
+                " BMP at 4 bits needs more than " + std::to_string(maxDecodingBytes >> 20) +
+                " MiB to decode";
+        return false;
+    }
+    std::vector<uint8_t> indices;
+    try {
+        indices.assign(static_cast<size_t>(width * height), 0);
+    } catch (const std::bad_alloc&) {
+        error = memoryShortReason("the picture's indices", static_cast<uint64_t>(width * height));
+        return false;
+    }
+    if (std::fseek(file, static_cast<long>(facts.dataOffset), SEEK_SET) != 0) {
+        error = "Data offset is beyond the end of the file.";
+        return false;
+    }
+    IndexRows rows(indices, width, height, facts.height > 0);
+    decodeRle4(file, rows);
+    if (std::ferror(file) != 0) {
+        error = "cannot read the pixel stream";
+        return false;
+    }
+    if (!allocatePicture(static_cast<int>(width), static_cast<int>(height), picture, error)) {
+        return false;
+    }
+    for (size_t i = 0; i < indices.size(); ++i) {
+        std::copy_n(&colours[3 * indices[i]], 3, &picture.rgb[3 * i]);
+    }
+    return true;
+}
+
+// 1, 2 or 4 bits a pixel through the colour table: uncompressed, or RLE4 at 4 bits.
+bool expandLowDepth(std::FILE* file, int64_t fileBytes, const BmpFacts& facts,
+                    LoadedPicture& picture, std::string& error) {
+    const int64_t bits = facts.bitCount;
+    const bool rle4 = bits == 4 && facts.compression == biRle4;
+    if (facts.compression != biRgb && !rle4) {
+        error = std::to_string(bits) + "-bit BMP with compression " +
+                std::to_string(facts.compression) + " is not supported";
+        return false;
+    }
+    if (facts.infoSize < 40) {
+        error = "a BMP header of " + std::to_string(facts.infoSize) +
+                " bytes is not supported (40 or more)";
+        return false;
+    }
+    uint8_t colours[16 * 3];
+    if (!readLowDepthTable(file, facts, colours, error)) {
+        return false;
+    }
+    return rle4 ? expandRle4(file, fileBytes, facts, colours, picture, error)
+                : expandRows(file, fileBytes, facts, colours, picture, error);
 }
 
 }  // namespace

@@ -324,20 +324,33 @@ INSTANTIATE_TEST_SUITE_P(Files, InkJpeg,
                              return std::string(param.param.name);
                          });
 
-// A 4-bit file whose rows are compressed (RLE4) stays refused, naming why.
-TEST(BmpDepthRefusal, RunLengthFourBitsIsNamed) {
+// The suite's run-length 4-bit file holds the picture of its uncompressed one (Pillow 9.4 reads
+// every other pixel of it black, so the suite's own pair is the reference).
+TEST(BmpSuiteRunLength, FourBitsGiveThePictureOfTheUncompressedFile) {
+    polyorb::LoadedPicture coded;
+    polyorb::LoadedPicture plain;
+    std::string error;
+    ASSERT_TRUE(polyorb::loadPicture(BMPSUITE_DIR "/g/pal4rle.bmp", coded, error)) << error;
+    ASSERT_TRUE(polyorb::loadPicture(BMPSUITE_DIR "/g/pal4.bmp", plain, error)) << error;
+    EXPECT_EQ(coded.width, plain.width);
+    EXPECT_EQ(coded.height, plain.height);
+    EXPECT_TRUE(coded.rgb == plain.rgb);
+}
+
+// Run-length coding below 4 bits is no format: refused, naming why.
+TEST(BmpDepthRefusal, RunLengthBelowFourBitsIsNamed) {
     polyorb::BmpHeader header;
     header.width = 4;
     header.height = 2;
-    header.bitCount = 4;
+    header.bitCount = 1;
     header.compression = 2;
-    header.colourTable.assign(16 * 4, 0);
-    const std::string path = scratchPath("rle4.bmp");
+    header.colourTable.assign(2 * 4, 0);
+    const std::string path = scratchPath("rle1.bmp");
     ASSERT_TRUE(polyorb::writeFile(path, polyorb::encodeBmp(header, {4, 0x12, 0, 1})));
     polyorb::LoadedPicture picture;
     std::string error;
     EXPECT_FALSE(polyorb::loadPicture(path, picture, error));
-    EXPECT_EQ(error, "4-bit BMP with compression 2 is not supported (only uncompressed)");
+    EXPECT_EQ(error, "1-bit BMP with compression 2 is not supported");
     std::remove(path.c_str());
 }
 
