@@ -1,8 +1,6 @@
 #include "export_options.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include <cctype>
 #include <cstring>
 
 #include "option_table.h"
@@ -22,10 +20,10 @@ const char exportUsage[] =
     "Options:\n"
     "  --level N       subdivision level, 1 to 20 (default 3)\n"
     "  --smooth        shared vertices with normals from the centre (default flat)\n"
-    "  --radius R      sphere radius, above 0 and at most 1e6 (default 1)\n"
+    "  --radius R      sphere radius, 1e-22 to 1e6 (default 1)\n"
     "  --atlas FILE    the atlas picture, BMP, PNG or JPEG (default the template atlas)\n"
     "  --from PICTURE  an equirectangular picture (PNG, JPEG or BMP) resampled into the atlas\n"
-    "  --no-wire       leave out the wireframe lines of glTF\n"
+    "  --no-wire       leave out the wireframe lines of glTF and of the web page\n"
     "  --obj-wire      write the wireframe into OBJ too, as l lines\n"
     "  --jpeg QUALITY  the atlas as JPEG at QUALITY, 1 to 100 (glTF: instead of PNG; HTML: 90)\n"
     "  --png           the HTML page's atlas as PNG instead of JPEG\n"
@@ -35,6 +33,8 @@ const char exportUsage[] =
 
 namespace {
 
+// Below 1e-22 the single-precision mesh has no finite positions at every level.
+constexpr float minRadius = 1e-22f;
 constexpr float maxRadius = 1e6f;
 
 bool applyLevel(const char* text, ExportOptions& options) {
@@ -46,25 +46,15 @@ bool applyJpeg(const char* text, ExportOptions& options) {
 }
 
 bool applyRadius(const char* text, ExportOptions& options) {
-    char* end = nullptr;
-    errno = 0;
-    const float value = std::strtof(text, &end);
-    if (errno != 0 || end == text || *end != '\0' || !std::isfinite(value) || value <= 0.0f ||
-        value > maxRadius) {
-        return false;
-    }
-    options.radius = value;
-    return true;
+    return parseDecimalNumber(text, minRadius, maxRadius, options.radius);
 }
 
-bool endsWith(const std::string& text, const char* suffix) {
-    const std::size_t length = std::strlen(suffix);
-    return text.size() > length && text.compare(text.size() - length, length, suffix) == 0;
-}
-
-// By the file's name, which needs more than the extension.
+// By the file's name, which needs more than the extension; upper or lower case alike.
 bool formatOf(const std::string& path, ExportFormat& format) {
-    const std::string name = fileNameOf(path);
+    std::string name = fileNameOf(path);
+    for (char& c : name) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
     static const struct {
         const char* extension;
         ExportFormat format;
@@ -74,7 +64,9 @@ bool formatOf(const std::string& path, ExportFormat& format) {
                    {".ply", ExportFormat::ply},
                    {".html", ExportFormat::html}};
     for (const auto& entry : formats) {
-        if (endsWith(name, entry.extension)) {
+        const std::size_t length = std::strlen(entry.extension);
+        if (name.size() > length &&
+            name.compare(name.size() - length, length, entry.extension) == 0) {
             format = entry.format;
             return true;
         }
@@ -108,18 +100,15 @@ bool applyTitle(const char* text, ExportOptions& options) {
 }
 
 bool applyAtlas(const char* path, ExportOptions& options) {
-    options.atlasPath = path;
-    return isPathValue(path);
+    return pathValue(path, options.atlasPath);
 }
 
 bool applyFrom(const char* path, ExportOptions& options) {
-    options.fromPath = path;
-    return isPathValue(path);
+    return pathValue(path, options.fromPath);
 }
 
 bool applyOutput(const char* path, ExportOptions& options) {
-    options.outputPath = path;
-    return isPathValue(path);
+    return pathValue(path, options.outputPath);
 }
 
 bool applyHelp(const char*, ExportOptions& options) {
@@ -135,34 +124,65 @@ bool applyVersion(const char*, ExportOptions& options) {
 const OptionRule<ExportOptions> rules[] = {
     {"--level", nullptr, "a whole number from 1 to 20", applyLevel},
     {"--smooth", nullptr, nullptr, applySmooth},
-    {"--radius", nullptr, "a number above 0 and at most 1e6", applyRadius},
+    {"--radius", nullptr, "a number from 1e-22 to 1e6", applyRadius},
     {"--atlas", nullptr, pathAccepted, applyAtlas},
     {"--from", nullptr, pathAccepted, applyFrom},
     {"--no-wire", nullptr, nullptr, applyNoWire},
     {"--obj-wire", nullptr, nullptr, applyObjWire},
     {"--jpeg", nullptr, "a whole number from 1 to 100 (the JPEG quality)", applyJpeg},
     {"--png", nullptr, nullptr, applyPng},
-    {"--title", nullptr, "a line of text without control characters", applyTitle},
+    {"--title", nullptr, "a line of text", applyTitle},
     {"-o", nullptr, "a file name ending in .glb, .gltf, .obj, .ply or .html", applyOutput},
-    {"--help", "-h", nullptr, applyHelp},
-    {"--version", nullptr, nullptr, applyVersion},
+    {"--help", "-h", nullptr, applyHelp, true},
+    {"--version", nullptr, nullptr, applyVersion, true},
 };
+
+// "polyorb-export sphere.glb": the output is -o's value.
+bool refuseOperand(const char* argument, ExportOptions&, std::string& error) {
+    const std::string shown = printableText(argument);
+    error = "\"" + shown + "\" is not an option; the output is given as -o " + shown;
+    return false;
+}
+
+// An option that would change nothing in the chosen format: the user meant something else.
+bool checkFormatOptions(const ExportOptions& options, std::string& error) {
+    const bool gltf = options.format == ExportFormat::glb || options.format == ExportFormat::gltf;
+    const bool html = options.format == ExportFormat::html;
+    if (options.jpegQuality != 0 && !gltf && !html) {
+        error = "--jpeg is for glTF (.glb, .gltf) and HTML: OBJ's and PLY's readers take the PNG";
+    } else if ((options.png || !options.title.empty()) && !html) {
+        error = std::string(options.png ? "--png" : "--title") +
+                " is for the HTML page (.html): the other formats have no such choice";
+    } else if (options.png && options.jpegQuality != 0) {
+        error = "--png and --jpeg both choose the page's picture format; give one of them";
+    } else if (options.format == ExportFormat::ply &&
+               (!options.atlasPath.empty() || !options.fromPath.empty())) {
+        error = "a PLY file holds no picture: leave out --atlas and --from";
+    } else if (options.objWire && options.format != ExportFormat::obj) {
+        error = "--obj-wire is for OBJ (.obj); glTF writes the wireframe unless --no-wire";
+    } else if (!options.wire && !gltf && !html) {
+        error = std::string("--no-wire is for glTF (.glb, .gltf) and HTML: ") +
+                (options.format == ExportFormat::obj ? "OBJ gets the wireframe only with --obj-wire"
+                                                     : "PLY holds no wireframe");
+    } else {
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
 bool parseExportOptions(int argc, const char* const* argv, ExportOptions& options,
                         std::string& error) {
-    for (int i = 1; i < argc && !options.help && !options.version; ++i) {
-        if (!applyOptionRule(rules, argc, argv, i, options, error)) {
-            return false;
-        }
+    if (!readOptionTable(rules, argc, argv, options, error, refuseOperand)) {
+        return false;
     }
     if (options.help || options.version) {
         return true;
     }
     if (!options.atlasPath.empty() && !options.fromPath.empty()) {
-        error = "--atlas " + options.atlasPath + " and --from " + options.fromPath +
-                " both give the atlas; give one of them";
+        error = "--atlas " + printableText(options.atlasPath) + " and --from " +
+                printableText(options.fromPath) + " both give the atlas; give one of them";
         return false;
     }
     if (options.outputPath.empty()) {
@@ -170,46 +190,29 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
         return false;
     }
     if (!formatOf(options.outputPath, options.format)) {
-        error = badValueReason("-o", options.outputPath.c_str(),
+        error = badValueReason("-o", options.outputPath,
                                "a file name ending in .glb, .gltf, .obj, .ply or .html (unknown "
                                "extension)");
         return false;
     }
-    if (options.jpegQuality != 0 && options.format != ExportFormat::glb &&
-        options.format != ExportFormat::gltf && options.format != ExportFormat::html) {
-        error = "--jpeg is for glTF (.glb, .gltf) and HTML: OBJ's and PLY's readers take the PNG";
+    if (!checkFormatOptions(options, error)) {
         return false;
     }
-    if (options.format != ExportFormat::html && (options.png || !options.title.empty())) {
-        error = std::string(options.png ? "--png" : "--title") +
-                " is for the HTML page (.html): the other formats have no such choice";
-        return false;
-    }
-    // A line break would break the refusal's one line too, so the title is not repeated.
+    // A title is one line: the page's title bar shows no more.
     for (const char c : options.title) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
             error = "--title takes a line of text without control characters";
             return false;
         }
     }
-    if (options.png && options.jpegQuality != 0) {
-        error = "--png and --jpeg both choose the page's picture format; give one of them";
-        return false;
-    }
-    // A photographic atlas keeps a page small as JPEG; 90 shows no blocks on the globe.
+    // A photographic atlas keeps a page small as JPEG; at 90 the globe shows no blocks.
     if (options.format == ExportFormat::html && !options.png && options.jpegQuality == 0) {
         options.jpegQuality = 90;
-    }
-    if (options.format == ExportFormat::ply &&
-        (!options.atlasPath.empty() || !options.fromPath.empty())) {
-        error = "a PLY file holds no picture: leave out --atlas and --from";
-        return false;
     }
     // OBJ names its .mtl and the .mtl its picture in lines that end at a blank or a '#'.
     if (options.format == ExportFormat::obj &&
         fileNameOf(options.outputPath).find_first_of(" \t#") != std::string::npos) {
-        error = badValueReason("-o", options.outputPath.c_str(),
-                               "an OBJ file name without a blank or '#'");
+        error = badValueReason("-o", options.outputPath, "an OBJ file name without a blank or '#'");
         return false;
     }
     return true;
