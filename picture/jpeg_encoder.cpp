@@ -1,9 +1,9 @@
 #include "jpeg_encoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 
 #include <jpeglib.h>
 
@@ -25,6 +25,52 @@ void onError(j_common_ptr codec) {
 
 void onMessage(j_common_ptr) {}
 
+// The JPEG goes straight into the file's bytes. libjpeg's own memory destination frees the
+// buffer it grows out of before it hands the new one over, so a failure part way would leave
+// the caller a freed buffer to free again.
+struct FileDestination {
+    jpeg_destination_mgr base;
+    std::vector<std::uint8_t>* file;
+};
+
+constexpr std::size_t firstBytes = 1 << 16;
+
+FileDestination& destinationOf(j_compress_ptr codec) {
+    return *reinterpret_cast<FileDestination*>(codec->dest);
+}
+
+// Room for more after the bytes written so far; out of memory ends the encoding as libjpeg's own
+// errors do.
+void makeRoom(j_compress_ptr codec, std::size_t written) {
+    std::vector<std::uint8_t>& file = *destinationOf(codec).file;
+    bool grown = true;
+    try {
+        file.resize(std::max(firstBytes, written * 2));
+    } catch (...) {
+        grown = false;
+    }
+    if (!grown) {
+        codec->err->error_exit(reinterpret_cast<j_common_ptr>(codec));
+    }
+    destinationOf(codec).base.next_output_byte = file.data() + written;
+    destinationOf(codec).base.free_in_buffer = file.size() - written;
+}
+
+void startFile(j_compress_ptr codec) {
+    makeRoom(codec, 0);
+}
+
+// Called with the whole room used.
+boolean fileFull(j_compress_ptr codec) {
+    makeRoom(codec, destinationOf(codec).file->size());
+    return TRUE;
+}
+
+void endFile(j_compress_ptr codec) {
+    std::vector<std::uint8_t>& file = *destinationOf(codec).file;
+    file.resize(file.size() - destinationOf(codec).base.free_in_buffer);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encodeJpeg(int width, int height, int channels,
@@ -43,16 +89,18 @@ std::vector<std::uint8_t> encodeJpeg(int width, int height, int channels,
     codec.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = onError;
     errors.base.output_message = onMessage;
-    // jpeg_mem_dest's buffer, grown by libjpeg with malloc; freed here on both ends.
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
+    std::vector<std::uint8_t> file;
+    FileDestination destination{};
+    destination.base.init_destination = startFile;
+    destination.base.empty_output_buffer = fileFull;
+    destination.base.term_destination = endFile;
+    destination.file = &file;
     if (setjmp(errors.jump) != 0) {
         jpeg_destroy_compress(&codec);
-        std::free(buffer);
         return {};
     }
     jpeg_create_compress(&codec);
-    jpeg_mem_dest(&codec, &buffer, &size);
+    codec.dest = &destination.base;
     codec.image_width = static_cast<JDIMENSION>(width);
     codec.image_height = static_cast<JDIMENSION>(height);
     codec.input_components = channels;
@@ -68,18 +116,7 @@ std::vector<std::uint8_t> encodeJpeg(int width, int height, int channels,
         jpeg_write_scanlines(&codec, &row, 1);
     }
     jpeg_finish_compress(&codec);
-    std::vector<std::uint8_t> file;
-    bool copied = true;
-    try {
-        file.assign(buffer, buffer + size);
-    } catch (...) {
-        copied = false;
-    }
     jpeg_destroy_compress(&codec);
-    std::free(buffer);
-    if (!copied) {
-        return {};
-    }
     return file;
 }
 

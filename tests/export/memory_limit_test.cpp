@@ -90,7 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
     // the encoder and the writers' copies.
     ::testing::Values(LimitCase{"glb40", 40, "glb"}, LimitCase{"glb160", 160, "glb"},
                       LimitCase{"glb250", 250, "glb"}, LimitCase{"glb400", 400, "glb"},
-                      LimitCase{"glb800", 800, "glb"}, LimitCase{"obj300", 300, "obj"}),
+                      LimitCase{"glb800", 800, "glb"}, LimitCase{"obj300", 300, "obj"},
+                      // The page's JPEG encoder growing its file, then the .glb and its base64.
+                      LimitCase{"html210", 210, "html"}, LimitCase{"html230", 230, "html"},
+                      LimitCase{"html260", 260, "html"}, LimitCase{"html400", 400, "html"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
