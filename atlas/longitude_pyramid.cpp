@@ -69,11 +69,16 @@ void addPairs(const Value* in, size_t columns, uint16_t* out) {
 
 }  // namespace
 
-LongitudePyramid::LongitudePyramid(const EquirectPicture& picture) : picture_(picture) {
-    for (int width = picture.width; width > 0 && width % 2 == 0 && levelCount_ <= lastLevel;
-         width /= 2) {
-        ++levelCount_;
+int LongitudePyramid::levelsFor(int width) {
+    int levels = 1;
+    for (; width > 0 && width % 2 == 0 && levels <= lastLevel; width /= 2) {
+        ++levels;
     }
+    return levels;
+}
+
+LongitudePyramid::LongitudePyramid(const EquirectPicture& picture)
+    : picture_(picture), levelCount_(levelsFor(picture.width)) {
     const size_t bytes = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) *
                          static_cast<size_t>(picture.channels);
     if (levelCount_ > 1 && bytes <= largestHeldPicture) {

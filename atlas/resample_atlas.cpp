@@ -13,7 +13,7 @@
 
 #include "atlas_threads.h"
 #include "face_cells.h"
-#include "longitude_pyramid.h"
+#include "picture_pyramid.h"
 #include "sample_reads.h"
 #include "sampling_plan.h"
 
@@ -34,7 +34,7 @@ struct BandScratch {
 
 // The texels first to first + count - 1 of row y: their faces, then their spans, then their
 // samples, into row. previous is the face of the texel before, if any.
-void resampleRun(const EquirectPicture& picture, const LongitudePyramid& pyramid,
+void resampleRun(const EquirectPicture& picture, const PicturePyramid& pyramid,
                  const FaceCells& cells, const SampleOffsets& offsets, int first, int count, int y,
                  const FaceMap*& previous, BandScratch& scratch, float* row) {
     SampleBatch& batch = scratch.batch;
@@ -52,7 +52,7 @@ void resampleRun(const EquirectPicture& picture, const LongitudePyramid& pyramid
     run.measure(count, cy);
     for (int k = 0; k < count; ++k) {
         const int x = first + k;
-        const Sampling sampling = run.samplingOf(k, scale, pyramid.levelCount());
+        const Sampling sampling = run.samplingOf(k, scale, pyramid);
         const int n = sampling.perSide;
         const size_t next = batch.count;
         if (n == 1) {
@@ -66,16 +66,16 @@ void resampleRun(const EquirectPicture& picture, const LongitudePyramid& pyramid
         }
         batch.count = next + static_cast<size_t>(n * n);
         batch.texels[batch.texelCount++] = {
-            row + static_cast<size_t>(x) * static_cast<size_t>(picture.channels), sampling.level,
-            n * n, offsets.weight(n)};
+            row + static_cast<size_t>(x) * static_cast<size_t>(picture.channels),
+            &pyramid.level(sampling.block), sampling.level, n * n, offsets.weight(n)};
         if (batch.full()) {
-            finishBatch(pyramid, picture.channels, batch);
+            finishBatch(picture.channels, batch);
         }
     }
 }
 
 // Rows top to top + rowCount - 1 into scratch.rows, one after the other.
-void resampleBand(const EquirectPicture& picture, const LongitudePyramid& pyramid,
+void resampleBand(const EquirectPicture& picture, const PicturePyramid& pyramid,
                   const FaceCells& cells, const SampleOffsets& offsets, int width, int top,
                   int rowCount, BandScratch& scratch) {
     const size_t rowSize = static_cast<size_t>(width) * static_cast<size_t>(picture.channels);
@@ -89,7 +89,7 @@ void resampleBand(const EquirectPicture& picture, const LongitudePyramid& pyrami
                         scratch.rows.data() + rowSize * static_cast<size_t>(r));
         }
     }
-    finishBatch(pyramid, picture.channels, scratch.batch);
+    finishBatch(picture.channels, scratch.batch);
 }
 
 // Hands out bands of rows to threads; store receives each finished row exactly once. As many
@@ -97,7 +97,7 @@ void resampleBand(const EquirectPicture& picture, const LongitudePyramid& pyrami
 // not allocate its room: the rows it would have made are then missing.
 bool resampleRows(const EquirectPicture& picture, int width, int height, unsigned threads,
                   const std::function<void(int y, const float* row)>& store) {
-    const LongitudePyramid pyramid(picture);
+    const PicturePyramid pyramid(picture);
     const std::vector<FaceMap> faces = wrappedFaces(width, height);
     const FaceCells cells(faces, width, height, threads);
     const SampleOffsets offsets;

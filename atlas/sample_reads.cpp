@@ -6,7 +6,7 @@ namespace polyorb {
 namespace {
 
 template <int Channels>
-void finishBatchOf(const LongitudePyramid& pyramid, SampleBatch& batch) {
+void finishBatchOf(SampleBatch& batch) {
     pictureCoordinates(batch.count, batch.x.data(), batch.y.data(), batch.z.data(),
                        batch.across.data(), batch.down.data());
     size_t k = 0;
@@ -15,7 +15,8 @@ void finishBatchOf(const LongitudePyramid& pyramid, SampleBatch& batch) {
         const size_t count = static_cast<size_t>(texelSamples.count);
         Lanes texel = {};
         for (const size_t end = k + count; k < end; ++k) {
-            texel += pyramid.sample<Channels>(texelSamples.level, {batch.across[k], batch.down[k]});
+            texel += texelSamples.block->sample<Channels>(texelSamples.level,
+                                                          {batch.across[k], batch.down[k]});
         }
         texel *= texelSamples.weight;
         for (int c = 0; c < Channels; ++c) {
@@ -28,16 +29,16 @@ void finishBatchOf(const LongitudePyramid& pyramid, SampleBatch& batch) {
 
 }  // namespace
 
-void finishBatch(const LongitudePyramid& pyramid, int channels, SampleBatch& batch) {
+void finishBatch(int channels, SampleBatch& batch) {
     switch (channels) {
         case 1:
-            return finishBatchOf<1>(pyramid, batch);
+            return finishBatchOf<1>(batch);
         case 2:
-            return finishBatchOf<2>(pyramid, batch);
+            return finishBatchOf<2>(batch);
         case 3:
-            return finishBatchOf<3>(pyramid, batch);
+            return finishBatchOf<3>(batch);
         default:
-            return finishBatchOf<4>(pyramid, batch);
+            return finishBatchOf<4>(batch);
     }
 }
 

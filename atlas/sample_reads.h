@@ -1,12 +1,11 @@
 // The samples' reads: a batch of samples of many texels, their sphere points turned into picture
-// points all at once, then each read from its level of the longitude pyramid and every texel
+// points all at once, then each read from its level of the picture's pyramid and every texel
 // made the weighted sum of its own.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
-#include "longitude_pyramid.h"
 #include "sampling_plan.h"
 
 namespace polyorb {
@@ -16,10 +15,11 @@ namespace polyorb {
 constexpr size_t maxSamples = maxSamplesPerSide * maxSamplesPerSide;
 constexpr size_t batchSamples = 4096;
 
-// A texel's place in the batch: where its channels go, the level it reads, its samples' count
-// and the weight of each.
+// A texel's place in the batch: where its channels go, the block level and the longitude level
+// it reads, its samples' count and the weight of each.
 struct TexelSamples {
     float* out;
+    const LongitudePyramid* block;
     int level;
     int count;
     float weight;
@@ -42,6 +42,6 @@ struct SampleBatch {
 
 // The texels of the batch, from a picture of channels channels, into their out; the batch is left
 // empty. Every picture point first, then every read, in the order of the samples.
-void finishBatch(const LongitudePyramid& pyramid, int channels, SampleBatch& batch);
+void finishBatch(int channels, SampleBatch& batch);
 
 }  // namespace polyorb

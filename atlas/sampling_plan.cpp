@@ -8,9 +8,14 @@ namespace polyorb {
 
 namespace {
 
-// Samples may lie this far apart, in picture pixels: a bilinear sample already spreads over two
-// pixels, so samples two apart leave no pixel unread.
-constexpr double sampleSpacing = 2.0;
+// A texel whose narrower span covers fewer picture pixels than this is sampled as the picture
+// is: the picture is about as fine as the atlas there, and most texels are such.
+constexpr double manyPixels = 2.0;
+// The block level is the coarsest that leaves the texel's narrower span this many of its pixels:
+// its pixels then stay small beside the texel, so the blur they add stays small too.
+constexpr double blockSpan = 4.0;
+// Samples a pixel of the level, each way.
+constexpr double samplesPerPixel = 1.25;
 
 }  // namespace
 
@@ -49,23 +54,43 @@ void SpanRun::measure(int count, double cy) {
     }
 }
 
-Sampling SpanRun::samplingOf(int k, const PixelsPerRadian& scale, int levelCount) const {
+Sampling SpanRun::samplingOf(int k, const PixelsPerRadian& scale,
+                             const PicturePyramid& pyramid) const {
     double pixelsAcross = across[static_cast<size_t>(k)] * scale.across;
-    const double pixelsDown = down[static_cast<size_t>(k)] * scale.down;
+    double pixelsDown = down[static_cast<size_t>(k)] * scale.down;
+    if (std::min(pixelsAcross, pixelsDown) < manyPixels) {
+        // Column means take up the span across that exceeds the span down, one level short of
+        // matching: each level's box widens the filter across a little. Samples two pixels
+        // apart, each spread over two pixels, then leave none unread.
+        const int levels = pyramid.longitudeLevels(0);
+        int level = 0;
+        while (level + 1 < levels && pixelsAcross > 4.0 * std::max(pixelsDown, 1.0)) {
+            pixelsAcross /= 2.0;
+            ++level;
+        }
+        const double span = std::max(pixelsAcross, pixelsDown);
+        return {0, level, std::min(static_cast<int>(std::ceil(span / 2.0)), maxSamplesPerSide)};
+    }
+    // Many pixels both ways: block means, so that few samples a side suffice, then column means
+    // for the span across that exceeds twice the span down.
+    int block = 0;
+    while (block + 1 < pyramid.levelCount() &&
+           std::min(pixelsAcross, pixelsDown) >= 2.0 * blockSpan) {
+        pixelsAcross /= 2.0;
+        pixelsDown /= 2.0;
+        ++block;
+    }
+    const int levels = pyramid.longitudeLevels(block);
     int level = 0;
-    // One level short of matching: each level's box widens the filter a little.
-    while (level + 1 < levelCount && pixelsAcross > 4.0 * std::max(pixelsDown, 1.0)) {
+    while (level + 1 < levels && pixelsAcross > 2.0 * pixelsDown) {
         pixelsAcross /= 2.0;
         ++level;
     }
-    // The fewest samples a side, one to maxSamplesPerSide, that leave none more than
-    // sampleSpacing pixels from the next.
-    const double samples = std::max(pixelsAcross, pixelsDown) / sampleSpacing;
-    int perSide = 1;
-    while (perSide < maxSamplesPerSide && perSide < samples) {
-        ++perSide;
-    }
-    return {level, perSide};
+    // Samples closer than a pixel of the picture: two apart, a pattern of one-pixel stripes
+    // would beat with them. The block means hold no such pattern: a pixel apart suffices there.
+    const double span = std::max(pixelsAcross, pixelsDown);
+    const double perPixel = block == 0 ? samplesPerPixel : 1.0;
+    return {block, level, std::min(static_cast<int>(perPixel * span + 0.25), maxSamplesPerSide)};
 }
 
 SampleOffsets::SampleOffsets() {

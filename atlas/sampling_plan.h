@@ -1,20 +1,25 @@
 // How each texel is sampled. A texel's footprint in the picture is measured from the derivatives
-// of its centre's longitude and latitude along the atlas's two axes; from it comes the level of
-// the longitude pyramid to read and the n x n grid of samples across the texel, and the sphere
-// points of those samples.
+// of its centre's longitude and latitude along the atlas's two axes. From it come the level of the
+// picture's pyramid to read (block means for a footprint of many pixels both ways, then column
+// means for one much wider than high, near the poles) and an n x n grid of samples across the
+// texel no more than a pixel of that level apart, so that every pixel under the texel weighs in
+// and none is skipped; and the sphere points of those samples.
 #pragma once
 
 #include <array>
 #include <cstddef>
 
 #include "face_cells.h"
+#include "picture_pyramid.h"
 
 namespace polyorb {
 
 constexpr int maxSamplesPerSide = 16;
 
-// The level of the pyramid to read and the samples per side for one texel.
+// The levels of the pyramid to read (block level, then longitude level within it) and the
+// samples per side for one texel.
 struct Sampling {
+    int block;
     int level;
     int perSide;
 };
@@ -51,9 +56,8 @@ struct SpanRun {
     // The spans of the first count texels, all at row centre cy.
     void measure(int count, double cy);
 
-    // Texel k's sampling. The level takes up the span across that exceeds the span down, so the
-    // samples only need to cover the span down.
-    Sampling samplingOf(int k, const PixelsPerRadian& scale, int levelCount) const;
+    // Texel k's sampling.
+    Sampling samplingOf(int k, const PixelsPerRadian& scale, const PicturePyramid& pyramid) const;
 };
 
 // The places of an n x n grid of samples across a texel, (i + 0.5) / n, and the weight of each
