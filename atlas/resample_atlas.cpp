@@ -131,16 +131,23 @@ bool resampleRows(const EquirectPicture& picture, int width, int height, unsigne
 
 }  // namespace
 
-std::vector<float> resampleAtlas(const EquirectPicture& picture, int width, int height,
-                                 unsigned threads) {
+bool resampleAtlas(const EquirectPicture& picture, int width, int height, unsigned threads,
+                   std::vector<float>& atlas, std::string& error) {
     const size_t rowSize = static_cast<size_t>(width) * static_cast<size_t>(picture.channels);
-    std::vector<float> atlas(rowSize * static_cast<size_t>(height));
-    if (!resampleRows(picture, width, height, threads, [&](int y, const float* row) {
-            std::copy(row, row + rowSize, atlas.begin() + static_cast<std::ptrdiff_t>(rowSize * y));
-        })) {
-        throw std::bad_alloc();
+    try {
+        atlas.assign(rowSize * static_cast<size_t>(height), 0.0f);
+        if (resampleRows(picture, width, height, threads, [&](int y, const float* row) {
+                std::copy(row, row + rowSize,
+                          atlas.begin() + static_cast<std::ptrdiff_t>(rowSize * y));
+            })) {
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
     }
-    return atlas;
+    atlas = std::vector<float>();
+    error = "not enough memory for a " + std::to_string(width) + "x" + std::to_string(height) +
+            " atlas";
+    return false;
 }
 
 bool resampleAtlasInto(const EquirectPicture& picture, int width, int height, unsigned threads,
@@ -165,16 +172,6 @@ bool resampleAtlasInto(const EquirectPicture& picture, int width, int height, un
     atlas = std::vector<uint8_t>();
     error = "not enough memory for a " + size + " atlas";
     return false;
-}
-
-std::vector<uint8_t> resampleAtlasBytes(const EquirectPicture& picture, int width, int height,
-                                        unsigned threads) {
-    std::vector<uint8_t> atlas;
-    std::string error;
-    if (!resampleAtlasInto(picture, width, height, threads, atlas, error)) {
-        throw std::bad_alloc();
-    }
-    return atlas;
 }
 
 }  // namespace polyorb

@@ -22,16 +22,14 @@
 
 namespace polyorb {
 
-// width x height texels of picture.channels values each (0 to 255, not rounded), rows top first.
-// threads 0 uses every core the process may run on; where fewer threads can be started, fewer share
-// the rows, down to the calling thread alone. Throws std::bad_alloc when memory runs out.
-std::vector<float> resampleAtlas(const EquirectPicture& picture, int width, int height,
-                                 unsigned threads = 0);
+// width x height texels of picture.channels values each (0 to 255, not rounded), rows top first,
+// into atlas. threads 0 uses every core the process may run on; where fewer threads can be
+// started, fewer share the rows, down to the calling thread alone. False with a one-line reason in
+// error when memory runs out; nothing is thrown.
+bool resampleAtlas(const EquirectPicture& picture, int width, int height, unsigned threads,
+                   std::vector<float>& atlas, std::string& error);
 
 // The same rounded to bytes: red-first pixels for a 3-channel picture, rows packed.
-std::vector<uint8_t> resampleAtlasBytes(const EquirectPicture& picture, int width, int height,
-                                        unsigned threads = 0);
-// The same into atlas, false with a one-line reason when memory runs out.
 bool resampleAtlasInto(const EquirectPicture& picture, int width, int height, unsigned threads,
                        std::vector<uint8_t>& atlas, std::string& error);
 

@@ -55,6 +55,8 @@ struct AccuracyCase {
     double meanBound;
     double p95Bound;
     bool heavy;
+    // FNV-1a of the atlas's bytes, as the vector and the portable code both make them.
+    uint64_t digest;
 };
 
 void PrintTo(const AccuracyCase& c, std::ostream* out) {
@@ -266,11 +268,40 @@ TEST_P(ResampleAccuracy, StaysWithinItsBoundOfTheReferenceInEveryBand) {
     }
 }
 
+uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
+    uint64_t hash = 14695981039346656037ull;
+    for (uint8_t byte : bytes) {
+        hash = (hash ^ byte) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// The same bytes from the SSE2 and AVX2 code and from the portable code (POLYORB_PORTABLE), and
+// from one build to the next: a change of these digests is a change of the atlas. After a change
+// meant to move bytes, the message gives the new digest.
+TEST_P(ResampleAccuracy, GivesTheRecordedBytesOnEveryCodePath) {
+    const AccuracyCase& c = GetParam();
+#ifndef NDEBUG
+    if (c.heavy) {
+        GTEST_SKIP() << "large case: optimised builds only";
+    }
+#endif
+    std::vector<uint8_t> picture;
+    std::vector<uint8_t> atlas;
+    std::string error;
+    int channels = 0;
+    ASSERT_TRUE(resampleCase(c, picture, channels, atlas, error)) << error;
+    char digest[32];
+    std::snprintf(digest, sizeof(digest), "0x%016llx",
+                  static_cast<unsigned long long>(fnv1a(atlas)));
+    EXPECT_EQ(fnv1a(atlas), c.digest) << c.name << "'s atlas now has digest " << digest;
+}
+
 // The bound has teeth: a resampler that reads one bilinear sample at each texel's centre, written
 // here the plain way, breaks it on the one-pixel columns.
 TEST(ResampleAccuracyBound, FailsOneSampleATexel) {
-    const AccuracyCase c = {"columns", Kind::columns, Route::memory, 4096, 2048, 1, 512, 256, 4,
-                            12,        false};
+    const AccuracyCase c = {
+        "columns", Kind::columns, Route::memory, 4096, 2048, 1, 512, 256, 4, 12, false, 0};
     const std::vector<uint8_t> picture = makePicture(c);
     const polyorb::EquirectPicture view = {c.pictureWidth, c.pictureHeight, 1, picture.data()};
     const ReferenceResampler reference(view, c.atlasWidth, c.atlasHeight);
@@ -298,56 +329,58 @@ INSTANTIATE_TEST_SUITE_P(
         // One-pixel columns from 4.4 to 15.5 pixels a texel, noise from 2.2 to 15.5: the stated
         // bound, 4 levels on average and 12 at the 95th percentile in every band.
         AccuracyCase{"columns4096into512", Kind::columns, Route::memory, 4096, 2048, 1, 512, 256, 4,
-                     12, false},
+                     12, false, 0xa253461ab3d4d7e8},
         AccuracyCase{"noise4096into512", Kind::noise, Route::memory, 4096, 2048, 3, 512, 256, 4, 12,
-                     false},
+                     false, 0x9b6e8b9921560e8a},
         AccuracyCase{"columns3600into256", Kind::columns, Route::memory, 3600, 1800, 1, 256, 128, 4,
-                     12, false},
+                     12, false, 0xf79c309be3513c31},
         AccuracyCase{"noise3600into256", Kind::noise, Route::memory, 3600, 1800, 1, 256, 128, 4, 12,
-                     false},
+                     false, 0x9581a503d0684652},
         AccuracyCase{"columns2048into512", Kind::columns, Route::memory, 2048, 1024, 1, 512, 256, 4,
-                     12, false},
+                     12, false, 0x9327ef69c7d86034},
         AccuracyCase{"noise2048into512", Kind::noise, Route::memory, 2048, 1024, 3, 512, 256, 4, 12,
-                     false},
+                     false, 0xc6860ad3348cee8b},
         AccuracyCase{"noise3072into1024", Kind::noise, Route::memory, 3072, 1536, 3, 1024, 512, 4,
-                     12, false},
+                     12, false, 0x8bfe9da6553f207d},
         AccuracyCase{"noise1000into512", Kind::noise, Route::memory, 1000, 500, 1, 512, 256, 4, 12,
-                     false},
+                     false, 0x8343e2231e1e9654},
         AccuracyCase{"columns21600into2048", Kind::columns, Route::memory, 21600, 10800, 1, 2048,
-                     1024, 4, 12, true},
+                     1024, 4, 12, true, 0xfb3a1057204d8831},
         AccuracyCase{"noise16384into8192", Kind::noise, Route::memory, 16384, 8192, 1, 8192, 4096,
-                     4, 12, true},
+                     4, 12, true, 0x504800d01577344c},
         // Under 4 pixels a texel the columns beat with the samples a little (under 2, with the
         // one bilinear read a texel that the speed beside gdalwarp takes; so does noise).
         AccuracyCase{"columns3072into1024", Kind::columns, Route::memory, 3072, 1536, 1, 1024, 512,
-                     5.5, 12, false},
+                     5.5, 12, false, 0x45a3b2231a74f47b},
         AccuracyCase{"columns1024into512", Kind::columns, Route::memory, 1024, 512, 1, 512, 256, 8,
-                     15, false},
+                     15, false, 0x935ad2210870c364},
         AccuracyCase{"noise512into512", Kind::noise, Route::memory, 512, 256, 3, 512, 256, 14, 40,
-                     false},
+                     false, 0x1e86358b9e12734b},
         // Stripes in latitude, sizes odd, not 2:1, tiny and huge.
         AccuracyCase{"rows4096into512", Kind::rows, Route::memory, 4096, 2048, 1, 512, 256, 5, 12,
-                     false},
-        AccuracyCase{"noise1into1", Kind::noise, Route::memory, 1, 1, 3, 1, 1, 0.5, 0.5, false},
-        AccuracyCase{"noise3x1into7x3", Kind::noise, Route::memory, 3, 1, 3, 7, 3, 20, 30, false},
+                     false, 0x998b27b3eaf6709e},
+        AccuracyCase{"noise1into1", Kind::noise, Route::memory, 1, 1, 3, 1, 1, 0.5, 0.5, false,
+                     0x1853141920574676},
+        AccuracyCase{"noise3x1into7x3", Kind::noise, Route::memory, 3, 1, 3, 7, 3, 20, 30, false,
+                     0x1a236f1b8aa8f0b3},
         AccuracyCase{"noise999x333into300x150", Kind::noise, Route::memory, 999, 333, 1, 300, 150,
-                     4, 12, false},
+                     4, 12, false, 0x4fa0e09a2b1bba16},
         AccuracyCase{"noise64into8192", Kind::noise, Route::memory, 64, 32, 3, 8192, 4096, 4, 12,
-                     false},
+                     false, 0x1058cf4f7ccc4f0e},
         // Files as make_atlas --from reads them: PNG, BMP, and JPEG at each reduction, against the
         // file decoded whole (a reduced decoding moves texels by its own few levels).
         AccuracyCase{"earthPng4096into512", Kind::earth, Route::png, 4096, 2048, 3, 512, 256, 4, 12,
-                     false},
+                     false, 0xafc57a1dd36b551f},
         AccuracyCase{"noiseBmp1001into512", Kind::noise, Route::bmp, 1001, 500, 3, 512, 256, 4, 12,
-                     false},
+                     false, 0x50add6795a8ef9e4},
         AccuracyCase{"earthJpegWhole", Kind::earth, Route::jpeg, 4096, 2048, 3, 4096, 2048, 4, 12,
-                     true},
+                     true, 0x7fd7611b9b7963e4},
         AccuracyCase{"earthJpegHalf", Kind::earth, Route::jpeg, 4096, 2048, 3, 2048, 1024, 4, 24,
-                     false},
+                     false, 0xe90c0b4c7d997d4d},
         AccuracyCase{"earthJpegQuarter", Kind::earth, Route::jpeg, 4096, 2048, 3, 1024, 512, 4, 24,
-                     false},
+                     false, 0xab64a24705ac12e8},
         AccuracyCase{"earthJpegEighth", Kind::earth, Route::jpeg, 4096, 2048, 3, 512, 256, 4, 24,
-                     false}),
+                     false, 0xd161ce6ba3eb5382}),
     [](const testing::TestParamInfo<AccuracyCase>& param) { return param.param.name; });
 
 }  // namespace
