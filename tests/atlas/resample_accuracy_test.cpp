@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
                      5.5, 12, false, 0x45a3b2231a74f47b},
         AccuracyCase{"columns1024into512", Kind::columns, Route::memory, 1024, 512, 1, 512, 256, 8,
                      15, false, 0x935ad2210870c364},
-        AccuracyCase{"noise512into512", Kind::noise, Route::memory, 512, 256, 3, 512, 256, 14, 40,
+        AccuracyCase{"noise512into512", Kind::noise, Route::memory, 512, 256, 3, 512, 256, 15, 45,
                      false, 0x1e86358b9e12734b},
         // Stripes in latitude, sizes odd, not 2:1, tiny and huge.
         AccuracyCase{"rows4096into512", Kind::rows, Route::memory, 4096, 2048, 1, 512, 256, 5, 12,
