@@ -54,13 +54,6 @@ FaceMap mapFace(const NetFace& face, int width, int height, double shiftX, doubl
     return map;
 }
 
-// Squared distance from the point to a face it lies outside of.
-double outsideDistance2(const FaceMap& face, double x, double y) {
-    return std::min({segmentDistance2(face.corners[0], face.corners[1], x, y),
-                     segmentDistance2(face.corners[1], face.corners[2], x, y),
-                     segmentDistance2(face.corners[2], face.corners[0], x, y)});
-}
-
 // Cells of 16 texels or a 128th of the width, rounded up to a power of two so that a texel
 // finds its cell by shifts.
 int cellShiftFor(int width) {
@@ -72,14 +65,6 @@ int cellShiftFor(int width) {
 }
 
 }  // namespace
-
-double FaceMap::insideDistance(double x, double y) const {
-    double nearest = HUGE_VAL;
-    for (const auto& e : edges) {
-        nearest = std::min(nearest, e[0] * x + e[1] * y + e[2]);
-    }
-    return nearest;
-}
 
 std::vector<FaceMap> wrappedFaces(int width, int height) {
     std::vector<FaceMap> faces;
@@ -159,39 +144,6 @@ void FaceCells::fillRow(const std::vector<FaceMap>& faces, int width, int height
             }
         }
     }
-}
-
-const FaceMap& faceFor(const std::vector<const FaceMap*>& candidates, const FaceMap* hint, double x,
-                       double y) {
-    // A lone candidate holds or is nearest to every point of its cell.
-    if (candidates.size() == 1) {
-        return *candidates.front();
-    }
-    if (hint != nullptr && hint->insideDistance(x, y) >= 0.0) {
-        return *hint;
-    }
-    const FaceMap* nearest = nullptr;
-    double nearest2 = HUGE_VAL;
-    if (hint != nullptr) {
-        nearest = hint;
-        nearest2 = outsideDistance2(*hint, x, y);
-    }
-    for (const FaceMap* face : candidates) {
-        const double inside = face->insideDistance(x, y);
-        if (inside >= 0.0) {
-            return *face;
-        }
-        // -inside is the distance to the farthest edge line: never more than to the triangle.
-        if (face == nearest || inside * inside >= nearest2) {
-            continue;
-        }
-        const double distance2 = outsideDistance2(*face, x, y);
-        if (distance2 < nearest2) {
-            nearest = face;
-            nearest2 = distance2;
-        }
-    }
-    return *nearest;
 }
 
 }  // namespace polyorb

@@ -4,7 +4,9 @@
 // of its texels.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "atlas_net.h"
@@ -23,7 +25,13 @@ struct FaceMap {
     std::array<PixelPoint, 3> corners;
 
     // The smallest of the three edge distances: not negative exactly inside the face.
-    double insideDistance(double x, double y) const;
+    double insideDistance(double x, double y) const {
+        double nearest = HUGE_VAL;
+        for (const auto& e : edges) {
+            nearest = std::min(nearest, e[0] * x + e[1] * y + e[2]);
+        }
+        return nearest;
+    }
 };
 
 // The faces of a width x height atlas, then the copies of them that the texture's wrapping puts
@@ -61,7 +69,45 @@ class FaceCells {
 // The face holding the point, or else the one nearest to it, among the candidates of its cell
 // (in the order of the faces). hint, the answer for the texel before, is tried first: it is
 // usually the answer again.
-const FaceMap& faceFor(const std::vector<const FaceMap*>& candidates, const FaceMap* hint, double x,
-                       double y);
+// Squared distance from the point to a face it lies outside of.
+inline double outsideDistance2(const FaceMap& face, double x, double y) {
+    return std::min({segmentDistance2(face.corners[0], face.corners[1], x, y),
+                     segmentDistance2(face.corners[1], face.corners[2], x, y),
+                     segmentDistance2(face.corners[2], face.corners[0], x, y)});
+}
+
+// Once a texel, so inline.
+inline const FaceMap& faceFor(const std::vector<const FaceMap*>& candidates, const FaceMap* hint,
+                              double x, double y) {
+    // A lone candidate holds or is nearest to every point of its cell.
+    if (candidates.size() == 1) {
+        return *candidates.front();
+    }
+    if (hint != nullptr && hint->insideDistance(x, y) >= 0.0) {
+        return *hint;
+    }
+    const FaceMap* nearest = nullptr;
+    double nearest2 = HUGE_VAL;
+    if (hint != nullptr) {
+        nearest = hint;
+        nearest2 = outsideDistance2(*hint, x, y);
+    }
+    for (const FaceMap* face : candidates) {
+        const double inside = face->insideDistance(x, y);
+        if (inside >= 0.0) {
+            return *face;
+        }
+        // -inside is the distance to the farthest edge line: never more than to the triangle.
+        if (face == nearest || inside * inside >= nearest2) {
+            continue;
+        }
+        const double distance2 = outsideDistance2(*face, x, y);
+        if (distance2 < nearest2) {
+            nearest = face;
+            nearest2 = distance2;
+        }
+    }
+    return *nearest;
+}
 
 }  // namespace polyorb

@@ -47,13 +47,10 @@ PicturePyramid::PicturePyramid(const EquirectPicture& picture) : picture_(pictur
     int m = 0;
     do {
         levels_.push_back(std::make_unique<Level>());
+        longitudeLevels_.push_back(LongitudePyramid::levelsFor(picture.width >> m));
         ++m;
     } while (m <= lastLevel && picture.width % (1 << m) == 0 && picture.height % (1 << m) == 0);
     whole_ = &coarser(0);
-}
-
-int PicturePyramid::longitudeLevels(int m) const {
-    return LongitudePyramid::levelsFor(picture_.width >> m);
 }
 
 const LongitudePyramid& PicturePyramid::coarser(int m) const {

@@ -28,7 +28,7 @@ class PicturePyramid {
     int levelCount() const { return static_cast<int>(levels_.size()); }
     int width(int m) const { return picture_.width >> m; }
     // Level m's longitude levels, without making the level.
-    int longitudeLevels(int m) const;
+    int longitudeLevels(int m) const { return longitudeLevels_[static_cast<size_t>(m)]; }
     // Level m, made on the first call; any thread may ask. Throws std::bad_alloc when memory runs
     // out (a later call tries again).
     const LongitudePyramid& level(int m) const { return m == 0 ? *whole_ : coarser(m); }
@@ -45,6 +45,7 @@ class PicturePyramid {
 
     EquirectPicture picture_;
     std::vector<std::unique_ptr<Level>> levels_;
+    std::vector<int> longitudeLevels_;
     // Level 0, read by most texels: made at once.
     const LongitudePyramid* whole_ = nullptr;
 };
