@@ -26,7 +26,6 @@ class PicturePyramid {
     explicit PicturePyramid(const EquirectPicture& picture);
 
     int levelCount() const { return static_cast<int>(levels_.size()); }
-    int width(int m) const { return picture_.width >> m; }
     // Level m's longitude levels, without making the level.
     int longitudeLevels(int m) const { return longitudeLevels_[static_cast<size_t>(m)]; }
     // Level m, made on the first call; any thread may ask. Throws std::bad_alloc when memory runs
