@@ -2,8 +2,8 @@
 // its files: the file at path and the files that go beside it (named after it).
 //
 // Every writer keeps the mesh's vertex order, its triangles with their winding (counter-clockwise
-// seen from outside) and its values: floats go into the binary formats bit for bit and into OBJ
-// as "%.9g", which reads back to the same float32.
+// seen from outside) and its values, the normals those of unitNormalsOf: floats go into the binary
+// formats bit for bit and into OBJ as "%.9g", which reads back to the same float32.
 #pragma once
 
 #include <array>
@@ -18,6 +18,7 @@ namespace polyorb {
 
 struct ExportInput {
     const Polyorb& mesh;
+    const std::vector<float>& normals;          // unit normals, 3 per vertex (export_normals.h)
     bool wire;                                  // write wireIndices as lines
     const std::vector<std::uint8_t>& atlasPng;  // the texture, a whole PNG file (or JPEG below)
     std::string generator;                      // the tool and its version

@@ -1,5 +1,4 @@
 // polyorb-export: writes the sphere the viewer draws as glTF, OBJ or PLY.
-#include <cmath>
 #include <cstdio>
 #include <new>
 #include <sstream>
@@ -8,10 +7,13 @@
 #include <polyorb/version.h>
 
 #include "atlas_input.h"
+#include "export_normals.h"
 #include "export_options.h"
 #include "export_writers.h"
 #include "file_kind.h"
 #include "jpeg_encoder.h"
+#include "load_picture.h"
+#include "option_table.h"
 #include "output_files.h"
 #include "png_encoder.h"
 #include "polyorb/polyorb.h"
@@ -26,25 +28,6 @@ int refuse(const std::string& reason) {
     return refused;
 }
 
-// Every float a file would hold is finite, and no normal is (0, 0, 0): a flat triangle too small
-// for faceNormal gets that normal, and a smooth vertex too near the centre gets an infinite or NaN
-// one, which no format takes as a normal.
-bool meshIsWritable(const Polyorb& mesh) {
-    for (const std::vector<float>* values : {&mesh.positions, &mesh.normals, &mesh.texCoords}) {
-        for (float value : *values) {
-            if (!std::isfinite(value)) {
-                return false;
-            }
-        }
-    }
-    for (std::size_t i = 0; i + 2 < mesh.normals.size(); i += 3) {
-        if (mesh.normals[i] == 0.0f && mesh.normals[i + 1] == 0.0f && mesh.normals[i + 2] == 0.0f) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string settingsOf(const polyorb::ExportOptions& options) {
     std::ostringstream text;
     text << "level " << options.level << ", " << (options.smooth ? "smooth" : "flat") << ", radius "
@@ -56,18 +39,19 @@ int exportSphere(const polyorb::ExportOptions& options) {
     using namespace polyorb;
     std::string error;
     const Polyorb mesh(options.radius, options.level, options.smooth);
-    if (!meshIsWritable(mesh)) {
+    std::vector<float> normals;
+    if (!unitNormalsOf(mesh, normals, error)) {
         std::ostringstream reason;
         reason << "--radius " << options.radius << " is too small for --level " << options.level
-               << ": some triangles would get no normal, or one that is not finite; give a larger "
-                  "radius or a lower level";
+               << ": " << error << "; give a larger radius or a lower level";
         return refuseCall("polyorb-export", reason.str(), exportUsage);
     }
     // PLY carries no picture: neither drawn nor encoded.
     std::vector<std::uint8_t> atlas;
     if (options.format != ExportFormat::ply) {
         const std::string& path = options.fromPath.empty() ? options.atlasPath : options.fromPath;
-        const std::string name = path.empty() ? "the template atlas" : "the atlas " + path;
+        const std::string name =
+            path.empty() ? "the template atlas" : "the atlas " + printableText(path);
         AtlasPixels pixels;
         std::string warning;
         try {
@@ -79,16 +63,17 @@ int exportSphere(const polyorb::ExportOptions& options) {
                                      options.jpegQuality)
                         : encodePng(pixels.width, pixels.height, pixels.channels, pixels.bytes);
         } catch (const std::bad_alloc&) {
-            return refuse("cannot use " + name + ": not enough memory");
+            return refuse("cannot use " + name + ": " + memoryShortReason("its pixels"));
         }
         if (!warning.empty()) {
-            std::fprintf(stderr, "polyorb-export: warning: %s is %s\n", options.fromPath.c_str(),
-                         warning.c_str());
+            std::fprintf(stderr, "polyorb-export: warning: %s is %s\n",
+                         printableText(options.fromPath).c_str(), warning.c_str());
         }
         if (atlas.empty()) {
             // The pixels are a valid picture by now: only memory can fail the encoder.
-            return refuse("cannot use " + name + ": not enough memory to encode it as " +
-                          (options.jpegQuality != 0 ? "JPEG" : "PNG"));
+            return refuse("cannot use " + name + ": " +
+                          memoryShortReason(options.jpegQuality != 0 ? "its JPEG" : "its PNG",
+                                            pixels.bytes.size()));
         }
     }
 
@@ -97,6 +82,7 @@ int exportSphere(const polyorb::ExportOptions& options) {
     const bool wire =
         options.format == ExportFormat::obj ? options.wire && options.objWire : options.wire;
     const ExportInput input{mesh,
+                            normals,
                             wire,
                             atlas,
                             std::string("polyorb-export ") + version,
@@ -151,7 +137,8 @@ int parseAndExport(int argc, char** argv) {
     try {
         return exportSphere(options);
     } catch (const std::bad_alloc&) {
-        return refuse("cannot write " + options.outputPath + ": not enough memory");
+        return refuse("cannot write " + printableText(options.outputPath) + ": " +
+                      memoryShortReason("the file's bytes"));
     }
 }
 

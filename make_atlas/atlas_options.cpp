@@ -1,5 +1,7 @@
 #include "atlas_options.h"
 
+#include <cstring>
+
 #include "option_table.h"
 
 namespace polyorb {
@@ -41,10 +43,8 @@ bool applySize(const char* text, AtlasOptions& options) {
     return parseSide(text, '\0', options.height);
 }
 
-// Like the output path, a picture path may not look like an option.
 bool applyFrom(const char* path, AtlasOptions& options) {
-    options.from = path;
-    return isPathValue(path);
+    return pathValue(path, options.from);
 }
 
 bool applyHelp(const char*, AtlasOptions& options) {
@@ -60,32 +60,35 @@ bool applyVersion(const char*, AtlasOptions& options) {
 const OptionRule<AtlasOptions> rules[] = {
     {"--size", nullptr, "WIDTHxHEIGHT, each side a whole number from 1 to 8192", applySize},
     {"--from", nullptr, pathAccepted, applyFrom},
-    {"--help", "-h", nullptr, applyHelp},
-    {"--version", nullptr, nullptr, applyVersion},
+    {"--help", "-h", nullptr, applyHelp, true},
+    {"--version", nullptr, nullptr, applyVersion, true},
 };
+
+// The one output path; one that starts with a dash follows "--".
+bool takeOutput(const char* argument, AtlasOptions& options, std::string& error) {
+    if (argument[0] == '\0') {
+        error = "an empty OUTPUT.bmp; it takes a file name";
+        return false;
+    }
+    if (std::strcmp(argument, "-") == 0) {
+        error = "\"-\" is not a file name here; standard output is /dev/stdout";
+        return false;
+    }
+    if (!options.output.empty()) {
+        error = "a second OUTPUT.bmp \"" + printableText(argument) + "\" after \"" +
+                printableText(options.output) + "\"; it takes one";
+        return false;
+    }
+    options.output = argument;
+    return true;
+}
 
 }  // namespace
 
 bool parseAtlasOptions(int argc, const char* const* argv, AtlasOptions& options,
                        std::string& error) {
-    for (int i = 1; i < argc && !options.help && !options.version; ++i) {
-        const char* argument = argv[i];
-        if (argument[0] != '-') {
-            if (argument[0] == '\0') {
-                error = "an empty OUTPUT.bmp; it takes a file name";
-                return false;
-            }
-            if (!options.output.empty()) {
-                error = "a second OUTPUT.bmp \"" + std::string(argument) + "\" after \"" +
-                        options.output + "\"; it takes one";
-                return false;
-            }
-            options.output = argument;
-            continue;
-        }
-        if (!applyOptionRule(rules, argc, argv, i, options, error)) {
-            return false;
-        }
+    if (!readOptionTable(rules, argc, argv, options, error, takeOutput)) {
+        return false;
     }
     if (!options.help && !options.version && options.output.empty()) {
         error = "no OUTPUT.bmp; give the file to write";

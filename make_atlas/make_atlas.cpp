@@ -18,6 +18,8 @@
 #include "atlas_options.h"
 #include "draw_atlas.h"
 #include "file_kind.h"
+#include "load_picture.h"
+#include "option_table.h"
 #include "output_files.h"
 #include "picture_atlas.h"
 #include "polyorb/bmp_writer.h"
@@ -32,13 +34,13 @@ std::vector<uint8_t> atlasFromPicture(const polyorb::AtlasOptions& options) {
     std::string warning;
     if (!polyorb::atlasFromPictureFile(options.from, options.width, options.height, rgb, error,
                                        warning)) {
-        std::fprintf(stderr, "make_atlas: cannot read %s: %s\n", options.from.c_str(),
-                     error.c_str());
+        std::fprintf(stderr, "make_atlas: cannot read %s: %s\n",
+                     polyorb::printableText(options.from).c_str(), error.c_str());
         return {};
     }
     if (!warning.empty()) {
-        std::fprintf(stderr, "make_atlas: warning: %s is %s\n", options.from.c_str(),
-                     warning.c_str());
+        std::fprintf(stderr, "make_atlas: warning: %s is %s\n",
+                     polyorb::printableText(options.from).c_str(), warning.c_str());
     }
     return rgb;
 }
@@ -82,18 +84,32 @@ int drawAndWrite(int argc, char** argv) {
                      options.output.c_str());
         return 2;
     }
+    // Each large block named with its size when memory runs out for it.
+    const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
+    const uint64_t pixelBytes =
+        uint64_t{3} * static_cast<uint64_t>(options.width) * static_cast<uint64_t>(options.height);
+    std::string making = "the " + size + " atlas";
     std::vector<uint8_t> pixels;
-    if (options.from.empty()) {
-        pixels = drawAtlas(options.width, options.height);
-    } else {
-        pixels = atlasFromPicture(options);
-        if (pixels.empty()) {
-            return 1;
+    polyorb::OutputFile file{options.output, {}};
+    try {
+        if (options.from.empty()) {
+            pixels = drawAtlas(options.width, options.height);
+        } else {
+            pixels = atlasFromPicture(options);
+            if (pixels.empty()) {
+                return 1;
+            }
         }
+        making = "the " + size + " atlas's BMP bytes";
+        file.bytes = encodeBmp24(options.width, options.height, pixels);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "make_atlas: cannot write %s: %s\n",
+                     polyorb::printableText(options.output).c_str(),
+                     polyorb::memoryShortReason(making, pixelBytes).c_str());
+        return 1;
     }
     std::string failure;
-    if (!writeOutputFile({options.output, encodeBmp24(options.width, options.height, pixels)},
-                         failure)) {
+    if (!writeOutputFile(file, failure)) {
         std::fprintf(stderr, "make_atlas: %s\n", failure.c_str());
         return 1;
     }
