@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -20,6 +23,9 @@ FileKind fileKindOf(const std::string& path) {
     if (status.st_size == 0) {
         return FileKind::empty;
     }
+    if (!whyUnreadable(path).empty()) {
+        return FileKind::unreadable;
+    }
     switch (pictureFormatOfFile(path)) {
         case PictureFormat::png:
             return FileKind::png;
@@ -31,6 +37,15 @@ FileKind fileKindOf(const std::string& path) {
             break;
     }
     return FileKind::other;
+}
+
+std::string whyUnreadable(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return std::strerror(errno);
+    }
+    std::fclose(file);
+    return "";
 }
 
 bool isSameFile(const std::string& a, const std::string& b) {
