@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -283,8 +284,14 @@ bool OutputPlan::write(const std::vector<OutputFile>& files, std::string& failur
         total += file.bytes.size();
     }
     std::size_t written = 0;
-    for (std::size_t i = 0; i < targets_.size() && i < files.size(); ++i) {
-        Target& target = targets_[i];
+    for (Target& target : targets_) {
+        const auto file = std::find_if(files.begin(), files.end(), [&](const OutputFile& f) {
+            return f.path == target.path;
+        });
+        if (file == files.end()) {
+            failure = "cannot write " + target.path + ": nothing was made for it";
+            return false;
+        }
         if (target.inPlace) {
             // A terminal or a pipe: written as it stands, outside the held signals, since a
             // reader may keep it waiting.
@@ -294,7 +301,7 @@ bool OutputPlan::write(const std::vector<OutputFile>& files, std::string& failur
                 return false;
             }
             int error = 0;
-            const bool done = writeAll(fd, files[i].bytes, written, total, progress, error);
+            const bool done = writeAll(fd, file->bytes, written, total, progress, error);
             if (close(fd) != 0 && done) {
                 failure = describe("close", target.path, errno);
                 return false;
@@ -303,7 +310,7 @@ bool OutputPlan::write(const std::vector<OutputFile>& files, std::string& failur
                 failure = describe("write", target.path, error);
                 return false;
             }
-        } else if (!fill(target, files[i], written, total, progress, failure)) {
+        } else if (!fill(target, *file, written, total, progress, failure)) {
             return false;
         }
     }

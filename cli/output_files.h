@@ -68,8 +68,8 @@ class OutputPlan {
     // no new file names.
     void removeAfter(const std::string& path) { removals_.push_back(path); }
 
-    // Writes the files, one for each target in the order they were added, then places them, the
-    // first one last. On failure no temporary is left and no target is touched, unless a
+    // Writes the files, one for each target (by its path), then places them, the target added
+    // first last. On failure no temporary is left and no target is touched, unless a
     // replacing rename fails after others went through.
     bool write(const std::vector<OutputFile>& files, std::string& failure,
                const WriteProgress& progress = {});

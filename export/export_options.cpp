@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #include "option_table.h"
 #include "output_files.h"
@@ -12,8 +11,8 @@ namespace polyorb {
 
 const char exportUsage[] =
     "usage: polyorb-export [--level N] [--smooth] [--radius R] [--atlas FILE | --from PICTURE] "
-    "[--no-wire] [--obj-wire] [--jpeg QUALITY] -o OUT\n"
-    "Writes the sphere the viewer draws to OUT; its extension chooses the format:\n"
+    "[--no-wire] [--obj-wire] [--jpeg QUALITY] [--force] -o OUT\n"
+    "Writes the sphere the viewer draws to OUT; its extension, in any case, chooses the format:\n"
     "  .glb   glTF 2.0 binary, the atlas embedded as PNG\n"
     "  .gltf  glTF 2.0 with OUT's .bin and .png beside it\n"
     "  .obj   Wavefront OBJ with OUT's .mtl and .png beside it\n"
@@ -27,6 +26,7 @@ const char exportUsage[] =
     "  --no-wire       leave out the wireframe lines of glTF\n"
     "  --obj-wire      write the wireframe into OBJ too, as l lines\n"
     "  --jpeg QUALITY  glTF's atlas as JPEG at QUALITY, 1 to 100, instead of PNG\n"
+    "  --force         replace files beside OUT that no earlier export to OUT wrote\n"
     "  --help, -h      this text\n"
     "  --version       the version\n";
 
@@ -54,14 +54,9 @@ bool applyRadius(const char* text, ExportOptions& options) {
     return true;
 }
 
-bool endsWith(const std::string& text, const char* suffix) {
-    const std::size_t length = std::strlen(suffix);
-    return text.size() > length && text.compare(text.size() - length, length, suffix) == 0;
-}
-
-// By the file's name, which needs more than the extension.
+// By the extension of the file's name, whatever its case.
 bool formatOf(const std::string& path, ExportFormat& format) {
-    const std::string name = fileNameOf(path);
+    const std::string extension = lowerExtensionOf(path);
     static const struct {
         const char* extension;
         ExportFormat format;
@@ -70,7 +65,7 @@ bool formatOf(const std::string& path, ExportFormat& format) {
                    {".obj", ExportFormat::obj},
                    {".ply", ExportFormat::ply}};
     for (const auto& entry : formats) {
-        if (endsWith(name, entry.extension)) {
+        if (extension == entry.extension) {
             format = entry.format;
             return true;
         }
@@ -90,6 +85,11 @@ bool applyNoWire(const char*, ExportOptions& options) {
 
 bool applyObjWire(const char*, ExportOptions& options) {
     options.objWire = true;
+    return true;
+}
+
+bool applyForce(const char*, ExportOptions& options) {
+    options.force = true;
     return true;
 }
 
@@ -127,6 +127,7 @@ const OptionRule<ExportOptions> rules[] = {
     {"--no-wire", nullptr, nullptr, applyNoWire},
     {"--obj-wire", nullptr, nullptr, applyObjWire},
     {"--jpeg", nullptr, "a whole number from 1 to 100 (the JPEG quality)", applyJpeg},
+    {"--force", nullptr, nullptr, applyForce},
     {"-o", nullptr, "a file name ending in .glb, .gltf, .obj or .ply", applyOutput},
     {"--help", "-h", nullptr, applyHelp},
     {"--version", nullptr, nullptr, applyVersion},
