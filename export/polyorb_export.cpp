@@ -92,7 +92,8 @@ int planOutput(const polyorb::ExportOptions& options, const polyorb::SideFiles& 
         }
     }
     for (const std::string& path : sides.earlier) {
-        const bool picture = isSameFile(path, options.atlasPath) || isSameFile(path, options.fromPath);
+        const bool picture =
+            isSameFile(path, options.atlasPath) || isSameFile(path, options.fromPath);
         if (std::find(paths.begin(), paths.end(), path) == paths.end() && !picture) {
             plan.removeAfter(path);
         }
@@ -126,8 +127,8 @@ int exportSphere(const polyorb::ExportOptions& options) {
         const std::string name = path.empty() ? "the template atlas" : "the atlas " + path;
         AtlasPixels pixels;
         std::string warning;
-        const std::string encoding = std::string("encoding ") + name + " as " +
-                                     (jpeg ? "JPEG" : "PNG");
+        const std::string encoding =
+            std::string("encoding ") + name + " as " + (jpeg ? "JPEG" : "PNG");
         const EncodeProgress encoded = [&](double done) { progress.show(encoding, done); };
         try {
             progress.show((options.fromPath.empty() ? "reading " : "resampling ") + name);
@@ -156,12 +157,8 @@ int exportSphere(const polyorb::ExportOptions& options) {
     // request.
     const bool wire =
         options.format == ExportFormat::obj ? options.wire && options.objWire : options.wire;
-    const ExportInput input{mesh,
-                            wire,
-                            atlas,
-                            std::string("polyorb-export ") + version,
-                            settingsOf(options),
-                            jpeg};
+    const ExportInput input{
+        mesh, wire, atlas, std::string("polyorb-export ") + version, settingsOf(options), jpeg};
     const OutputNames names{options.outputPath, sides.stem};
     std::vector<OutputFile> files;
     switch (options.format) {

@@ -64,9 +64,8 @@ std::string fileNameOfUri(const std::string& uri) {
 std::vector<std::string> namedByGltf(const std::string& path) {
     const nlohmann::json document =
         nlohmann::json::parse(startOf(path, largestGltf), nullptr, false);
-    if (!document.is_object() || !document.contains("asset") ||
-        !document["asset"].is_object() || !document["asset"].contains("generator") ||
-        !document["asset"]["generator"].is_string() ||
+    if (!document.is_object() || !document.contains("asset") || !document["asset"].is_object() ||
+        !document["asset"].contains("generator") || !document["asset"]["generator"].is_string() ||
         document["asset"]["generator"].get<std::string>().rfind(generatorName, 0) != 0) {
         return {};
     }

@@ -139,8 +139,7 @@ TEST(MakeAtlasCommandLine, BadArgumentsSayWhatWasWrongAndWriteNothing) {
         {{"--size", "100x100", "--size"},
          "--size needs a value: WIDTHxHEIGHT, each side a whole number from 1 to 8192"},
         {{"--colour", out}, "unknown option \"--colour\"" + options},
-        {{out, "extra.bmp"},
-         "a second OUTPUT \"extra.bmp\" after \"" + out + "\"; it takes one"},
+        {{out, "extra.bmp"}, "a second OUTPUT \"extra.bmp\" after \"" + out + "\"; it takes one"},
         {{"--size", "100x100", out, "extra.bmp"},
          "a second OUTPUT \"extra.bmp\" after \"" + out + "\"; it takes one"},
         {{""}, "an empty OUTPUT; it takes a file name"},
@@ -239,26 +238,25 @@ TEST_P(MakeAtlasWriteFailure, SaysWhichStepFailedAndWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, MakeAtlasWriteFailure,
-    testing::Values(WriteFailureCase{"missingFolder",
-                                     scratchPath("no-such-folder") + "/atlas.bmp",
-                                     {},
-                                     "cannot create a file in folder " +
-                                         scratchPath("no-such-folder") +
-                                         ": No such file or directory"},
-                    WriteFailureCase{"folder",
-                                     scratchPath("folder.bmp"),
-                                     {},
-                                     "cannot write " + scratchPath("folder.bmp") +
-                                         ": Is a directory",
-                                     true},
-                    WriteFailureCase{"fullDeviceSmallFile",
-                                     "/dev/full",
-                                     {"--size", "10x10"},
-                                     "cannot write /dev/full: No space left on device"},
-                    WriteFailureCase{"fullDeviceInWrite",
-                                     "/dev/full",
-                                     {},
-                                     "cannot write /dev/full: No space left on device"}),
+    testing::Values(
+        WriteFailureCase{"missingFolder",
+                         scratchPath("no-such-folder") + "/atlas.bmp",
+                         {},
+                         "cannot create a file in folder " + scratchPath("no-such-folder") +
+                             ": No such file or directory"},
+        WriteFailureCase{"folder",
+                         scratchPath("folder.bmp"),
+                         {},
+                         "cannot write " + scratchPath("folder.bmp") + ": Is a directory",
+                         true},
+        WriteFailureCase{"fullDeviceSmallFile",
+                         "/dev/full",
+                         {"--size", "10x10"},
+                         "cannot write /dev/full: No space left on device"},
+        WriteFailureCase{"fullDeviceInWrite",
+                         "/dev/full",
+                         {},
+                         "cannot write /dev/full: No space left on device"}),
     [](const testing::TestParamInfo<WriteFailureCase>& c) { return std::string(c.param.name); });
 
 namespace {

@@ -117,10 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"objNameWithHash",
                     {"-o", "OUT#2.obj"},
                     "#2.obj\" for -o: it takes an OBJ file name without a blank or '#'"},
-        RefusalCase{"unknownOption",
-                    {"--wire", "-o", "OUT.glb"},
-                    "unknown option \"--wire\"; the options are --level, --smooth, --radius, "
-                    "--atlas, --from, --no-wire, --obj-wire, --jpeg, --force, -o, --help, --version"},
+        RefusalCase{
+            "unknownOption",
+            {"--wire", "-o", "OUT.glb"},
+            "unknown option \"--wire\"; the options are --level, --smooth, --radius, "
+            "--atlas, --from, --no-wire, --obj-wire, --jpeg, --force, -o, --help, --version"},
         RefusalCase{"atlasMissing",
                     {"--atlas", "ATLASmissing.bmp", "-o", "OUT.gltf"},
                     "Failed to open a BMP file to read.",
@@ -187,22 +188,21 @@ class Unwritable : public ::testing::TestWithParam<UnwritableCase> {};
 // /proc takes no new file, not even from root, for whom permission bits do not count. The
 // refusal names the folder, before the mesh is built or the atlas read.
 TEST_P(Unwritable, RefusesAndLeavesNoFile) {
-    expectRefused(runExport({"--smooth", "-o", GetParam().output}),
-                  "cannot create a file in folder " + GetParam().folder +
-                      ": No such file or directory");
+    expectRefused(
+        runExport({"--smooth", "-o", GetParam().output}),
+        "cannot create a file in folder " + GetParam().folder + ": No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(GetParam().output));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, Unwritable,
-    ::testing::Values(UnwritableCase{"missingFolderGlb", "/nonexistent-polyorb-folder/s.glb",
-                                     "/nonexistent-polyorb-folder"},
-                      UnwritableCase{"missingFolderObj", "/nonexistent-polyorb-folder/s.obj",
-                                     "/nonexistent-polyorb-folder"},
-                      UnwritableCase{"readOnlyFolderGltf", "/proc/polyorb-export-test.gltf",
-                                     "/proc"},
-                      UnwritableCase{"readOnlyFolderPly", "/proc/polyorb-export-test.ply",
-                                     "/proc"}),
+    ::testing::Values(
+        UnwritableCase{"missingFolderGlb", "/nonexistent-polyorb-folder/s.glb",
+                       "/nonexistent-polyorb-folder"},
+        UnwritableCase{"missingFolderObj", "/nonexistent-polyorb-folder/s.obj",
+                       "/nonexistent-polyorb-folder"},
+        UnwritableCase{"readOnlyFolderGltf", "/proc/polyorb-export-test.gltf", "/proc"},
+        UnwritableCase{"readOnlyFolderPly", "/proc/polyorb-export-test.ply", "/proc"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A .gltf or .obj names its picture after itself: an output named like the picture the atlas comes
