@@ -81,7 +81,8 @@ std::vector<std::uint8_t> encodeJpeg(int width, int height, int channels,
     while (codec.next_scanline < codec.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + codec.next_scanline * rowBytes);
         jpeg_write_scanlines(&codec, &row, 1);
-        if (progress && codec.next_scanline % 64 == 0) {
+        if (progress &&
+            (codec.next_scanline % 64 == 0 || codec.next_scanline == codec.image_height)) {
             progress(static_cast<double>(codec.next_scanline) / height);
         }
     }

@@ -101,7 +101,7 @@ std::vector<std::uint8_t> encodePng(int width, int height, int channels,
     for (int y = 0; y < height; ++y) {
         png_write_row(png, pixels.data() + static_cast<std::size_t>(y) * rowBytes);
         // A few dozen times over the picture, whatever its height.
-        if (progress && (y + 1) % 64 == 0) {
+        if (progress && ((y + 1) % 64 == 0 || y + 1 == height)) {
             progress(static_cast<double>(y + 1) / height);
         }
     }
