@@ -60,7 +60,11 @@ void installOutputSignalHandling() {
     action.sa_handler = onEndingSignal;
     sigemptyset(&action.sa_mask);
     for (int number : endingSignals) {
-        sigaction(number, &action, nullptr);
+        // A signal ignored from the start stays ignored: nohup and background jobs rely on it.
+        struct sigaction before {};
+        if (sigaction(number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+            sigaction(number, &action, nullptr);
+        }
     }
 }
 

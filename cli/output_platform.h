@@ -11,7 +11,8 @@ namespace polyorb {
 
 // Ignores SIGXFSZ, so that a write past the file size limit fails with EFBIG instead of ending
 // the process, and makes SIGINT, SIGTERM and SIGHUP remove the registered temporaries before
-// they end the process as they would have.
+// they end the process as they would have. A signal the process was started ignoring (nohup)
+// stays ignored.
 void installOutputSignalHandling();
 
 // A temporary file the signal handlers remove; at most a few at a time.

@@ -22,7 +22,7 @@ packages=(cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-d
           nlohmann-json3-dev libsleef-dev)
 if [ "${1:-build}" = test ]; then
     packages+=(xvfb xdotool openbox wmctrl x11-utils clang libclang-rt-14-dev clang-format
-              python3 python3-pil xplanet-images assimp-utils
+              python3 python3-pil xplanet-images assimp-utils strace
               imagemagick gdal-bin chromium g++-mingw-w64-x86-64-posix)
     # The glTF validator and the browser test (three.js in headless Chromium) run under Node.js; a
     # Node.js that brings its own npm needs no other.

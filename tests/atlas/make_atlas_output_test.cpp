@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -199,8 +200,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 class MakeAtlasSignal : public testing::TestWithParam<int> {};
 
-// A signal in the middle of the work ends the program by that signal (a shell shows 128 + its
-// number), with the earlier atlas whole and no temporary file beside it.
+// True once the process has a file open in folder other than path: its temporary, named or not.
+bool holdsATemporary(pid_t pid, const std::string& folder, const std::string& path) {
+    std::error_code ignored;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+        if (target.rfind(folder + "/", 0) == 0 && target != path) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A signal while the program holds its temporary file: it ends by that signal (a shell shows
+// 128 + its number), with the earlier atlas whole and nothing beside it. The temporary has no
+// name, so even SIGKILL leaves nothing.
 TEST_P(MakeAtlasSignal, LeavesTheEarlierAtlasAndNothingElse) {
     const int number = GetParam();
     const std::string folder = freshFolder("signal" + std::to_string(number));
@@ -209,25 +224,34 @@ TEST_P(MakeAtlasSignal, LeavesTheEarlierAtlasAndNothingElse) {
     const std::vector<uint8_t> before = readBytes(path);
     SpawnedProcess process;
     ASSERT_TRUE(process.start({MAKE_ATLAS_PATH, "--size", slowSize, path}));
-    std::this_thread::sleep_for(intoTheWork);
+    const auto started = std::chrono::steady_clock::now();
+    while (!holdsATemporary(process.pid(), folder, path) &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     process.sendSignal(number);
     const ProcessEnd end = process.wait();
     EXPECT_TRUE(end.signalled) << "exit status " << end.exitStatus << ": " << end.standardError;
     EXPECT_EQ(end.signal, number);
     EXPECT_EQ(readBytes(path), before);
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"big.bmp"});
-    const ProcessEnd shell =
-        runShell(std::string("'") + MAKE_ATLAS_PATH + "' --size " + slowSize + " " + quoted(path) +
-                 " & sleep 0.3; kill -" + std::to_string(number) + " $!; wait $!; echo $?");
+    if (number == SIGKILL) {
+        return;
+    }
+    // Signalled in the foreground (a background job would start with SIGINT ignored), as seen
+    // by the shell that ran it.
+    // The paths hold no blank or quote.
+    const std::string inner = "(sleep 0.3; kill -" + std::to_string(number) + " $$) & exec " +
+                              MAKE_ATLAS_PATH + " --size " + slowSize + " " + path;
+    const ProcessEnd shell = runShell("sh -c " + quoted(inner) + "; echo $?");
     EXPECT_EQ(shell.standardOutput, std::to_string(128 + number) + "\n");
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"big.bmp"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, MakeAtlasSignal, testing::Values(SIGINT, SIGTERM, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(Signals, MakeAtlasSignal,
+                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGKILL),
                          [](const testing::TestParamInfo<int>& c) {
-                             return std::string(c.param == SIGINT    ? "SIGINT"
-                                                : c.param == SIGTERM ? "SIGTERM"
-                                                                     : "SIGHUP");
+                             return std::string(sigabbrev_np(c.param));
                          });
 
 // Past the file size limit the write fails with the system's reason, as on a full disk, instead

@@ -1,19 +1,16 @@
 // The files beside a .gltf or .obj: never a user's file replaced unasked, and whatever moment a
 // kill strikes, the main file names side files that are there and belong to it.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <random>
-#include <thread>
 
 #include "export_test_support.h"
+#include "png_encoder.h"
 #include "polyorb/bmp_writer.h"
-#include "spawned_process.h"
 
 using namespace exporttest;
 using polyorb::writeFile;
@@ -190,35 +187,64 @@ INSTANTIATE_TEST_SUITE_P(Formats, EarlierExport, ::testing::Values(".gltf", ".ob
                              return c.param.substr(1);
                          });
 
-// SIGKILL at moments spread over whole runs, the most near their ends where the files are
-// placed: every time the main file names a whole set of its own.
-TEST_P(EarlierExport, SurvivesKillsAtAnyMoment) {
+// SIGKILL at each step that names, renames or removes a file (strace stops the program there
+// and kills it), until a run goes through: after every kill the main file names a whole set of
+// its own, the earlier one or the new one.
+TEST_P(EarlierExport, SurvivesAKillAtEveryPlacingStep) {
     const std::string main = "s" + GetParam();
     const std::string folder = scratchFolder("killed" + GetParam());
-    ASSERT_EQ(runExport({"-o", folder + main}).exitStatus, 0);
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(runExport({"--force", "--level", "6", "-o", folder + main}).exitStatus, 0);
-    const auto run = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - start);
-    std::mt19937 random(20);
-    std::uniform_real_distribution<double> early(0.0, 0.8);
-    std::uniform_real_distribution<double> late(0.8, 1.2);
-    for (int kill = 0; kill < 32; ++kill) {
-        const double share = kill % 4 == 0 ? early(random) : late(random);
-        polyorbtest::SpawnedProcess process;
-        // --force: a kill between the last rename and the removals leaves earlier side files
-        // that no main file names any more.
-        ASSERT_TRUE(process.start({EXPORT_TOOL_PATH, "--force", "--level",
-                                   std::to_string(4 + kill % 3), "-o", folder + main}));
-        std::this_thread::sleep_for(
-            std::chrono::microseconds(static_cast<long>(share * static_cast<double>(run.count()))));
-        process.sendSignal(SIGKILL);
-        process.wait();
-        expectWholeSet(folder, main);
+    // Level 4 takes a red atlas, level 5 a blue one: a main file beside the picture of another
+    // export shows.
+    const std::string atlases = scratchFolder("killedAtlases" + GetParam());
+    for (const auto& [name, red] :
+         {std::pair<const char*, bool>{"red.png", true}, {"blue.png", false}}) {
+        std::vector<std::uint8_t> pixels;
+        for (int i = 0; i < 8; ++i) {
+            pixels.insert(pixels.end(),
+                          {std::uint8_t(red ? 250 : 0), 0, std::uint8_t(red ? 0 : 250)});
+        }
+        ASSERT_TRUE(writeFile(atlases + name, polyorb::encodePng(4, 2, 3, pixels)));
+    }
+    const auto atlasOf = [&](int level) { return atlases + (level == 4 ? "red.png" : "blue.png"); };
+    ASSERT_EQ(runExport({"--level", "5", "--atlas", atlasOf(5), "-o", folder + main}).exitStatus,
+              0);
+    const std::string steps = "rename,renameat,renameat2,link,linkat,unlink,unlinkat";
+    int step = 1;
+    for (; step < 40; ++step) {
+        const int level = 4 + step % 2;
+        const RunResult result =
+            run({STRACE_PATH, "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + steps, "-e",
+                 "inject=" + steps + ":signal=KILL:when=" + std::to_string(step), EXPORT_TOOL_PATH,
+                 "--level", std::to_string(level), "--atlas", atlasOf(level), "-o", folder + main});
+        const std::vector<std::string> set = expectWholeSet(folder, main);
+        const std::string text = readText(folder + main);
+        const int written = std::atoi(text.c_str() + text.find("level ") + 6);
+        const auto picture = std::find_if(set.begin(), set.end(), [](const std::string& name) {
+            return name.size() > 4 && name.substr(name.size() - 4) == ".png";
+        });
+        ASSERT_NE(picture, set.end());
+        const Picture decoded = decodePng(readBytes(folder + *picture));
+        ASSERT_GT(decoded.width, 0);
+        EXPECT_EQ(decoded.pixels[0] > 128, written == 4)
+            << "level " << written << " with " << *picture;
+        // A kill between the last rename and the removals leaves earlier side files that no
+        // main file names any more (the next export would refuse them as a user's), and one
+        // just before the main file's rename its hidden temporary: removed here, as their user
+        // would.
+        for (const std::string& name : filesIn(folder)) {
+            if (std::find(set.begin(), set.end(), name) == set.end()) {
+                std::filesystem::remove(folder + name);
+            }
+        }
         if (HasFailure()) {
-            FAIL() << "after kill " << kill << " at " << share << " of a run";
+            FAIL() << "after a kill at step " << step << ": " << result.standardError;
+        }
+        if (result.exitStatus == 0) {
+            break;
         }
     }
+    EXPECT_LT(step, 40) << "no run went through";
+    EXPECT_GT(step, 2) << "too few steps for a set of three files";
 }
 
 // The extension chooses the format whatever its case; side files take the main file's stem.

@@ -55,6 +55,9 @@ bool SpawnedProcess::start(const std::vector<std::string>& argv, const std::stri
         for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) {
             signal(number, SIG_DFL);
         }
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         execv(words[0], words.data());
         _exit(127);
     }

@@ -27,6 +27,7 @@ class SpawnedProcess {
 
     // Starts argv[0] (a path) with its arguments in folder ("" keeps the current one).
     bool start(const std::vector<std::string>& argv, const std::string& folder = "");
+    pid_t pid() const { return pid_; }
     void sendSignal(int number) const;
     // Waits for the end and collects both outputs.
     ProcessEnd wait();
