@@ -26,7 +26,11 @@ Progress::Progress(const char* program)
 }
 
 Progress::~Progress() {
-    if (!shown_) {
+    finish();
+}
+
+void Progress::finish() {
+    if (!thread_.joinable()) {
         return;
     }
     {
@@ -35,9 +39,18 @@ Progress::~Progress() {
     }
     wake_.notify_one();
     thread_.join();
+    clearLine();
+}
+
+void Progress::clearLine() {
+    if (!shown_) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
     if (drawn_) {
         std::fputs("\r\033[K", stderr);
         std::fflush(stderr);
+        drawn_ = false;
     }
 }
 

@@ -14,7 +14,7 @@ class Progress {
   public:
     // Starts the clock; a helper thread redraws the line while the program works.
     explicit Progress(const char* program);
-    // Clears the line, if one was shown.
+    // Stops, as finish does.
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
@@ -22,6 +22,11 @@ class Progress {
     // The step under way ("encoding out.png") and its share done, 0 to 1; a negative share for
     // a step that cannot tell, shown with the seconds it has taken.
     void show(const std::string& step, double done = -1.0);
+    // Clears the line, so that a message can take it; the progress comes back at its next
+    // redraw.
+    void clearLine();
+    // Stops for good and clears the line: before the program's last words.
+    void finish();
 
   private:
     void run();

@@ -110,6 +110,11 @@ int exportSphere(const polyorb::ExportOptions& options) {
         return status;
     }
     Progress progress("polyorb-export");
+    // Every message after this point takes the progress line's place.
+    const auto fail = [&](const std::string& reason) {
+        progress.finish();
+        return refuse(reason);
+    };
     progress.show("building the level " + std::to_string(options.level) + " mesh");
     std::string error;
     const Polyorb mesh(options.radius, options.level, options.smooth);
@@ -118,6 +123,7 @@ int exportSphere(const polyorb::ExportOptions& options) {
         reason << "--radius " << options.radius << " is too small for --level " << options.level
                << ": some triangles would get no normal, or one that is not finite; give a larger "
                   "radius or a lower level";
+        progress.finish();
         return refuseCall("polyorb-export", reason.str(), exportUsage);
     }
     // PLY carries no picture: neither drawn nor encoded.
@@ -133,7 +139,7 @@ int exportSphere(const polyorb::ExportOptions& options) {
         try {
             progress.show((options.fromPath.empty() ? "reading " : "resampling ") + name);
             if (!atlasPixelsFor(options, pixels, error, warning)) {
-                return refuse("cannot use " + name + ": " + error);
+                return fail("cannot use " + name + ": " + error);
             }
             progress.show(encoding);
             atlas = jpeg ? encodeJpeg(pixels.width, pixels.height, pixels.channels, pixels.bytes,
@@ -141,15 +147,15 @@ int exportSphere(const polyorb::ExportOptions& options) {
                          : encodePng(pixels.width, pixels.height, pixels.channels, pixels.bytes,
                                      error, encoded);
         } catch (const std::bad_alloc&) {
-            return refuse("cannot use " + name + ": not enough memory");
+            return fail("cannot use " + name + ": not enough memory");
         }
         if (!warning.empty()) {
+            progress.clearLine();
             std::fprintf(stderr, "polyorb-export: warning: %s is %s\n", options.fromPath.c_str(),
                          warning.c_str());
         }
         if (atlas.empty()) {
-            return refuse("cannot encode " + name + " as " + (jpeg ? "JPEG" : "PNG") + ": " +
-                          error);
+            return fail("cannot encode " + name + " as " + (jpeg ? "JPEG" : "PNG") + ": " + error);
         }
     }
 
@@ -177,7 +183,7 @@ int exportSphere(const polyorb::ExportOptions& options) {
     }
     const std::string writing = "writing " + options.outputPath;
     if (!plan.write(files, error, [&](double done) { progress.show(writing, done); })) {
-        return refuse(error);
+        return fail(error);
     }
     return 0;
 }

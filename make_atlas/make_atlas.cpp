@@ -86,12 +86,15 @@ std::string refusalToReplace(const std::string& path, const OutputFormat& format
 }
 
 // The resampled atlas, or an empty vector after saying why on standard error.
-std::vector<uint8_t> atlasFromPicture(const polyorb::AtlasOptions& options) {
+std::vector<uint8_t> atlasFromPicture(const polyorb::AtlasOptions& options,
+                                      polyorb::Progress& progress) {
     std::vector<uint8_t> rgb;
     std::string error;
     std::string warning;
-    if (!polyorb::atlasFromPictureFile(options.from, options.width, options.height, rgb, error,
-                                       warning)) {
+    const bool read = polyorb::atlasFromPictureFile(options.from, options.width, options.height,
+                                                    rgb, error, warning);
+    progress.clearLine();
+    if (!read) {
         std::fprintf(stderr, "make_atlas: cannot read %s: %s\n", options.from.c_str(),
                      error.c_str());
         return {};
@@ -145,7 +148,7 @@ int drawAndWrite(int argc, char** argv) {
         pixels = drawAtlas(options.width, options.height);
     } else {
         progress.show("resampling " + options.from + " into " + size);
-        pixels = atlasFromPicture(options);
+        pixels = atlasFromPicture(options, progress);
         if (pixels.empty()) {
             return 1;
         }
@@ -168,6 +171,7 @@ int drawAndWrite(int argc, char** argv) {
             break;
     }
     if (file.empty()) {
+        progress.finish();
         std::fprintf(stderr, "make_atlas: cannot encode %s: %s\n", options.output.c_str(),
                      error.c_str());
         return 1;
@@ -176,6 +180,7 @@ int drawAndWrite(int argc, char** argv) {
     const std::string writing = "writing " + options.output;
     if (!plan.write({{options.output, std::move(file)}}, error,
                     [&](double done) { progress.show(writing, done); })) {
+        progress.finish();
         std::fprintf(stderr, "make_atlas: %s\n", error.c_str());
         return 1;
     }

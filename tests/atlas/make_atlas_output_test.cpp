@@ -286,10 +286,16 @@ TEST_P(MakeAtlasWritesThrough, LeavesTheLinksAndFillsTheFileBehind) {
     ASSERT_TRUE(writeBytes(folder + "/o.bmp", {'B', 'M'}));
     std::string command = GetParam().command;
     command.replace(command.find('M'), 1, quoted(MAKE_ATLAS_PATH) + " --size 64x32");
+    ASSERT_TRUE(std::filesystem::is_symlink("/dev/stdout")) << "this machine's /dev/stdout";
     const ProcessEnd end = runShell(command, folder);
     EXPECT_EQ(end.exitStatus, 0) << end.standardError;
     EXPECT_EQ(end.standardError, "");
-    EXPECT_TRUE(std::filesystem::is_symlink("/dev/stdout"));
+    if (!std::filesystem::is_symlink("/dev/stdout")) {
+        // Put back for the rest of the machine, which a fault here took it from.
+        std::filesystem::remove("/dev/stdout");
+        std::filesystem::create_symlink("/proc/self/fd/1", "/dev/stdout");
+        ADD_FAILURE() << "/dev/stdout was replaced";
+    }
     EXPECT_TRUE(std::filesystem::is_symlink(folder + "/stdout.bmp"));
     EXPECT_TRUE(std::filesystem::is_symlink(folder + "/link.bmp"));
     const Picture written = decodeWithStb(folder + "/o.bmp");
