@@ -285,9 +285,8 @@ bool OutputPlan::write(const std::vector<OutputFile>& files, std::string& failur
     }
     std::size_t written = 0;
     for (Target& target : targets_) {
-        const auto file = std::find_if(files.begin(), files.end(), [&](const OutputFile& f) {
-            return f.path == target.path;
-        });
+        const auto file = std::find_if(files.begin(), files.end(),
+                                       [&](const OutputFile& f) { return f.path == target.path; });
         if (file == files.end()) {
             failure = "cannot write " + target.path + ": nothing was made for it";
             return false;
