@@ -213,7 +213,9 @@ TEST_P(EarlierExport, SurvivesAKillAtEveryPlacingStep) {
     for (; step < 40; ++step) {
         const int level = 4 + step % 2;
         const RunResult result =
-            run({STRACE_PATH, "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + steps, "-e",
+            // LeakSanitizer stops the world by ptrace, which strace holds already.
+            run({"/usr/bin/env", "LSAN_OPTIONS=detect_leaks=0", STRACE_PATH, "-f", "-qq", "-o",
+                 "/dev/null", "-e", "trace=" + steps, "-e",
                  "inject=" + steps + ":signal=KILL:when=" + std::to_string(step), EXPORT_TOOL_PATH,
                  "--level", std::to_string(level), "--atlas", atlasOf(level), "-o", folder + main});
         const std::vector<std::string> set = expectWholeSet(folder, main);
