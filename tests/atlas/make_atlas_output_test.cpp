@@ -254,6 +254,17 @@ INSTANTIATE_TEST_SUITE_P(Signals, MakeAtlasSignal,
                              return std::string(sigabbrev_np(c.param));
                          });
 
+// A hangup the program was started ignoring, as under nohup, stays ignored: the atlas is written.
+TEST(MakeAtlasSignalIgnored, StaysIgnored) {
+    const std::string folder = freshFolder("nohup");
+    const std::string inner = std::string("trap '' HUP; (sleep 0.3; kill -HUP $$) & exec ") +
+                              MAKE_ATLAS_PATH + " --size " + slowSize + " " + folder + "/big.bmp";
+    const ProcessEnd end = runShell(inner);
+    EXPECT_FALSE(end.signalled) << "ended by signal " << end.signal;
+    EXPECT_EQ(end.exitStatus, 0) << end.standardError;
+    EXPECT_EQ(decodeWithStb(folder + "/big.bmp").width, 8192);
+}
+
 // Past the file size limit the write fails with the system's reason, as on a full disk, instead
 // of the process ending on SIGXFSZ.
 TEST(MakeAtlasLimit, FileSizeLimitIsOneLine) {
