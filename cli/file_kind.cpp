@@ -1,7 +1,5 @@
 #include "file_kind.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,14 +11,15 @@
 namespace polyorb {
 
 FileKind fileKindOf(const std::string& path) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) {
         return FileKind::missing;
     }
-    if (!S_ISREG(status.st_mode)) {
+    if (!std::filesystem::is_regular_file(status)) {
         return FileKind::notRegular;
     }
-    if (status.st_size == 0) {
+    if (std::filesystem::file_size(path, error) == 0) {
         return FileKind::empty;
     }
     if (!whyUnreadable(path).empty()) {

@@ -1,36 +1,43 @@
-# Every third-party library, found once and used through one imported target each: OpenGL::GL,
-# OpenGL::GLU, OpenGL::GLX, GLUT::GLUT and X11::X11 for the viewer; Threads::Threads, PNG::PNG and
-# JPEG::JPEG for the pictures; Sleef::sleef (vector arc functions) for the resampling; nlohmann_json::nlohmann_json for polyorb-export; GTest::gtest,
+# Every third-party library, found once and used through one imported target each: OpenGL::GL for
+# draw; OpenGL::GLU, OpenGL::GLX, GLUT::GLUT and X11::X11 for the viewer; Threads::Threads,
+# PNG::PNG and JPEG::JPEG for the pictures; Sleef::sleef (vector arc functions) for the
+# resampling; nlohmann_json::nlohmann_json for polyorb-export; GTest::gtest,
 # benchmark::benchmark and Stb::image (stb_image, a second decoder to check ours against) for the
-# tests and benchmarks.
+# tests and benchmarks. The mesh and the BMP reader need none of them: each is looked for only
+# when the part that uses it is built.
 if(POLYORB_WITH_GL)
     find_package(OpenGL REQUIRED)
-    find_package(GLUT REQUIRED)
-    find_package(X11 REQUIRED)
-endif()
-find_package(Threads REQUIRED)
-find_package(PNG REQUIRED)
-find_package(JPEG REQUIRED)
-
-# SLEEF has no CMake package in Debian: its header and library are found by name.
-find_path(POLYORB_SLEEF_INCLUDE_DIR sleef.h)
-find_library(POLYORB_SLEEF_LIBRARY sleef)
-if(NOT POLYORB_SLEEF_INCLUDE_DIR OR NOT POLYORB_SLEEF_LIBRARY)
-    message(FATAL_ERROR "SLEEF not found: install libsleef-dev (tools/install-deps.sh)")
-endif()
-add_library(Sleef::sleef UNKNOWN IMPORTED)
-set_target_properties(Sleef::sleef PROPERTIES
-    IMPORTED_LOCATION ${POLYORB_SLEEF_LIBRARY}
-    INTERFACE_INCLUDE_DIRECTORIES ${POLYORB_SLEEF_INCLUDE_DIR})
-
-# Inside another project's build a missing JSON library leaves polyorb-export out rather than
-# failing.
-find_package(nlohmann_json 3 QUIET)
-if(NOT nlohmann_json_FOUND)
-    if(polyorbIsTopLevel)
-        message(FATAL_ERROR "nlohmann_json not found: install nlohmann-json3-dev (tools/install-deps.sh)")
+    if(POLYORB_PROGRAMS)
+        find_package(GLUT REQUIRED)
+        find_package(X11 REQUIRED)
     endif()
-    message(STATUS "polyorb-export left out: nlohmann_json not found")
+endif()
+if(POLYORB_PROGRAMS)
+    find_package(Threads REQUIRED)
+    find_package(PNG REQUIRED)
+    find_package(JPEG REQUIRED)
+
+    # SLEEF has no CMake package in Debian: its header and library are found by name.
+    find_path(POLYORB_SLEEF_INCLUDE_DIR sleef.h)
+    find_library(POLYORB_SLEEF_LIBRARY sleef)
+    if(NOT POLYORB_SLEEF_INCLUDE_DIR OR NOT POLYORB_SLEEF_LIBRARY)
+        message(FATAL_ERROR "SLEEF not found: install libsleef-dev (tools/install-deps.sh), or "
+            "build the libraries alone with -DPOLYORB_PROGRAMS=OFF")
+    endif()
+    add_library(Sleef::sleef UNKNOWN IMPORTED)
+    set_target_properties(Sleef::sleef PROPERTIES
+        IMPORTED_LOCATION ${POLYORB_SLEEF_LIBRARY}
+        INTERFACE_INCLUDE_DIRECTORIES ${POLYORB_SLEEF_INCLUDE_DIR})
+
+    # Inside another project's build a missing JSON library leaves polyorb-export out rather than
+    # failing.
+    find_package(nlohmann_json 3 QUIET)
+    if(NOT nlohmann_json_FOUND)
+        if(polyorbIsTopLevel)
+            message(FATAL_ERROR "nlohmann_json not found: install nlohmann-json3-dev (tools/install-deps.sh)")
+        endif()
+        message(STATUS "polyorb-export left out: nlohmann_json not found")
+    endif()
 endif()
 
 if(POLYORB_TESTS OR POLYORB_BENCH)

@@ -1,6 +1,7 @@
 # Installs the mesh library and the BMP reader as the package Polyorb: find_package(Polyorb)
 # gives Polyorb::mesh and Polyorb::bmp, which need no OpenGL, and Polyorb::mesh_gl (draw),
 # which does. mesh_gl has an export file of its own, so that only its users look for OpenGL.
+# pkg-config users get the mesh and the BMP reader from polyorb.pc.
 include(CMakePackageConfigHelpers)
 
 set(polyorbPackageDir ${CMAKE_INSTALL_LIBDIR}/cmake/Polyorb)
@@ -22,17 +23,19 @@ install(DIRECTORY
 # not part of the package's targets. Built with shared libraries, they find them in lib beside.
 # The exporter is left out of a build that has no JSON library, the viewer of one without OpenGL.
 # The viewer's atlas goes to share/polyorb, where the viewer looks for it relative to itself.
-set(polyorbTools make_atlas)
-if(TARGET polyorb_export_tool)
-    list(APPEND polyorbTools polyorb_export_tool)
+if(POLYORB_PROGRAMS)
+    set(polyorbTools make_atlas)
+    if(TARGET polyorb_export_tool)
+        list(APPEND polyorbTools polyorb_export_tool)
+    endif()
+    if(TARGET polyorb)
+        list(APPEND polyorbTools polyorb)
+        install(FILES ${POLYORB_ATLAS_PICTURE} DESTINATION ${CMAKE_INSTALL_DATADIR}/polyorb)
+    endif()
+    file(RELATIVE_PATH polyorbLibFromBin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+    set_target_properties(${polyorbTools} PROPERTIES INSTALL_RPATH "$ORIGIN/${polyorbLibFromBin}")
+    install(TARGETS ${polyorbTools} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-if(TARGET polyorb)
-    list(APPEND polyorbTools polyorb)
-    install(FILES ${POLYORB_ATLAS_PICTURE} DESTINATION ${CMAKE_INSTALL_DATADIR}/polyorb)
-endif()
-file(RELATIVE_PATH polyorbLibFromBin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-set_target_properties(${polyorbTools} PROPERTIES INSTALL_RPATH "$ORIGIN/${polyorbLibFromBin}")
-install(TARGETS ${polyorbTools} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(TARGET polyorb_mesh_gl)
     install(TARGETS polyorb_mesh_gl EXPORT PolyorbGlTargets
@@ -52,4 +55,11 @@ install(FILES
     ${PROJECT_BINARY_DIR}/PolyorbConfig.cmake
     ${PROJECT_BINARY_DIR}/PolyorbConfigVersion.cmake
     DESTINATION ${polyorbPackageDir})
+
+# The .pc file finds its prefix from where it lies (pkg-config's pcfiledir), so a moved prefix
+# works as the CMake package does.
+file(RELATIVE_PATH polyorbIncludeFromPc ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig
+    ${CMAKE_INSTALL_FULL_INCLUDEDIR})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/polyorb.pc.in ${PROJECT_BINARY_DIR}/polyorb.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/polyorb.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -8,15 +8,10 @@ endif()
 
 # Warnings (as errors when asked) for our own code; third-party headers come in as SYSTEM.
 # Each float operation is rounded on its own: merged vertices depend on exact bits, so no
-# contraction into fused multiply-adds and no fast math on any compiler.
+# contraction into fused multiply-adds and no fast math. The code is for Linux with GCC or Clang.
 function(polyorb_target_options target)
-    if(MSVC)
-        target_compile_options(${target} PRIVATE /W4 /permissive- /fp:precise /fp:contract-
-            $<$<BOOL:${POLYORB_WARNINGS_AS_ERRORS}>:/WX>)
-    else()
-        target_compile_options(${target} PRIVATE
-            -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
-            $<$<BOOL:${POLYORB_WARNINGS_AS_ERRORS}>:-Werror>
-            -ffp-contract=off -fno-fast-math)
-    endif()
+    target_compile_options(${target} PRIVATE
+        -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+        $<$<BOOL:${POLYORB_WARNINGS_AS_ERRORS}>:-Werror>
+        -ffp-contract=off -fno-fast-math)
 endfunction()

@@ -9,6 +9,7 @@
 // as "%.9g", which reads back to the same float32.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,13 @@ struct ExportInput {
     std::string settings;                       // level, style and radius, for the files' comments
     bool atlasIsJpeg = false;                   // glTF only: atlasPng holds a JPEG file
 };
+
+// OBJ and PLY carry no up axis, and their readers take +Y as up. Vertex v of a position or normal
+// array with the mesh's north (+Z) turned to +Y and its front (-Y) to +Z: (x, y, z) -> (x, z, -y),
+// a quarter turn that moves every float without rounding it.
+inline std::array<float, 3> yUp(const std::vector<float>& xyz, std::size_t v) {
+    return {xyz[v * 3], xyz[v * 3 + 2], -xyz[v * 3 + 1]};
+}
 
 // glTF 2.0 binary: one mesh with a TRIANGLES primitive and, with wire, a LINES primitive; the
 // atlas embedded as the base colour texture.

@@ -1,5 +1,5 @@
-// glTF 2.0 as JSON: NAME.gltf, its buffer STEM.bin and its texture STEM.png (or STEM.jpg), side
-// by side and referred to by relative URIs, so the three move together.
+// glTF 2.0 as JSON: NAME.gltf, its buffer STEM.bin and its texture STEM.png (or STEM.jpg) side by
+// side, the first referring to the other two by relative URIs, so the three move together.
 #include "gltf_document.h"
 
 namespace polyorb {

@@ -1,6 +1,7 @@
 // Wavefront OBJ: v, vt, vn and f v/vt/vn lines with 1-based indices, l lines for the wireframe
 // when asked for, and a material file whose map_Kd names the atlas picture. OBJ puts the texture
-// origin at the bottom left, the mesh at the top left: vt's second number is 1 - t.
+// origin at the bottom left, the mesh at the top left: vt's second number is 1 - t. Positions and
+// normals are written Y up (yUp), as OBJ importers expect.
 #include <cstdio>
 
 #include "export_writers.h"
@@ -30,16 +31,16 @@ std::vector<std::uint8_t> objText(const ExportInput& input, const std::string& m
     out.raw("# " + input.generator + ": " + input.settings + "\n");
     out.raw("mtllib " + materialName + "\n");
     out.raw("o polyorb\n");
-    for (std::size_t i = 0; i + 2 < mesh.positions.size(); i += 3) {
-        out.line("v %.9g %.9g %.9g\n", double{mesh.positions[i]}, double{mesh.positions[i + 1]},
-                 double{mesh.positions[i + 2]});
+    for (std::size_t v = 0; v < mesh.vertexCount(); ++v) {
+        const std::array<float, 3> p = yUp(mesh.positions, v);
+        out.line("v %.9g %.9g %.9g\n", double{p[0]}, double{p[1]}, double{p[2]});
     }
     for (std::size_t i = 0; i + 1 < mesh.texCoords.size(); i += 2) {
         out.line("vt %.9g %.9g\n", double{mesh.texCoords[i]}, double{1.0f - mesh.texCoords[i + 1]});
     }
-    for (std::size_t i = 0; i + 2 < mesh.normals.size(); i += 3) {
-        out.line("vn %.9g %.9g %.9g\n", double{mesh.normals[i]}, double{mesh.normals[i + 1]},
-                 double{mesh.normals[i + 2]});
+    for (std::size_t v = 0; v < mesh.normalCount(); ++v) {
+        const std::array<float, 3> n = yUp(mesh.normals, v);
+        out.line("vn %.9g %.9g %.9g\n", double{n[0]}, double{n[1]}, double{n[2]});
     }
     out.raw("usemtl atlas\n");
     for (std::size_t i = 0; i + 2 < mesh.triangleIndices.size(); i += 3) {

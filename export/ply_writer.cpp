@@ -1,5 +1,6 @@
 // Binary little-endian PLY: a text header, then per vertex x y z nx ny nz s t u v as float32, then
-// per triangle its corner count (a byte, 3) and three uint32 vertex numbers.
+// per triangle its corner count (a byte, 3) and three uint32 vertex numbers. Positions and normals
+// are Y up (yUp), as f3d and three.js take them; Blender 3.4 alone takes a PLY as Z up.
 //
 // The texture coordinates go in twice because no name is read everywhere: Blender 3.4's importer
 // reads only s t, VTK (f3d, ParaView) only u v or texture_u texture_v, assimp any of them. Those
@@ -24,11 +25,10 @@ std::vector<OutputFile> writePly(const ExportInput& input, const OutputNames& na
     std::vector<std::uint8_t> file(header.begin(), header.end());
     file.reserve(file.size() + mesh.vertexCount() * 40 + mesh.triangleCount() * 13);
     for (std::uint32_t v = 0; v < mesh.vertexCount(); ++v) {
-        for (int k = 0; k < 3; ++k) {
-            appendFloat(file, mesh.positions[v * 3 + k]);
-        }
-        for (int k = 0; k < 3; ++k) {
-            appendFloat(file, mesh.normals[v * 3 + k]);
+        for (const std::vector<float>* xyz : {&mesh.positions, &mesh.normals}) {
+            for (const float value : yUp(*xyz, v)) {
+                appendFloat(file, value);
+            }
         }
         for (int pair = 0; pair < 2; ++pair) {
             appendFloat(file, mesh.texCoords[v * 2]);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace polyorb {
@@ -26,6 +27,23 @@ class ByteSource {
 
   private:
     const uint8_t* data_ = nullptr;
+    int fd_ = -1;
+    uint64_t size_ = 0;
+};
+
+// A regular file open for reading while the object lives. Anything else (missing, a pipe, a
+// socket, a device, a folder) is refused at once: isOpen() is false.
+class RegularFile {
+  public:
+    explicit RegularFile(const std::string& path);
+    ~RegularFile();
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    ByteSource bytes() const { return ByteSource(fd_, size_); }
+
+  private:
     int fd_ = -1;
     uint64_t size_ = 0;
 };

@@ -1,5 +1,8 @@
-// The file's bytes on demand, and fresh buffers for the picture.
+// The BMP reader's calls into the system (Linux): the file opened, its bytes read at offsets on
+// demand, and fresh buffers for the picture.
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <algorithm>
@@ -38,6 +41,24 @@ bool readFully(int fd, iovec* iov, size_t count, uint64_t offset) {
 }
 
 }  // namespace
+
+RegularFile::RegularFile(const std::string& path) {
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        fd_ = fd;
+        size_ = static_cast<uint64_t>(status.st_size);
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+RegularFile::~RegularFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
 
 bool ByteSource::copy(uint64_t offset, uint8_t* out, size_t count) const {
     if (count == 0) {

@@ -1,11 +1,10 @@
 // Opens the file, tells the format from its first bytes and hands it to that format's decoder.
 #include "load_picture.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 #include "picture_limits.h"
@@ -35,15 +34,22 @@ bool decodeFile(const std::string& path, int neededWidth, int neededHeight, Load
                 std::string& error) {
     const OpenFile open(path);
     std::FILE* file = open.get();
-    struct stat status {};
-    if (file == nullptr || ::fstat(::fileno(file), &status) != 0) {
+    if (file == nullptr) {
         error = std::strerror(errno);
         return false;
     }
-    if (!S_ISREG(status.st_mode)) {
+    std::error_code notRegular;
+    if (!std::filesystem::is_regular_file(path, notRegular)) {
         error = "not a regular file";
         return false;
     }
+    // The length of the file opened, read from its end.
+    const int64_t fileBytes = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    if (fileBytes < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::rewind(file);
     uint8_t magic[8] = {};
     const size_t got = std::fread(magic, 1, sizeof(magic), file);
     if (std::ferror(file) != 0) {
@@ -51,7 +57,6 @@ bool decodeFile(const std::string& path, int neededWidth, int neededHeight, Load
         return false;
     }
     std::rewind(file);
-    const int64_t fileBytes = status.st_size;
     switch (pictureFormatOf(magic, got)) {
         case PictureFormat::png:
             return decodePng(file, fileBytes, picture, error);
@@ -99,8 +104,8 @@ PictureFormat pictureFormatOf(const uint8_t* start, size_t count) {
 
 PictureFormat pictureFormatOfFile(const std::string& path) {
     // Only a regular file is opened: opening a named pipe would wait for a writer.
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    std::error_code notRegular;
+    if (!std::filesystem::is_regular_file(path, notRegular)) {
         return PictureFormat::unknown;
     }
     uint8_t start[8] = {};

@@ -23,7 +23,12 @@ packages=(cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-d
 if [ "${1:-build}" = test ]; then
     packages+=(xvfb xdotool openbox wmctrl x11-utils clang libclang-rt-14-dev clang-format
               python3 python3-pil xplanet-images assimp-utils strace
-              imagemagick gdal-bin chromium g++-mingw-w64-x86-64-posix)
+              imagemagick gdal-bin chromium f3d)
+    # Blender (130 MB to fetch, 500 MB installed with what it pulls in) only for its export test,
+    # which is skipped without it: CI installs it, a developer may.
+    if [ "${CI:-}" = true ]; then
+        packages+=(blender)
+    fi
     # The glTF validator and the browser test (three.js in headless Chromium) run under Node.js; a
     # Node.js that brings its own npm needs no other.
     command -v node >/dev/null || packages+=(nodejs)
@@ -41,7 +46,7 @@ if [ "$(id -u)" -eq 0 ]; then
     echo "install-deps: installing ${missing[*]}" >&2
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -q
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+    apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
 else
     echo "Missing packages. Run:" >&2
     echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2

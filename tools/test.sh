@@ -2,13 +2,14 @@
 # Builds everything and runs every test: the whole suite (the viewer tests on their own Xvfb),
 # then the unit tests and the end-to-end run again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the end-to-end tests once more through "make test" in a build
-# made with the Unix Makefiles generator (the run script's nested build under a make).
+# made with the Unix Makefiles generator (the run script's nested build under a make), then the
+# unit tests of a build without OpenGL.
 set -euo pipefail
 if [ $# -gt 0 ]; then
     case $1 in
         --help | -h)
             echo "usage: tools/test.sh"
-            echo "Builds build/, build-sanitize/ and build-make/ and runs every test; takes no options."
+            echo "Builds build/, build-sanitize/, build-make/ and build-nogl/ and runs every test; takes no options."
             exit 0
             ;;
         *)
@@ -34,3 +35,8 @@ cmake -S "$root" -B "$root/build-make" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Re
     -DPOLYORB_BENCH=OFF
 cmake --build "$root/build-make" -j"$jobs"
 make -C "$root/build-make" test ARGS="-L e2e --output-on-failure --no-tests=error -j$jobs"
+
+cmake -S "$root" -B "$root/build-nogl" -DCMAKE_BUILD_TYPE=Release -DPOLYORB_WITH_GL=OFF \
+    -DPOLYORB_TESTS=ON -DPOLYORB_BENCH=OFF
+cmake --build "$root/build-nogl" -j"$jobs"
+ctest --test-dir "$root/build-nogl" -L unit --output-on-failure --no-tests=error -j"$jobs"

@@ -1,7 +1,5 @@
 #include "atlas_source.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <new>
 
@@ -16,8 +14,8 @@ namespace {
 constexpr char atlasName[] = "icosahedron_template3b.bmp";
 
 bool isThere(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0;
+    std::error_code error;
+    return std::filesystem::exists(path, error);
 }
 
 bool isPngOrJpeg(const std::string& path) {

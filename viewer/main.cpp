@@ -1,8 +1,6 @@
 #include <GL/freeglut.h>
 #include <polyorb/version.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -10,6 +8,7 @@
 #include "app_state.h"
 #include "atlas_source.h"
 #include "callbacks.h"
+#include "executable_path.h"
 #include "fixed_gl_state.h"
 #include "program_answers.h"
 #include "viewer_options.h"
@@ -31,15 +30,6 @@ int answerWithoutWindow(bool parsed, const polyorb::ViewerOptions& options,
         return polyorb::printAnswer("polyorb", std::string("polyorb ") + polyorb::version + "\n");
     }
     return -1;
-}
-
-// The running program's own file, whatever folder it was started from; "" when unknown.
-std::string executablePath() {
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    return length > 0 && static_cast<std::size_t>(length) < sizeof path
-               ? std::string(path, static_cast<std::size_t>(length))
-               : std::string();
 }
 
 int runViewer(int argc, char** argv) {
@@ -73,7 +63,8 @@ int runViewer(int argc, char** argv) {
     glutMouseFunc(onMouseButton);
     glutMotionFunc(onMouseMotion);
     setFixedGlState();
-    const polyorb::AtlasSource source = polyorb::chooseAtlasSource(options, executablePath());
+    const polyorb::AtlasSource source =
+        polyorb::chooseAtlasSource(options, polyorb::executablePath());
     std::string failure;
     std::string warning;
     textureId = polyorb::loadAtlasTexture(source, failure, warning);

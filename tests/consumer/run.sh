@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The mesh library as its users take it: installs a built Polyorb into a temporary prefix, builds
 # the consumer project in this folder against it with find_package (once where OpenGL cannot be
-# found, once with the draw call), then builds the same consumer with Polyorb's source tree added
-# by add_subdirectory (with and without OpenGL, the latter with shared libraries and installed
-# too), runs its programs and checks what they print. Each install also carries the tools
-# make_atlas and polyorb-export, which must run from it, and the viewer with its atlas, which must
-# show the textured sphere from any folder (on a virtual screen, through tools/screenshot.sh).
+# found, once with the draw call) and with pkg-config, then builds the same consumer with
+# Polyorb's source tree added by add_subdirectory (with the programs and OpenGL; without OpenGL,
+# with shared libraries and installed too; and as a library user takes it by default, where no
+# third-party library can be found at all), runs its programs and checks what they print. Each
+# install with the programs also carries the tools make_atlas and polyorb-export, which must run
+# from it, and the viewer with its atlas, which must show the textured sphere from any folder (on
+# a virtual screen, through tools/screenshot.sh).
 # Usage: tests/consumer/run.sh [BUILD_DIR, default build]   (a built, top-level Polyorb build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -50,6 +52,26 @@ check_tools() {
 # Whether the program's dynamic section names an OpenGL library.
 links_opengl() {
     readelf -d "$1" | grep -q 'NEEDED.*lib\(GL\|OpenGL\)\.so'
+}
+
+# Builds mesh_app and bmp_app with the flags pkg-config gives for polyorb from the prefix, and
+# runs them.
+check_pkg_config() {
+    local prefix=$1 name=$2 flags libdir app
+    export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH=
+    [ "$(pkg-config --modversion polyorb)" = "$version" ] ||
+        fail "pkg-config does not find polyorb $version under $prefix"
+    flags=$(pkg-config --cflags --libs polyorb)
+    libdir=$(pkg-config --variable=libdir polyorb)
+    unset PKG_CONFIG_LIBDIR PKG_CONFIG_PATH
+    mkdir "$work/$name"
+    for app in mesh_app bmp_app; do
+        # shellcheck disable=SC2086 # the flags are words
+        c++ -std=c++17 "$here/$app.cpp" -o "$work/$name/$app" $flags -Wl,-rpath,"$libdir" ||
+            fail "$app does not build with pkg-config's flags under $prefix: $flags"
+    done
+    expect_output "$work/$name/mesh_app" "$mesh_output"
+    expect_output "$work/$name/bmp_app" "$bmp_output"
 }
 
 version=$(sed -n 's/^project(Polyorb VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
@@ -104,6 +126,9 @@ build_consumer optional_gl -DCMAKE_PREFIX_PATH="$work/prefix" -DCONSUMER_MAYBE_G
 expect_output "$work/optional_gl/mesh_app" "$mesh_output"
 [ ! -e "$work/optional_gl/draw_app" ] || fail "draw_app was built without OpenGL"
 
+echo "consumer: pkg-config"
+check_pkg_config "$work/prefix" pkg_config
+
 # 0.x versions are compatible only within their minor version.
 for wanted in 0.1 0.3 1.0; do
     if cmake -S "$here" -B "$work/version_$wanted" -DCMAKE_PREFIX_PATH="$work/prefix" \
@@ -113,8 +138,8 @@ for wanted in 0.1 0.3 1.0; do
 done
 
 echo "consumer: add_subdirectory, the viewer in a folder of the consumer's choosing"
-build_consumer subdirectory -DPOLYORB_SOURCE_DIR="$root" \
-    -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$work/subdirectory/bin"
+build_consumer subdirectory -DPOLYORB_SOURCE_DIR="$root" -DPOLYORB_PROGRAMS=ON \
+    -DPOLYORB_WITH_GL=ON -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$work/subdirectory/bin"
 expect_output "$work/subdirectory/bin/mesh_app" "$mesh_output"
 expect_output "$work/subdirectory/bin/bmp_app" "$bmp_output"
 [ -x "$work/subdirectory/bin/polyorb" ] || fail "no viewer in the consumer's bin folder"
@@ -130,7 +155,7 @@ done
 
 # Without a JSON library polyorb-export is left out, and the install goes on without it.
 echo "consumer: add_subdirectory without OpenGL or JSON, shared libraries, installed"
-build_consumer subdirectory_nogl -DPOLYORB_SOURCE_DIR="$root" -DPOLYORB_WITH_GL=OFF \
+build_consumer subdirectory_nogl -DPOLYORB_SOURCE_DIR="$root" -DPOLYORB_PROGRAMS=ON \
     -DCMAKE_DISABLE_FIND_PACKAGE_OpenGL=ON -DCMAKE_DISABLE_FIND_PACKAGE_GLUT=ON \
     -DCMAKE_DISABLE_FIND_PACKAGE_nlohmann_json=ON -DBUILD_SHARED_LIBS=ON -DPOLYORB_INSTALL=ON
 expect_output "$work/subdirectory_nogl/mesh_app" "$mesh_output"
@@ -140,5 +165,69 @@ cmake --install "$work/subdirectory_nogl" --prefix "$work/prefix_shared" >"$work
 [ -f "$work/prefix_shared/lib/libpolyorb_mesh.so" ] || fail "the shared install has no libpolyorb_mesh.so"
 check_tools "$work/prefix_shared" make_atlas
 [ ! -e "$work/prefix_shared/bin/polyorb-export" ] || fail "polyorb-export built without JSON"
+
+# Shared libraries carry the version; their ABI name, the soname, changes with the minor version.
+soversion=${version%.*}
+for library in polyorb_mesh polyorb_bmp; do
+    [ -f "$work/prefix_shared/lib/lib$library.so.$version" ] ||
+        fail "the shared install has no lib$library.so.$version"
+    readelf -d "$work/prefix_shared/lib/lib$library.so" |
+        grep -q "SONAME.*\[lib$library\.so\.$soversion\]" ||
+        fail "lib$library.so does not have the soname lib$library.so.$soversion"
+done
+
+# A library user's build, with nothing asked: only the mesh and the BMP reader. The find root is
+# an empty folder, searched alone (CMAKE_FIND_ROOT_PATH_MODE_* ONLY), so no find_package,
+# find_library or find_path can see SLEEF, libpng, libjpeg, OpenGL, GLUT, X11 or the JSON
+# library: find_probe reaches them all without it and none with it. Then the cache holds no entry
+# a search for them would leave, the compiler's dependency files name none of their headers, and
+# nothing built links them.
+echo "consumer: add_subdirectory with nothing asked, no third-party library to be found"
+mkdir "$work/nothing"
+no_libraries=(-DCMAKE_FIND_ROOT_PATH="$work/nothing" -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
+    -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
+    -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER)
+probe() {
+    cmake -S "$here/find_probe" -B "$work/$1" "${@:2}" 2>&1 | sed -n 's/^-- reached: *//p'
+}
+reached=$(probe probe_reach)
+[ "$reached" = "PNG JPEG OpenGL GLUT X11 nlohmann_json SLEEF" ] ||
+    fail "the find probe reaches only \"$reached\" of the libraries installed here"
+reached=$(probe probe_nothing "${no_libraries[@]}")
+[ -z "$reached" ] || fail "the empty find root still reaches $reached"
+build_consumer minimal -DPOLYORB_SOURCE_DIR="$root" "${no_libraries[@]}" -DBUILD_SHARED_LIBS=ON \
+    -DPOLYORB_INSTALL=ON
+expect_output "$work/minimal/mesh_app" "$mesh_output"
+expect_output "$work/minimal/bmp_app" "$bmp_output"
+for option in POLYORB_PROGRAMS POLYORB_WITH_GL POLYORB_TESTS POLYORB_BENCH; do
+    grep -qx "$option:BOOL=OFF" "$work/minimal/CMakeCache.txt" ||
+        fail "$option is not OFF inside another project"
+done
+third_party='png|jpeg|sleef|opengl|glut|glu|glx|x11|nlohmann|gtest|benchmark|stb'
+! grep -iE "^[a-z0-9_]*($third_party)[a-z0-9_]*:" "$work/minimal/CMakeCache.txt" ||
+    fail "the configure looked for a third-party library"
+mapfile -t depfiles < <(find "$work/minimal" -name '*.o.d')
+[ ${#depfiles[@]} -gt 0 ] && grep -q 'polyorb/polyorb\.h' "${depfiles[@]}" ||
+    fail "no dependency file of the compiler names polyorb.h: the header check sees nothing"
+! grep -E '(png|jpeglib|sleef)\.h|/(GL|X11|nlohmann)/' "${depfiles[@]}" ||
+    fail "the build read a third-party header"
+for file in "$work/minimal/mesh_app" "$work/minimal/bmp_app" "$work/minimal"/polyorb/*/libpolyorb_*.so; do
+    ! readelf -d "$file" | grep -iE "NEEDED.*lib($third_party|gl|glu|x11)[^a-z]" ||
+        fail "$file links a third-party library"
+done
+[ -z "$(find "$work/minimal" -type f \( -name make_atlas -o -name polyorb -o -name '*_tests' \))" ] ||
+    fail "programs or tests were built"
+cmake --install "$work/minimal" --prefix "$work/prefix_minimal" >"$work/install_minimal.log" 2>&1 ||
+    { cat "$work/install_minimal.log" >&2; fail "the minimal install failed"; }
+[ ! -e "$work/prefix_minimal/bin" ] || fail "the minimal install has programs"
+
+echo "consumer: find_package and pkg-config on the minimal install, moved"
+mv "$work/prefix_minimal" "$work/minimal_moved"
+build_consumer installed_minimal -DCMAKE_PREFIX_PATH="$work/minimal_moved" \
+    -DCMAKE_FIND_ROOT_PATH="$work/minimal_moved" -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY \
+    -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
+expect_output "$work/installed_minimal/mesh_app" "$mesh_output"
+expect_output "$work/installed_minimal/bmp_app" "$bmp_output"
+check_pkg_config "$work/minimal_moved" pkg_config_minimal
 
 echo "consumer: all checks passed"

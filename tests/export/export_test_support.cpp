@@ -142,6 +142,14 @@ Polyorb meshOf(const ExportCase& exportCase) {
     return Polyorb(1.0f, exportCase.level, exportCase.smooth);
 }
 
+std::vector<float> movedYUp(const std::vector<float>& xyz) {
+    std::vector<float> moved;
+    for (std::size_t i = 0; i + 2 < xyz.size(); i += 3) {
+        moved.insert(moved.end(), {xyz[i], xyz[i + 2], -xyz[i + 1]});
+    }
+    return moved;
+}
+
 Picture decodePng(const std::vector<std::uint8_t>& bytes) {
     Picture picture;
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),

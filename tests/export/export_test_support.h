@@ -42,6 +42,9 @@ std::vector<ExportCase> allCases();
 
 // The mesh the viewer draws with these settings.
 Polyorb meshOf(const ExportCase& exportCase);
+// A position or normal array as OBJ and PLY hold it, Y up: every (x, y, z) moved to (x, z, -y), so
+// that north (+Z) is +Y and the viewer's front (-Y) +Z.
+std::vector<float> movedYUp(const std::vector<float>& xyz);
 
 // A decoded picture as red-first rows, top row first, and its channel count.
 struct Picture {

@@ -152,6 +152,8 @@ void expectReadsBackTo(const std::string& token, float expected, const std::stri
 }
 
 void expectObj(const std::string& folder, const std::string& name, const Polyorb& mesh, bool wire) {
+    const std::vector<float> positionsYUp = movedYUp(mesh.positions);
+    const std::vector<float> normalsYUp = movedYUp(mesh.normals);
     EXPECT_EQ(filesIn(folder),
               (std::vector<std::string>{name + ".mtl", name + ".obj", name + ".png"}));
     std::istringstream text(readText(folder + name + ".obj"));
@@ -174,7 +176,7 @@ void expectObj(const std::string& folder, const std::string& name, const Polyorb
             ASSERT_EQ(values.size(), 3u) << line;
             ASSERT_LT(positions * 3, mesh.positions.size());
             for (std::size_t k = 0; k < 3; ++k) {
-                expectReadsBackTo(values[k], mesh.positions[positions * 3 + k], line);
+                expectReadsBackTo(values[k], positionsYUp[positions * 3 + k], line);
             }
             ++positions;
         } else if (kind == "vt") {
@@ -188,7 +190,7 @@ void expectObj(const std::string& folder, const std::string& name, const Polyorb
             ASSERT_EQ(values.size(), 3u) << line;
             ASSERT_LT(normals * 3, mesh.normals.size());
             for (std::size_t k = 0; k < 3; ++k) {
-                expectReadsBackTo(values[k], mesh.normals[normals * 3 + k], line);
+                expectReadsBackTo(values[k], normalsYUp[normals * 3 + k], line);
             }
             ++normals;
         } else if (kind == "f") {
@@ -257,14 +259,15 @@ void expectPly(const std::string& path, const Polyorb& mesh) {
         "property list uchar uint vertex_indices"};
     EXPECT_EQ(lines, expected);
 
-    // Per vertex its position and normal bit for bit, then s and 1 - t twice (for the readers
-    // that know one name or the other), counted from the bottom of the picture.
+    // Per vertex its position and normal bit for bit, Y up, then s and 1 - t twice (for the
+    // readers that know one name or the other), counted from the bottom of the picture.
+    const std::vector<float> positionsYUp = movedYUp(mesh.positions);
+    const std::vector<float> normalsYUp = movedYUp(mesh.normals);
     std::vector<float> vertices;
     for (std::uint32_t v = 0; v < mesh.vertexCount(); ++v) {
-        vertices.insert(vertices.end(), mesh.positions.begin() + v * 3,
-                        mesh.positions.begin() + v * 3 + 3);
-        vertices.insert(vertices.end(), mesh.normals.begin() + v * 3,
-                        mesh.normals.begin() + v * 3 + 3);
+        vertices.insert(vertices.end(), positionsYUp.begin() + v * 3,
+                        positionsYUp.begin() + v * 3 + 3);
+        vertices.insert(vertices.end(), normalsYUp.begin() + v * 3, normalsYUp.begin() + v * 3 + 3);
         const float s = mesh.texCoords[v * 2];
         const float fromBottom = 1.0f - mesh.texCoords[v * 2 + 1];
         vertices.insert(vertices.end(), {s, fromBottom, s, fromBottom});

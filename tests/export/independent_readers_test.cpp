@@ -183,7 +183,12 @@ class AssimpReader : public ::testing::TestWithParam<ExportCase> {};
 TEST_P(AssimpReader, FindsTheMeshsCountsAndValues) {
     const ExportCase& exportCase = GetParam();
     const Exported exported = exportFile(exportCase);
-    const Polyorb mesh = meshOf(exportCase);
+    Polyorb mesh = meshOf(exportCase);
+    // glTF turns the mesh by its node, which assimp's mesh leaves out; OBJ and PLY hold it Y up.
+    if (exportCase.extension == "obj" || exportCase.extension == "ply") {
+        mesh.positions = movedYUp(mesh.positions);
+        mesh.normals = movedYUp(mesh.normals);
+    }
     EXPECT_EQ(assimpInfoMeshes(exported.path), expectedInfo(exportCase, mesh));
 
     const std::string dump = exported.folder + "assimp.json";

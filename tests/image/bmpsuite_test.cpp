@@ -319,10 +319,35 @@ enum class Rle8Reference { pillow, imageMagick };
 struct Rle8SuiteCase {
     const char* file;
     Rle8Reference reference;
+    // The stream's end of picture comes before its last row, as q/pal8rlecut's does.
+    bool endsEarly = false;
 };
 
 void PrintTo(const Rle8SuiteCase& c, std::ostream* out) {
     *out << c.file;
+}
+
+void putLe32(std::vector<uint8_t>& bytes, size_t offset, size_t value) {
+    for (size_t i = 0; i < 4; ++i) {
+        bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+// The same picture with the stream carried on to past its last row: before the end of picture
+// code, one end-of-line code for every row, which writes no pixel; the header's file and image
+// sizes follow the new length. Empty when the stream does not end with its end of picture.
+std::vector<uint8_t> carriedToTheLastRow(std::vector<uint8_t> file, int rows) {
+    const size_t size = file.size();
+    const size_t dataOffset = le32(file, 10);
+    if (size < 54 || dataOffset + 2 > size || file[size - 2] != 0 || file[size - 1] != 1) {
+        return {};
+    }
+    file.resize(size - 2);
+    file.insert(file.end(), 2 * static_cast<size_t>(rows), 0);
+    file.insert(file.end(), {0, 1});
+    putLe32(file, 2, file.size());
+    putLe32(file, 34, file.size() - dataOffset);
+    return file;
 }
 
 class BmpSuiteRle8 : public InScratchDirectory,
@@ -339,9 +364,25 @@ TEST_P(BmpSuiteRle8, ColoursAreThoseOfAnotherReader) {
     }
     ASSERT_STRNE(IMAGEMAGICK_CONVERT, "")
         << "ImageMagick's convert not found: tools/install-deps.sh test installs it";
-    // It reports the end of q/pal8rlecut as an error, yet writes the whole picture: its status
-    // is not looked at, the size of what it writes is.
-    const std::string decode = std::string("'") + IMAGEMAGICK_CONVERT + "' '" + path.string() +
+    std::filesystem::path asked = path;
+    if (GetParam().endsEarly) {
+        // ImageMagick (6.9.11 as Debian 12 patches it) refuses a stream that ends before its last
+        // row and writes nothing. Rows the stream leaves out are left as rows skipped by end of
+        // line are, so ImageMagick reads a copy carried on to the last row, and the reader must
+        // read the copy as it reads the file.
+        const std::vector<uint8_t> carried = carriedToTheLastRow(fileBytes(path), image.height);
+        ASSERT_FALSE(carried.empty()) << path << " does not end with an end of picture code";
+        asked = directory / "carried.bmp";
+        std::ofstream(asked, std::ios::binary)
+            .write(reinterpret_cast<const char*>(carried.data()),
+                   static_cast<std::streamsize>(carried.size()));
+        BmpImage copy;
+        ASSERT_TRUE(copy.read(asked.string())) << copy.errorText;
+        ASSERT_TRUE(polyorb::expandColourTable(copy) == colours)
+            << "the reader reads the copy carried on to the last row otherwise";
+    }
+    // Its status is not looked at, the size of what it writes is.
+    const std::string decode = std::string("'") + IMAGEMAGICK_CONVERT + "' '" + asked.string() +
                                "' -depth 8 rgb:decoded.rgb 2>/dev/null";
     const int status = std::system(decode.c_str());
     const std::vector<uint8_t> decoded = fileBytes("decoded.rgb");
@@ -362,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, BmpSuiteRle8,
     ::testing::Values(Rle8SuiteCase{"g/pal8rle.bmp", Rle8Reference::pillow},
                       Rle8SuiteCase{"b/rletopdown.bmp", Rle8Reference::pillow},
-                      Rle8SuiteCase{"q/pal8rlecut.bmp", Rle8Reference::imageMagick},
+                      Rle8SuiteCase{"q/pal8rlecut.bmp", Rle8Reference::imageMagick, true},
                       Rle8SuiteCase{"q/pal8rletrns.bmp", Rle8Reference::imageMagick}),
     rle8CaseName);
 

@@ -1,0 +1,11 @@
+// Where the running program's own file is, for the atlas lookup beside it.
+#pragma once
+
+#include <string>
+
+namespace polyorb {
+
+// The running program's own file, whatever folder it was started from; "" when unknown.
+std::string executablePath();
+
+}  // namespace polyorb
