@@ -36,8 +36,8 @@ bool atlasFromPictureFile(const std::string& path, int width, int height, std::v
         const EquirectPicture view = {picture.width, picture.height, 3, picture.rgb.data()};
         return resampleAtlasInto(view, width, height, threads, rgb, error);
     } catch (const std::bad_alloc&) {
-        error = "not enough memory to resample it into a " + std::to_string(width) + "x" +
-                std::to_string(height) + " atlas";
+        error = memoryShortReason("resampling it into a " + std::to_string(width) + "x" +
+                                  std::to_string(height) + " atlas");
         return false;
     }
 }
@@ -58,6 +58,9 @@ bool readAtlasPicture(const std::string& path, bool resample, AtlasPixels& pixel
         }
         pixels = {picture.width, picture.height, 3, std::move(picture.rgb)};
         return true;
+    }
+    if (!checkBmpFile(path, error)) {
+        return false;
     }
     BmpImage image;
     if (!image.read(path)) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 
+#include "option_table.h"
 #include "output_platform.h"
 
 namespace polyorb {
@@ -18,7 +19,7 @@ namespace polyorb {
 namespace {
 
 std::string describe(const char* step, const std::string& path, int error) {
-    return std::string("cannot ") + step + " " + path + ": " + std::strerror(error);
+    return std::string("cannot ") + step + " " + printableText(path) + ": " + std::strerror(error);
 }
 
 std::string folderOf(const std::string& path) {
@@ -155,7 +156,7 @@ TargetCheck OutputPlan::add(const std::string& path, const ReplaceRule& rule, bo
         target.owner = status.st_uid;
         target.group = status.st_gid;
         if (!force && status.st_nlink > 1) {
-            failure = path + " has " + std::to_string(status.st_nlink) +
+            failure = printableText(path) + " has " + std::to_string(status.st_nlink) +
                       " hard links; a new file would part this name from the others, so it is "
                       "not replaced (--force replaces this name alone)";
             return TargetCheck::refused;
@@ -223,7 +224,7 @@ bool OutputPlan::place(Target& target, std::string& failure) {
     const bool replacing = there && target.existed;
     if (replacing) {
         if (!S_ISREG(now.st_mode)) {
-            failure = "cannot write " + target.path +
+            failure = "cannot write " + printableText(target.path) +
                       ": something other than a file took its place meanwhile; it is kept";
             return false;
         }
@@ -232,7 +233,9 @@ bool OutputPlan::place(Target& target, std::string& failure) {
         const bool same = now.st_dev == target.device && now.st_ino == target.inode;
         const std::string refusal = target.force ? "" : target.rule(target.path);
         if (!refusal.empty() || (!same && !target.force && now.st_nlink > 1)) {
-            failure = refusal.empty() ? target.path + " changed meanwhile; it is kept" : refusal;
+            failure = refusal.empty()
+                          ? printableText(target.path) + " changed meanwhile; it is kept"
+                          : refusal;
             return false;
         }
     }
@@ -241,8 +244,9 @@ bool OutputPlan::place(Target& target, std::string& failure) {
                                 ? linkUnnamedFile(target.fd, target.place)
                                 : renameWithoutReplacing(target.temporary, target.place);
         if (!placed) {
-            failure = errno == EEXIST ? target.path + " appeared meanwhile; it is kept"
-                                      : describe("rename", target.path, errno);
+            failure = errno == EEXIST
+                          ? printableText(target.path) + " appeared meanwhile; it is kept"
+                          : describe("rename", target.path, errno);
             return false;
         }
     } else {
@@ -288,7 +292,7 @@ bool OutputPlan::write(const std::vector<OutputFile>& files, std::string& failur
         const auto file = std::find_if(files.begin(), files.end(),
                                        [&](const OutputFile& f) { return f.path == target.path; });
         if (file == files.end()) {
-            failure = "cannot write " + target.path + ": nothing was made for it";
+            failure = "cannot write " + printableText(target.path) + ": nothing was made for it";
             return false;
         }
         if (target.inPlace) {

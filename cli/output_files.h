@@ -17,7 +17,8 @@
 // - A target that is no regular file (a terminal, a pipe, a device, /dev/stdout, /dev/fd/N and
 //   links to them) is written through in place: it cannot be replaced and holds nothing to keep.
 //
-// Every failure is one line naming the file, the step and the system's reason.
+// Every failure is one line naming the file (control characters escaped), the step and the
+// system's reason.
 #pragma once
 
 #include <sys/types.h>

@@ -6,6 +6,8 @@
 #include <exception>
 #include <new>
 
+#include "load_picture.h"
+
 namespace polyorb {
 
 int printAnswer(const char* program, const std::string& text) {
@@ -28,7 +30,7 @@ int runGuarded(const char* program, const std::function<int()>& body) {
     try {
         return body();
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s: not enough memory\n", program);
+        std::fprintf(stderr, "%s: %s\n", program, memoryShortReason("its work").c_str());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", program, error.what());
     }

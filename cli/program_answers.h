@@ -14,7 +14,8 @@ int printAnswer(const char* program, const std::string& text);
 int refuseCall(const char* program, const std::string& reason, const char* help);
 
 // Runs body and returns its status. An exception that would end the program unexplained ends it
-// with one line instead, "PROGRAM: not enough memory" or the exception's own text, and status 1.
+// with one line instead, "PROGRAM: not enough memory for its work" (the programs name what they
+// were making where they can) or the exception's own text, and status 1.
 int runGuarded(const char* program, const std::function<int()>& body);
 
 }  // namespace polyorb

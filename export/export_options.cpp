@@ -1,9 +1,5 @@
 #include "export_options.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-
 #include "option_table.h"
 #include "output_files.h"
 
@@ -20,7 +16,7 @@ const char exportUsage[] =
     "Options:\n"
     "  --level N       subdivision level, 1 to 20 (default 3)\n"
     "  --smooth        shared vertices with normals from the centre (default flat)\n"
-    "  --radius R      sphere radius, above 0 and at most 1e6 (default 1)\n"
+    "  --radius R      sphere radius, 1e-22 to 1e6 (default 1)\n"
     "  --atlas FILE    the atlas picture, BMP, PNG or JPEG (default the template atlas)\n"
     "  --from PICTURE  an equirectangular picture (PNG, JPEG or BMP) resampled into the atlas\n"
     "  --no-wire       leave out the wireframe lines of glTF\n"
@@ -32,6 +28,8 @@ const char exportUsage[] =
 
 namespace {
 
+// Below 1e-22 the single-precision mesh has no finite positions at every level.
+constexpr float minRadius = 1e-22f;
 constexpr float maxRadius = 1e6f;
 
 bool applyLevel(const char* text, ExportOptions& options) {
@@ -43,15 +41,7 @@ bool applyJpeg(const char* text, ExportOptions& options) {
 }
 
 bool applyRadius(const char* text, ExportOptions& options) {
-    char* end = nullptr;
-    errno = 0;
-    const float value = std::strtof(text, &end);
-    if (errno != 0 || end == text || *end != '\0' || !std::isfinite(value) || value <= 0.0f ||
-        value > maxRadius) {
-        return false;
-    }
-    options.radius = value;
-    return true;
+    return parseDecimalNumber(text, minRadius, maxRadius, options.radius);
 }
 
 // By the extension of the file's name, whatever its case.
@@ -94,18 +84,15 @@ bool applyForce(const char*, ExportOptions& options) {
 }
 
 bool applyAtlas(const char* path, ExportOptions& options) {
-    options.atlasPath = path;
-    return isPathValue(path);
+    return pathValue(path, options.atlasPath);
 }
 
 bool applyFrom(const char* path, ExportOptions& options) {
-    options.fromPath = path;
-    return isPathValue(path);
+    return pathValue(path, options.fromPath);
 }
 
 bool applyOutput(const char* path, ExportOptions& options) {
-    options.outputPath = path;
-    return isPathValue(path);
+    return pathValue(path, options.outputPath);
 }
 
 bool applyHelp(const char*, ExportOptions& options) {
@@ -121,7 +108,7 @@ bool applyVersion(const char*, ExportOptions& options) {
 const OptionRule<ExportOptions> rules[] = {
     {"--level", nullptr, "a whole number from 1 to 20", applyLevel},
     {"--smooth", nullptr, nullptr, applySmooth},
-    {"--radius", nullptr, "a number above 0 and at most 1e6", applyRadius},
+    {"--radius", nullptr, "a number from 1e-22 to 1e6", applyRadius},
     {"--atlas", nullptr, pathAccepted, applyAtlas},
     {"--from", nullptr, pathAccepted, applyFrom},
     {"--no-wire", nullptr, nullptr, applyNoWire},
@@ -129,25 +116,50 @@ const OptionRule<ExportOptions> rules[] = {
     {"--jpeg", nullptr, "a whole number from 1 to 100 (the JPEG quality)", applyJpeg},
     {"--force", nullptr, nullptr, applyForce},
     {"-o", nullptr, "a file name ending in .glb, .gltf, .obj or .ply", applyOutput},
-    {"--help", "-h", nullptr, applyHelp},
-    {"--version", nullptr, nullptr, applyVersion},
+    {"--help", "-h", nullptr, applyHelp, true},
+    {"--version", nullptr, nullptr, applyVersion, true},
 };
+
+// "polyorb-export sphere.glb": the output is -o's value.
+bool refuseOperand(const char* argument, ExportOptions&, std::string& error) {
+    const std::string shown = printableText(argument);
+    error = "\"" + shown + "\" is not an option; the output is given as -o " + shown;
+    return false;
+}
+
+// An option that would change nothing in the chosen format: the user meant something else.
+bool checkFormatOptions(const ExportOptions& options, std::string& error) {
+    const bool gltf = options.format == ExportFormat::glb || options.format == ExportFormat::gltf;
+    if (options.jpegQuality != 0 && !gltf) {
+        error = "--jpeg is for glTF (.glb, .gltf): OBJ's and PLY's readers take the PNG";
+    } else if (options.format == ExportFormat::ply &&
+               (!options.atlasPath.empty() || !options.fromPath.empty())) {
+        error = "a PLY file holds no picture: leave out --atlas and --from";
+    } else if (options.objWire && options.format != ExportFormat::obj) {
+        error = "--obj-wire is for OBJ (.obj); glTF writes the wireframe unless --no-wire";
+    } else if (!options.wire && !gltf) {
+        error = std::string("--no-wire is for glTF (.glb, .gltf): ") +
+                (options.format == ExportFormat::obj ? "OBJ gets the wireframe only with --obj-wire"
+                                                     : "PLY holds no wireframe");
+    } else {
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
 bool parseExportOptions(int argc, const char* const* argv, ExportOptions& options,
                         std::string& error) {
-    for (int i = 1; i < argc && !options.help && !options.version; ++i) {
-        if (!applyOptionRule(rules, argc, argv, i, options, error)) {
-            return false;
-        }
+    if (!readOptionTable(rules, argc, argv, options, error, refuseOperand)) {
+        return false;
     }
     if (options.help || options.version) {
         return true;
     }
     if (!options.atlasPath.empty() && !options.fromPath.empty()) {
-        error = "--atlas " + options.atlasPath + " and --from " + options.fromPath +
-                " both give the atlas; give one of them";
+        error = "--atlas " + printableText(options.atlasPath) + " and --from " +
+                printableText(options.fromPath) + " both give the atlas; give one of them";
         return false;
     }
     if (options.outputPath.empty()) {
@@ -156,25 +168,17 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
     }
     if (!formatOf(options.outputPath, options.format)) {
         error =
-            badValueReason("-o", options.outputPath.c_str(),
+            badValueReason("-o", options.outputPath,
                            "a file name ending in .glb, .gltf, .obj or .ply (unknown extension)");
         return false;
     }
-    if (options.jpegQuality != 0 && options.format != ExportFormat::glb &&
-        options.format != ExportFormat::gltf) {
-        error = "--jpeg is for glTF (.glb, .gltf): OBJ's and PLY's readers take the PNG";
-        return false;
-    }
-    if (options.format == ExportFormat::ply &&
-        (!options.atlasPath.empty() || !options.fromPath.empty())) {
-        error = "a PLY file holds no picture: leave out --atlas and --from";
+    if (!checkFormatOptions(options, error)) {
         return false;
     }
     // OBJ names its .mtl and the .mtl its picture in lines that end at a blank or a '#'.
     if (options.format == ExportFormat::obj &&
         fileNameOf(options.outputPath).find_first_of(" \t#") != std::string::npos) {
-        error = badValueReason("-o", options.outputPath.c_str(),
-                               "an OBJ file name without a blank or '#'");
+        error = badValueReason("-o", options.outputPath, "an OBJ file name without a blank or '#'");
         return false;
     }
     return true;

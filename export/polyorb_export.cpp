@@ -1,6 +1,5 @@
 // polyorb-export: writes the sphere the viewer draws as glTF, OBJ or PLY.
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <new>
 #include <sstream>
@@ -9,10 +8,13 @@
 #include <polyorb/version.h>
 
 #include "atlas_input.h"
+#include "export_normals.h"
 #include "export_options.h"
 #include "export_writers.h"
 #include "file_kind.h"
 #include "jpeg_encoder.h"
+#include "load_picture.h"
+#include "option_table.h"
 #include "output_files.h"
 #include "output_platform.h"
 #include "png_encoder.h"
@@ -28,25 +30,6 @@ constexpr int refused = 2;
 int refuse(const std::string& reason) {
     std::fprintf(stderr, "polyorb-export: %s\n", reason.c_str());
     return refused;
-}
-
-// Every float a file would hold is finite, and no normal is (0, 0, 0): a flat triangle too small
-// for faceNormal gets that normal, and a smooth vertex too near the centre gets an infinite or NaN
-// one, which no format takes as a normal.
-bool meshIsWritable(const Polyorb& mesh) {
-    for (const std::vector<float>* values : {&mesh.positions, &mesh.normals, &mesh.texCoords}) {
-        for (float value : *values) {
-            if (!std::isfinite(value)) {
-                return false;
-            }
-        }
-    }
-    for (std::size_t i = 0; i + 2 < mesh.normals.size(); i += 3) {
-        if (mesh.normals[i] == 0.0f && mesh.normals[i + 1] == 0.0f && mesh.normals[i + 2] == 0.0f) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::string settingsOf(const polyorb::ExportOptions& options) {
@@ -67,7 +50,7 @@ int planOutput(const polyorb::ExportOptions& options, const polyorb::SideFiles& 
     for (const std::string& path : paths) {
         for (const std::string& picture : {options.atlasPath, options.fromPath}) {
             if (!picture.empty() && isSameFile(path, picture)) {
-                return refuse(path +
+                return refuse(printableText(path) +
                               " is the picture the atlas comes from; not replaced (give -o "
                               "another name)");
             }
@@ -80,9 +63,10 @@ int planOutput(const polyorb::ExportOptions& options, const polyorb::SideFiles& 
     // The main file is the one -o names, replaced as asked.
     const ReplaceRule asked = [](const std::string&) { return std::string(); };
     const ReplaceRule earlierOnly = [&](const std::string& path) {
-        return isEarlier(path) ? std::string()
-                               : path + " is there and no earlier export to " + mainName +
-                                     " wrote it; not replaced (--force replaces it)";
+        return isEarlier(path)
+                   ? std::string()
+                   : printableText(path) + " is there and no earlier export to " +
+                         printableText(mainName) + " wrote it; not replaced (--force replaces it)";
     };
     std::string error;
     for (const std::string& path : paths) {
@@ -118,11 +102,11 @@ int exportSphere(const polyorb::ExportOptions& options) {
     progress.show("building the level " + std::to_string(options.level) + " mesh");
     std::string error;
     const Polyorb mesh(options.radius, options.level, options.smooth);
-    if (!meshIsWritable(mesh)) {
+    std::vector<float> normals;
+    if (!unitNormalsOf(mesh, normals, error)) {
         std::ostringstream reason;
         reason << "--radius " << options.radius << " is too small for --level " << options.level
-               << ": some triangles would get no normal, or one that is not finite; give a larger "
-                  "radius or a lower level";
+               << ": " << error << "; give a larger radius or a lower level";
         progress.finish();
         return refuseCall("polyorb-export", reason.str(), exportUsage);
     }
@@ -130,7 +114,8 @@ int exportSphere(const polyorb::ExportOptions& options) {
     std::vector<std::uint8_t> atlas;
     if (options.format != ExportFormat::ply) {
         const std::string& path = options.fromPath.empty() ? options.atlasPath : options.fromPath;
-        const std::string name = path.empty() ? "the template atlas" : "the atlas " + path;
+        const std::string name =
+            path.empty() ? "the template atlas" : "the atlas " + printableText(path);
         AtlasPixels pixels;
         std::string warning;
         const std::string encoding =
@@ -147,12 +132,12 @@ int exportSphere(const polyorb::ExportOptions& options) {
                          : encodePng(pixels.width, pixels.height, pixels.channels, pixels.bytes,
                                      error, encoded);
         } catch (const std::bad_alloc&) {
-            return fail("cannot use " + name + ": not enough memory");
+            return fail("cannot use " + name + ": " + memoryShortReason("its pixels"));
         }
         if (!warning.empty()) {
             progress.clearLine();
-            std::fprintf(stderr, "polyorb-export: warning: %s is %s\n", options.fromPath.c_str(),
-                         warning.c_str());
+            std::fprintf(stderr, "polyorb-export: warning: %s is %s\n",
+                         printableText(options.fromPath).c_str(), warning.c_str());
         }
         if (atlas.empty()) {
             return fail("cannot encode " + name + " as " + (jpeg ? "JPEG" : "PNG") + ": " + error);
@@ -164,7 +149,8 @@ int exportSphere(const polyorb::ExportOptions& options) {
     const bool wire =
         options.format == ExportFormat::obj ? options.wire && options.objWire : options.wire;
     const ExportInput input{
-        mesh, wire, atlas, std::string("polyorb-export ") + version, settingsOf(options), jpeg};
+        mesh, normals, wire, atlas, std::string("polyorb-export ") + version, settingsOf(options),
+        jpeg};
     const OutputNames names{options.outputPath, sides.stem};
     std::vector<OutputFile> files;
     switch (options.format) {
@@ -205,7 +191,8 @@ int parseAndExport(int argc, char** argv) {
     try {
         return exportSphere(options);
     } catch (const std::bad_alloc&) {
-        return refuse("cannot write " + options.outputPath + ": not enough memory");
+        return refuse("cannot write " + printableText(options.outputPath) + ": " +
+                      memoryShortReason("the file's bytes"));
     }
 }
 

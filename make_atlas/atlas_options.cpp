@@ -1,5 +1,7 @@
 #include "atlas_options.h"
 
+#include <cstring>
+
 #include "option_table.h"
 
 namespace polyorb {
@@ -44,10 +46,8 @@ bool applySize(const char* text, AtlasOptions& options) {
     return parseSide(text, '\0', options.height);
 }
 
-// Like the output path, a picture path may not look like an option.
 bool applyFrom(const char* path, AtlasOptions& options) {
-    options.from = path;
-    return isPathValue(path);
+    return pathValue(path, options.from);
 }
 
 bool applyJpeg(const char* text, AtlasOptions& options) {
@@ -74,32 +74,35 @@ const OptionRule<AtlasOptions> rules[] = {
     {"--from", nullptr, pathAccepted, applyFrom},
     {"--jpeg", nullptr, "a whole number from 1 to 100 (the JPEG quality)", applyJpeg},
     {"--force", nullptr, nullptr, applyForce},
-    {"--help", "-h", nullptr, applyHelp},
-    {"--version", nullptr, nullptr, applyVersion},
+    {"--help", "-h", nullptr, applyHelp, true},
+    {"--version", nullptr, nullptr, applyVersion, true},
 };
+
+// The one output path; one that starts with a dash follows "--".
+bool takeOutput(const char* argument, AtlasOptions& options, std::string& error) {
+    if (argument[0] == '\0') {
+        error = "an empty OUTPUT; it takes a file name";
+        return false;
+    }
+    if (std::strcmp(argument, "-") == 0) {
+        error = "\"-\" is not a file name here; standard output is /dev/stdout";
+        return false;
+    }
+    if (!options.output.empty()) {
+        error = "a second OUTPUT \"" + printableText(argument) + "\" after \"" +
+                printableText(options.output) + "\"; it takes one";
+        return false;
+    }
+    options.output = argument;
+    return true;
+}
 
 }  // namespace
 
 bool parseAtlasOptions(int argc, const char* const* argv, AtlasOptions& options,
                        std::string& error) {
-    for (int i = 1; i < argc && !options.help && !options.version; ++i) {
-        const char* argument = argv[i];
-        if (argument[0] != '-') {
-            if (argument[0] == '\0') {
-                error = "an empty OUTPUT; it takes a file name";
-                return false;
-            }
-            if (!options.output.empty()) {
-                error = "a second OUTPUT \"" + std::string(argument) + "\" after \"" +
-                        options.output + "\"; it takes one";
-                return false;
-            }
-            options.output = argument;
-            continue;
-        }
-        if (!applyOptionRule(rules, argc, argv, i, options, error)) {
-            return false;
-        }
+    if (!readOptionTable(rules, argc, argv, options, error, takeOutput)) {
+        return false;
     }
     if (!options.help && !options.version && options.output.empty()) {
         error = "no OUTPUT; give the file to write";

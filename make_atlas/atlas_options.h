@@ -22,9 +22,9 @@ struct AtlasOptions {
 // standard error.
 extern const char atlasUsage[];
 
-// Reads argv[1..argc-1]: options in any order and exactly one output path. --help and --version
-// end the reading at once; anything unknown, a missing or bad value, or a missing or second path
-// makes the command usageError with the reason in error.
+// Reads argv[1..argc-1] as readOptionTable does (option_table.h): options in any order and
+// exactly one output path (after "--" when it starts with a dash). False with the reason in error
+// for anything unknown or repeated, a missing or bad value, or a missing or second path.
 bool parseAtlasOptions(int argc, const char* const* argv, AtlasOptions& options,
                        std::string& error);
 

@@ -23,6 +23,8 @@
 #include "draw_atlas.h"
 #include "file_kind.h"
 #include "jpeg_encoder.h"
+#include "load_picture.h"
+#include "option_table.h"
 #include "output_files.h"
 #include "output_platform.h"
 #include "picture_atlas.h"
@@ -57,12 +59,13 @@ bool outputFormatOf(const polyorb::AtlasOptions& options, OutputFormat& format,
     } else if (extension == ".bmp" || (stream && extension.empty())) {
         format = {polyorb::FileKind::bmp, "BMP"};
     } else {
-        error = "OUTPUT \"" + options.output +
+        error = "OUTPUT \"" + polyorb::printableText(options.output) +
                 "\" has no extension of a picture format; it takes .bmp, .png, .jpg or .jpeg";
         return false;
     }
     if (options.jpegQuality != 0 && format.kind != polyorb::FileKind::jpeg) {
-        error = "--jpeg is for a JPEG OUTPUT (.jpg or .jpeg), not \"" + options.output + "\"";
+        error = "--jpeg is for a JPEG OUTPUT (.jpg or .jpeg), not \"" +
+                polyorb::printableText(options.output) + "\"";
         return false;
     }
     return true;
@@ -81,8 +84,9 @@ std::string refusalToReplace(const std::string& path, const OutputFormat& format
                " to tell whether it is an earlier atlas: " + polyorb::whyUnreadable(path) +
                "; not replaced (--force replaces it)";
     }
-    return path + " is there and is not a " + format.name + " file; not replaced (meant --from " +
-           path + "? --force replaces it)";
+    const std::string shown = polyorb::printableText(path);
+    return shown + " is there and is not a " + format.name + " file; not replaced (meant --from " +
+           shown + "? --force replaces it)";
 }
 
 // The resampled atlas, or an empty vector after saying why on standard error.
@@ -95,13 +99,13 @@ std::vector<uint8_t> atlasFromPicture(const polyorb::AtlasOptions& options,
                                                     rgb, error, warning);
     progress.clearLine();
     if (!read) {
-        std::fprintf(stderr, "make_atlas: cannot read %s: %s\n", options.from.c_str(),
-                     error.c_str());
+        std::fprintf(stderr, "make_atlas: cannot read %s: %s\n",
+                     polyorb::printableText(options.from).c_str(), error.c_str());
         return {};
     }
     if (!warning.empty()) {
-        std::fprintf(stderr, "make_atlas: warning: %s is %s\n", options.from.c_str(),
-                     warning.c_str());
+        std::fprintf(stderr, "make_atlas: warning: %s is %s\n",
+                     polyorb::printableText(options.from).c_str(), warning.c_str());
     }
     return rgb;
 }
@@ -128,7 +132,7 @@ int drawAndWrite(int argc, char** argv) {
         std::fprintf(stderr,
                      "make_atlas: %s is the picture given to --from; not replaced (give another "
                      "OUTPUT)\n",
-                     options.output.c_str());
+                     printableText(options.output).c_str());
         return 2;
     }
     // The folder and what is at the output are looked at before a pixel is drawn or read.
@@ -141,39 +145,53 @@ int drawAndWrite(int argc, char** argv) {
         return check == TargetCheck::refused ? 2 : 1;
     }
     Progress progress("make_atlas");
+    // Each large block named with its size when memory runs out for it.
     const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
+    const uint64_t pixelBytes =
+        uint64_t{3} * static_cast<uint64_t>(options.width) * static_cast<uint64_t>(options.height);
+    std::string making = "the " + size + " atlas";
     std::vector<uint8_t> pixels;
-    if (options.from.empty()) {
-        progress.show("drawing the " + size + " atlas");
-        pixels = drawAtlas(options.width, options.height);
-    } else {
-        progress.show("resampling " + options.from + " into " + size);
-        pixels = atlasFromPicture(options, progress);
-        if (pixels.empty()) {
-            return 1;
-        }
-    }
+    std::vector<uint8_t> file;
     const std::string encoding = std::string("encoding ") + options.output + " as " + format.name;
     const EncodeProgress encoded = [&](double done) { progress.show(encoding, done); };
-    progress.show(encoding);
-    std::vector<uint8_t> file;
-    switch (format.kind) {
-        case FileKind::png:
-            file = encodePng(options.width, options.height, 3, pixels, error, encoded);
-            break;
-        case FileKind::jpeg:
-            file = encodeJpeg(options.width, options.height, 3, pixels,
-                              options.jpegQuality != 0 ? options.jpegQuality : defaultJpegQuality,
-                              error, encoded);
-            break;
-        default:
-            file = encodeBmp24(options.width, options.height, pixels);
-            break;
+    try {
+        if (options.from.empty()) {
+            progress.show("drawing the " + size + " atlas");
+            pixels = drawAtlas(options.width, options.height);
+        } else {
+            progress.show("resampling " + options.from + " into " + size);
+            pixels = atlasFromPicture(options, progress);
+            if (pixels.empty()) {
+                return 1;
+            }
+        }
+        making = "the " + size + " atlas's " + format.name + " bytes";
+        progress.show(encoding);
+        switch (format.kind) {
+            case FileKind::png:
+                file = encodePng(options.width, options.height, 3, pixels, error, encoded);
+                break;
+            case FileKind::jpeg:
+                file =
+                    encodeJpeg(options.width, options.height, 3, pixels,
+                               options.jpegQuality != 0 ? options.jpegQuality : defaultJpegQuality,
+                               error, encoded);
+                break;
+            default:
+                file = encodeBmp24(options.width, options.height, pixels);
+                break;
+        }
+    } catch (const std::bad_alloc&) {
+        progress.finish();
+        std::fprintf(stderr, "make_atlas: cannot write %s: %s\n",
+                     printableText(options.output).c_str(),
+                     memoryShortReason(making, pixelBytes).c_str());
+        return 1;
     }
     if (file.empty()) {
         progress.finish();
-        std::fprintf(stderr, "make_atlas: cannot encode %s: %s\n", options.output.c_str(),
-                     error.c_str());
+        std::fprintf(stderr, "make_atlas: cannot encode %s: %s\n",
+                     printableText(options.output).c_str(), error.c_str());
         return 1;
     }
     std::vector<uint8_t>().swap(pixels);

@@ -4,6 +4,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jerror.h>
@@ -42,6 +44,7 @@ struct Target {
     int neededHeight;
     LoadedPicture* picture;
     std::string* error;
+    std::vector<uint8_t>* inkRow;  // one row of a CMYK file as libjpeg gives it
 };
 
 // The coefficients a progressive file keeps for the whole picture, 128 bytes a block.
@@ -67,10 +70,6 @@ bool checkHeader(const jpeg_decompress_struct& info, const Target& target) {
         error = "arithmetic-coded JPEG is not supported";
         return false;
     }
-    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
-        error = "CMYK JPEG is not supported";
-        return false;
-    }
     return true;
 }
 
@@ -84,12 +83,34 @@ bool prepareOutput(const jpeg_decompress_struct& info, const Target& target) {
                 std::to_string(maxDecodingBytes >> 20) + " MiB to decode at this size";
         return false;
     }
-    if (info.out_color_components != 3) {
+    const bool ink = info.out_color_space == JCS_CMYK;
+    if (info.out_color_components != (ink ? 4 : 3)) {
         error = "JPEG of " + std::to_string(info.num_components) + " components is not supported";
         return false;
     }
+    if (ink) {
+        try {
+            target.inkRow->resize(static_cast<size_t>(info.output_width) * 4);
+        } catch (const std::bad_alloc&) {
+            error = memoryShortReason("a row of the CMYK picture",
+                                      static_cast<uint64_t>(info.output_width) * 4);
+            return false;
+        }
+    }
     return allocatePicture(static_cast<int>(info.output_width),
                            static_cast<int>(info.output_height), *target.picture, error);
+}
+
+// Cyan, magenta, yellow and black turned into red, green, blue as printers' files mean them:
+// Adobe's files (those with its marker) store the inks inverted, 255 for none.
+void inksToRgb(const uint8_t* inks, size_t pixels, bool inverted, uint8_t* rgb) {
+    for (size_t i = 0; i < pixels; ++i) {
+        const unsigned black = inverted ? inks[4 * i + 3] : 255u - inks[4 * i + 3];
+        for (size_t c = 0; c < 3; ++c) {
+            const unsigned ink = inverted ? inks[4 * i + c] : 255u - inks[4 * i + c];
+            rgb[3 * i + c] = static_cast<uint8_t>((ink * black + 127u) / 255u);
+        }
+    }
 }
 
 // 0 when decoded, 1 when prepare refused (the reason in target.error), 2 when libjpeg failed (its
@@ -113,7 +134,9 @@ int decode(std::FILE* file, jpeg_decompress_struct& info, ErrorManager& manager,
     const int reduction =
         pictureReduction(static_cast<int>(info.image_width), static_cast<int>(info.image_height),
                          target.neededWidth, target.neededHeight);
-    info.out_color_space = JCS_RGB;
+    // libjpeg turns YCCK into CMYK but CMYK into nothing else.
+    const bool ink = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = ink ? JCS_CMYK : JCS_RGB;
     info.scale_num = 1;
     info.scale_denom = static_cast<unsigned>(reduction);
     jpeg_calc_output_dimensions(&info);
@@ -126,8 +149,12 @@ int decode(std::FILE* file, jpeg_decompress_struct& info, ErrorManager& manager,
     const size_t stride = static_cast<size_t>(info.output_width) * 3;
     uint8_t* pixels = target.picture->rgb.data();
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels + stride * info.output_scanline;
+        uint8_t* out = pixels + stride * info.output_scanline;
+        JSAMPROW row = ink ? target.inkRow->data() : out;
         jpeg_read_scanlines(&info, &row, 1);
+        if (ink) {
+            inksToRgb(row, info.output_width, info.saw_Adobe_marker != 0, out);
+        }
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
@@ -142,7 +169,8 @@ bool decodeJpeg(std::FILE* file, int64_t fileBytes, int neededWidth, int neededH
     ErrorManager manager;
     std::memset(&info, 0, sizeof(info));
     std::memset(&manager, 0, sizeof(manager));
-    const Target target = {fileBytes, neededWidth, neededHeight, &picture, &error};
+    std::vector<uint8_t> inkRow;
+    const Target target = {fileBytes, neededWidth, neededHeight, &picture, &error, &inkRow};
     const int outcome = decode(file, info, manager, target);
     if (outcome == 2) {
         error = std::string("JPEG: ") + manager.message;

@@ -30,26 +30,40 @@ class OpenFile {
     std::FILE* file_;
 };
 
-bool decodeFile(const std::string& path, int neededWidth, int neededHeight, LoadedPicture& picture,
-                std::string& error) {
-    const OpenFile open(path);
-    std::FILE* file = open.get();
-    if (file == nullptr) {
+// A pipe's bytes, all of them, in memory; false with the reason when they are more than
+// maxStreamBytes or do not fit.
+bool readStream(std::FILE* file, std::vector<uint8_t>& bytes, std::string& error) {
+    constexpr size_t chunk = size_t{1} << 20;
+    size_t used = 0;
+    try {
+        for (;;) {
+            bytes.resize(used + chunk);
+            const size_t got = std::fread(bytes.data() + used, 1, chunk, file);
+            used += got;
+            if (got < chunk) {
+                break;
+            }
+            if (static_cast<int64_t>(used) > maxStreamBytes) {
+                error = "more than the " + std::to_string(maxStreamBytes >> 20) +
+                        " MiB read from a pipe";
+                return false;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        error = memoryShortReason("the bytes read from the pipe", used + chunk);
+        return false;
+    }
+    if (std::ferror(file) != 0) {
         error = std::strerror(errno);
         return false;
     }
-    std::error_code notRegular;
-    if (!std::filesystem::is_regular_file(path, notRegular)) {
-        error = "not a regular file";
-        return false;
-    }
-    // The length of the file opened, read from its end.
-    const int64_t fileBytes = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-    if (fileBytes < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    std::rewind(file);
+    bytes.resize(used);
+    return true;
+}
+
+bool decodeOpenFile(std::FILE* file, int64_t fileBytes, const std::string& path,
+                    const std::vector<uint8_t>* bytes, int neededWidth, int neededHeight,
+                    LoadedPicture& picture, std::string& error) {
     uint8_t magic[8] = {};
     const size_t got = std::fread(magic, 1, sizeof(magic), file);
     if (std::ferror(file) != 0) {
@@ -63,12 +77,53 @@ bool decodeFile(const std::string& path, int neededWidth, int neededHeight, Load
         case PictureFormat::jpeg:
             return decodeJpeg(file, fileBytes, neededWidth, neededHeight, picture, error);
         case PictureFormat::bmp:
-            return decodeBmp(path, file, fileBytes, picture, error);
+            return decodeBmp({file, fileBytes, path, bytes}, picture, error);
         case PictureFormat::unknown:
             break;
     }
-    error = "not a PNG, JPEG or BMP picture";
+    error = got == 0 ? "an empty file" : "not a PNG, JPEG or BMP picture";
     return false;
+}
+
+bool decodeFile(const std::string& path, int neededWidth, int neededHeight, LoadedPicture& picture,
+                std::string& error) {
+    const OpenFile open(path);
+    std::FILE* file = open.get();
+    if (file == nullptr) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::error_code ignored;
+    const std::filesystem::file_type type = std::filesystem::status(path, ignored).type();
+    if (type == std::filesystem::file_type::directory) {
+        error = std::strerror(EISDIR);
+        return false;
+    }
+    if (type == std::filesystem::file_type::regular) {
+        // The length of the file opened, read from its end.
+        const int64_t fileBytes = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+        if (fileBytes < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        std::rewind(file);
+        return decodeOpenFile(file, fileBytes, path, nullptr, neededWidth, neededHeight, picture,
+                              error);
+    }
+    // A pipe or a device: its bytes cannot be read twice, so they are held and read from memory.
+    std::vector<uint8_t> bytes;
+    if (!readStream(file, bytes, error)) {
+        return false;
+    }
+    std::FILE* held = bytes.empty() ? nullptr : ::fmemopen(bytes.data(), bytes.size(), "rb");
+    if (held == nullptr) {
+        error = bytes.empty() ? "an empty file" : std::strerror(errno);
+        return false;
+    }
+    const bool decoded = decodeOpenFile(held, static_cast<int64_t>(bytes.size()), path, &bytes,
+                                        neededWidth, neededHeight, picture, error);
+    std::fclose(held);
+    return decoded;
 }
 
 }  // namespace
@@ -100,6 +155,41 @@ PictureFormat pictureFormatOf(const uint8_t* start, size_t count) {
         return PictureFormat::bmp;
     }
     return PictureFormat::unknown;
+}
+
+bool checkBmpFile(const std::string& path, std::string& error) {
+    std::error_code failure;
+    const std::filesystem::file_status status = std::filesystem::status(path, failure);
+    if (failure) {
+        error = failure.message();
+        return false;
+    }
+    // What is not a regular file the reader refuses with its own text, unopened: a pipe would
+    // wait for a writer.
+    if (status.type() != std::filesystem::file_type::regular) {
+        return true;
+    }
+    const OpenFile open(path);
+    if (open.get() == nullptr) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::error_code sizeFailure;
+    const std::uintmax_t size = std::filesystem::file_size(path, sizeFailure);
+    if (sizeFailure) {
+        error = sizeFailure.message();
+        return false;
+    }
+    return checkBmpLimits(open.get(), static_cast<int64_t>(size), error);
+}
+
+std::string memoryShortReason(const std::string& what, uint64_t bytes) {
+    const uint64_t mib = (bytes + (uint64_t{1} << 20) - 1) >> 20;
+    return memoryShortReason(what) + " (" + std::to_string(mib) + " MiB)";
+}
+
+std::string memoryShortReason(const std::string& what) {
+    return "not enough memory for " + what;
 }
 
 PictureFormat pictureFormatOfFile(const std::string& path) {

@@ -25,7 +25,9 @@ PictureFormat pictureFormatOf(const uint8_t* start, size_t count);
 // The same for the file at path: unknown also when it is not a regular file or cannot be read.
 PictureFormat pictureFormatOfFile(const std::string& path);
 
-// False with a one-line reason in error when the file cannot be read or decoded.
+// False with a one-line reason in error when the file cannot be read or decoded. A pipe (a path
+// such as /dev/stdin or one that <(...) gives) is read whole first, up to 720 MiB, and then
+// decoded under the same limits as a file of that size.
 bool loadPicture(const std::string& path, LoadedPicture& picture, std::string& error);
 
 // The same, but a JPEG may be decoded at 1/2, 1/4 or 1/8 of its size (its DCT scaling), the
@@ -33,5 +35,16 @@ bool loadPicture(const std::string& path, LoadedPicture& picture, std::string& e
 // Other formats come at their own size.
 bool loadPictureReduced(const std::string& path, int neededWidth, int neededHeight,
                         LoadedPicture& picture, std::string& error);
+
+// For the readers that decode a BMP atlas themselves (BmpImage and the viewer's texture): false
+// with a one-line reason when the file cannot be opened (the system's text) or its header
+// declares more pixels than the cap, or than its bytes can code, as loadPicture would refuse it.
+// Anything else is left to the reader.
+bool checkBmpFile(const std::string& path, std::string& error);
+
+// The one text for memory that runs out: "not enough memory for WHAT (N MiB)", N the bytes that
+// were asked for, rounded up; without the size where it is not known.
+std::string memoryShortReason(const std::string& what, uint64_t bytes);
+std::string memoryShortReason(const std::string& what);
 
 }  // namespace polyorb

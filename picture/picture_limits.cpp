@@ -29,8 +29,9 @@ bool allocatePicture(int width, int height, LoadedPicture& picture, std::string&
     try {
         picture.rgb.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
     } catch (const std::bad_alloc&) {
-        error = "not enough memory for " + std::to_string(width) + "x" + std::to_string(height) +
-                " pixels";
+        error = memoryShortReason(
+            "the picture's " + std::to_string(width) + "x" + std::to_string(height) + " pixels",
+            static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3);
         return false;
     }
     picture.width = width;

@@ -31,6 +31,10 @@ constexpr int64_t rle8PixelsPerFileByte = 128;
 // mostPixels (what the file can hold) allows. Nothing has been allocated when it is called.
 bool checkDeclaredSize(int64_t width, int64_t height, int64_t mostPixels, std::string& error);
 
+// The most bytes read from a pipe (a picture given as /dev/stdin or <(...)), which is held in
+// memory to be decoded as a file is.
+constexpr int64_t maxStreamBytes = maxDecodingBytes;
+
 // A picture of width x height, rgb sized for it; false with the reason when it does not fit in
 // memory.
 bool allocatePicture(int width, int height, LoadedPicture& picture, std::string& error);
@@ -43,8 +47,18 @@ int pictureReduction(int width, int height, int neededWidth, int neededHeight);
 bool decodePng(std::FILE* file, int64_t fileBytes, LoadedPicture& picture, std::string& error);
 bool decodeJpeg(std::FILE* file, int64_t fileBytes, int neededWidth, int neededHeight,
                 LoadedPicture& picture, std::string& error);
-// Through the project's BMP reader, with its texts.
-bool decodeBmp(const std::string& path, std::FILE* file, int64_t fileBytes, LoadedPicture& picture,
-               std::string& error);
+
+// A BMP file open at its start: a regular file at path, or a pipe's bytes held in memory (bytes,
+// with file reading them).
+struct PictureInput {
+    std::FILE* file;
+    int64_t fileBytes;
+    const std::string& path;
+    const std::vector<uint8_t>* bytes;  // nullptr: read the file at path
+};
+// Through the project's BMP reader, with its texts, below 8 bits through the colour table.
+bool decodeBmp(const PictureInput& input, LoadedPicture& picture, std::string& error);
+// The limits decodeBmp applies before the reader allocates, for a file open at its start.
+bool checkBmpLimits(std::FILE* file, int64_t fileBytes, std::string& error);
 
 }  // namespace polyorb

@@ -77,7 +77,7 @@ bool prepareOutput(png_uint_32 width, png_uint_32 height, const Target& target) 
     try {
         target.rows->resize(height);
     } catch (const std::bad_alloc&) {
-        error = "not enough memory for the rows of the picture";
+        error = memoryShortReason("the row pointers of the picture", height * sizeof(png_bytep));
         return false;
     }
     const size_t stride = static_cast<size_t>(width) * 3;
@@ -147,7 +147,7 @@ bool decodePng(std::FILE* file, int64_t fileBytes, LoadedPicture& picture, std::
     if (outcome == 2) {
         error = std::string("PNG: ") + state.message;
     } else if (outcome == 3) {
-        error = "not enough memory to start the PNG decoder";
+        error = memoryShortReason("the PNG decoder");
     }
     if (outcome != 0) {
         picture = LoadedPicture();

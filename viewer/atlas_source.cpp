@@ -1,10 +1,14 @@
 #include "atlas_source.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <new>
 
 #include "load_picture.h"
 #include "load_texture.h"
+#include "option_table.h"
 #include "picture_atlas.h"
 
 namespace polyorb {
@@ -18,6 +22,22 @@ bool isThere(const std::string& path) {
     return std::filesystem::exists(path, error);
 }
 
+// False with the system's reason when a regular file cannot be opened, truer than the reader's
+// text. Anything else is the reader's to refuse: opening a pipe would wait for a writer.
+bool opens(const std::string& path, std::string& failure) {
+    std::error_code notRegular;
+    if (!std::filesystem::is_regular_file(path, notRegular)) {
+        return true;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        failure = std::strerror(errno);
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+
 bool isPngOrJpeg(const std::string& path) {
     const PictureFormat format = pictureFormatOfFile(path);
     return format == PictureFormat::png || format == PictureFormat::jpeg;
@@ -27,27 +47,35 @@ bool isPngOrJpeg(const std::string& path) {
 
 AtlasSource chooseAtlasSource(const ViewerOptions& options, const std::string& executablePath) {
     if (!options.from.empty()) {
-        return {options.from, true};
+        return {options.from, true, true, ""};
     }
     if (!options.atlas.empty()) {
-        return {options.atlas, false};
+        return {options.atlas, false, true, ""};
     }
-    if (isThere(atlasName) || executablePath.empty()) {
-        return {atlasName, false};
+    if (isThere(atlasName)) {
+        return {atlasName, false, false, ""};
+    }
+    if (executablePath.empty()) {
+        return {atlasName, false, false, "the working folder"};
     }
     const std::filesystem::path folder = std::filesystem::path(executablePath).parent_path();
     const std::string beside = (folder / atlasName).string();
     if (isThere(beside)) {
-        return {beside, false};
+        return {beside, false, false, ""};
     }
     // The prefix's bin and share/polyorb, as the install lays them out relative to each other.
-    return {(folder / POLYORB_DATA_FROM_BIN / atlasName).lexically_normal().string(), false};
+    const std::filesystem::path data = (folder / POLYORB_DATA_FROM_BIN).lexically_normal();
+    return {(data / atlasName).string(), false, false,
+            "the working folder, " + folder.string() + " and " + data.string()};
 }
 
 unsigned int loadAtlasTexture(const AtlasSource& source, std::string& failure,
                               std::string& warning) {
     warning.clear();
     if (!source.resample && !isPngOrJpeg(source.path)) {
+        if (source.given ? !checkBmpFile(source.path, failure) : !opens(source.path, failure)) {
+            return 0;
+        }
         return loadTexture(&failure, source.path);
     }
     // A picture too large for memory is no texture like any other failed load.
@@ -58,9 +86,17 @@ unsigned int loadAtlasTexture(const AtlasSource& source, std::string& failure,
         }
         return loadRgbTexture(pixels.width, pixels.height, pixels.bytes.data());
     } catch (const std::bad_alloc&) {
-        failure = "not enough memory for the picture";
+        failure = memoryShortReason("the texture's picture");
         return 0;
     }
+}
+
+std::string noTextureReason(const AtlasSource& source, const std::string& failure) {
+    if (!source.lookedAt.empty()) {
+        return std::string("no texture: ") + atlasName + " is in none of " + source.lookedAt +
+               " (--atlas FILE gives another)";
+    }
+    return "no texture from " + printableText(source.path) + ": " + failure;
 }
 
 }  // namespace polyorb

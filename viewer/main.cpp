@@ -10,6 +10,7 @@
 #include "callbacks.h"
 #include "executable_path.h"
 #include "fixed_gl_state.h"
+#include "option_table.h"
 #include "program_answers.h"
 #include "viewer_options.h"
 
@@ -70,9 +71,10 @@ int runViewer(int argc, char** argv) {
     textureId = polyorb::loadAtlasTexture(source, failure, warning);
     // The sphere is still drawn, untextured; say why once, away from the statistics on stdout.
     if (textureId == 0) {
-        std::cerr << "polyorb: no texture from " << source.path << ": " << failure << std::endl;
+        std::cerr << "polyorb: " << polyorb::noTextureReason(source, failure) << std::endl;
     } else if (!warning.empty()) {
-        std::cerr << "polyorb: warning: " << source.path << " is " << warning << std::endl;
+        std::cerr << "polyorb: warning: " << polyorb::printableText(source.path) << " is "
+                  << warning << std::endl;
     }
     glutMainLoop();
     return 0;

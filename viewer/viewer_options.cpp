@@ -1,7 +1,5 @@
 #include "viewer_options.h"
 
-#include <cstring>
-
 #include "option_table.h"
 
 namespace polyorb {
@@ -9,7 +7,8 @@ namespace polyorb {
 const char viewerUsage[] =
     "usage: polyorb [GLUT options] [--atlas FILE | --from PICTURE] [--level N] [--smooth] "
     "[--help] [--version]\n"
-    "Shows the icosphere in a window; GLUT's own options (-display, -geometry, ...) go to GLUT.\n"
+    "Shows the icosphere in a window. GLUT's options: -display DISPLAY, -geometry WxH+X+Y,\n"
+    "-iconic, -direct, -indirect, -gldebug, -sync.\n"
     "  --atlas FILE     the atlas picture, BMP, PNG or JPEG, instead of "
     "icosahedron_template3b.bmp\n"
     "                   (looked up here, then beside the program, then in its share/polyorb)\n"
@@ -22,13 +21,11 @@ const char viewerUsage[] =
 namespace {
 
 bool applyAtlas(const char* value, ViewerOptions& options) {
-    options.atlas = value;
-    return isPathValue(value);
+    return pathValue(value, options.atlas);
 }
 
 bool applyFrom(const char* value, ViewerOptions& options) {
-    options.from = value;
-    return isPathValue(value);
+    return pathValue(value, options.from);
 }
 
 bool applyLevel(const char* value, ViewerOptions& options) {
@@ -50,37 +47,45 @@ bool applyVersion(const char*, ViewerOptions& options) {
     return true;
 }
 
+// GLUT's own: left in argv for glutInit, which checks them.
+bool leaveToGlut(const char*, ViewerOptions&) {
+    return true;
+}
+
 const OptionRule<ViewerOptions> rules[] = {
     {"--atlas", nullptr, pathAccepted, applyAtlas},
     {"--from", nullptr, pathAccepted, applyFrom},
     {"--level", nullptr, "a whole number from 1 to 20", applyLevel},
     {"--smooth", nullptr, nullptr, applySmooth},
-    {"--help", "-h", nullptr, applyHelp},
-    {"--version", nullptr, nullptr, applyVersion},
+    {"--help", "-h", nullptr, applyHelp, true},
+    {"--version", nullptr, nullptr, applyVersion, true},
+    {"-display", nullptr, "an X display name (GLUT's option)", leaveToGlut},
+    {"-geometry", nullptr, "WIDTHxHEIGHT+X+Y (GLUT's option)", leaveToGlut},
+    {"-iconic", nullptr, nullptr, leaveToGlut},
+    {"-direct", nullptr, nullptr, leaveToGlut},
+    {"-indirect", nullptr, nullptr, leaveToGlut},
+    {"-gldebug", nullptr, nullptr, leaveToGlut},
+    {"-sync", nullptr, nullptr, leaveToGlut},
 };
 
-// GLUT's options that take the next argument as their value.
-bool isGlutOptionWithValue(const char* argument) {
-    return std::strcmp(argument, "-display") == 0 || std::strcmp(argument, "-geometry") == 0;
+// "polyorb earth.jpg": the picture could be an atlas or a map; the user says which.
+bool refuseOperand(const char* argument, ViewerOptions&, std::string& error) {
+    const std::string shown = printableText(argument);
+    error = "\"" + shown + "\" is not an option; a picture is given as --from " + shown +
+            " (an equirectangular map) or --atlas " + shown + " (an atlas)";
+    return false;
 }
 
 }  // namespace
 
 bool parseViewerOptions(int argc, const char* const* argv, ViewerOptions& options,
                         std::string& error) {
-    for (int i = 1; i < argc && !options.help && !options.version; ++i) {
-        const char* argument = argv[i];
-        if (std::strncmp(argument, "--", 2) != 0 && std::strcmp(argument, "-h") != 0) {
-            i += isGlutOptionWithValue(argument) ? 1 : 0;
-            continue;
-        }
-        if (!applyOptionRule(rules, argc, argv, i, options, error)) {
-            return false;
-        }
+    if (!readOptionTable(rules, argc, argv, options, error, refuseOperand)) {
+        return false;
     }
     if (!options.help && !options.version && !options.atlas.empty() && !options.from.empty()) {
-        error = "--atlas " + options.atlas + " and --from " + options.from +
-                " both give the atlas; give one of them";
+        error = "--atlas " + printableText(options.atlas) + " and --from " +
+                printableText(options.from) + " both give the atlas; give one of them";
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
-// The viewer's own command-line options. They all start with "--" (and -h); anything else (GLUT's
-// -display, -geometry, -iconic, ...) is left on the command line for glutInit, as without options.
+// The viewer's command line: its own options and GLUT's. GLUT's (-display, -geometry, -iconic,
+// -direct, -indirect, -gldebug, -sync) are rows of the table that store nothing: they stay on the
+// command line for glutInit. Anything else is refused before GLUT or the window starts.
 #pragma once
 
 #include <string>
@@ -7,7 +8,7 @@
 namespace polyorb {
 
 struct ViewerOptions {
-    std::string atlas;  // empty: icosahedron_template3b.bmp, looked up as atlas_path.h says
+    std::string atlas;  // empty: icosahedron_template3b.bmp, looked up as atlas_source.h says
     std::string from;   // an equirectangular picture to resample into the atlas
     int level = 0;      // 0: not given, the mesh keeps its start level
     bool smooth = false;
@@ -18,9 +19,9 @@ struct ViewerOptions {
 // What --help prints on standard output; its first line follows a refusal on standard error.
 extern const char viewerUsage[];
 
-// Reads argv[1..argc-1] without changing it. The values of GLUT's -display and -geometry are
-// skipped with them. --help and --version end the reading at once; an unknown option, a missing
-// or bad value, or both --atlas and --from make the command usageError with the reason in error.
+// Reads argv[1..argc-1] without changing it, as readOptionTable does (option_table.h). False with
+// the reason in error for an unknown or repeated option, a missing or bad value, an argument that
+// is no option (a picture is given with --from or --atlas), or both --atlas and --from.
 bool parseViewerOptions(int argc, const char* const* argv, ViewerOptions& options,
                         std::string& error);
 

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MakeAtlasSize,
 TEST(MakeAtlasCommandLine, BadArgumentsSayWhatWasWrongAndWriteNothing) {
     const std::string out = scratchPath("refused.bmp");
     const std::string size = "it takes WIDTHxHEIGHT, each side a whole number from 1 to 8192";
-    const std::string path = "it takes a file name (one that starts with '-' is written ./-name)";
+    const std::string path = "it takes a file name";
     const std::string options =
         "; the options are --size, --from, --jpeg, --force, --help, --version";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
@@ -136,21 +136,22 @@ TEST(MakeAtlasCommandLine, BadArgumentsSayWhatWasWrongAndWriteNothing) {
         {{"--size", "100x99999999999999999999", out},
          "bad value \"100x99999999999999999999\" for --size: " + size},
         {{"--size", "100X100", out}, "bad value \"100X100\" for --size: " + size},
-        {{"--size", "100x100", "--size"},
-         "--size needs a value: WIDTHxHEIGHT, each side a whole number from 1 to 8192"},
+        {{"--size", "100x100", "--size"}, "--size is given twice; give it once"},
+        {{"--size", "100x100", "--size", "100x100", out}, "--size is given twice; give it once"},
+        {{"--from", "a.png", "--from", "a.png", out}, "--from is given twice; give it once"},
+        // A control character in a value is shown escaped: the refusal stays one line.
+        {{"--size", "5x5\n", out}, "bad value \"5x5\\n\" for --size: " + size},
+        {{"--size", "5x5\t\x1b", out}, "bad value \"5x5\\t\\x1b\" for --size: " + size},
         {{"--colour", out}, "unknown option \"--colour\"" + options},
         {{out, "extra.bmp"}, "a second OUTPUT \"extra.bmp\" after \"" + out + "\"; it takes one"},
         {{"--size", "100x100", out, "extra.bmp"},
          "a second OUTPUT \"extra.bmp\" after \"" + out + "\"; it takes one"},
         {{""}, "an empty OUTPUT; it takes a file name"},
-        {{"-", out}, "unknown option \"-\"" + options},
+        {{"-", out}, "\"-\" is not a file name here; standard output is /dev/stdout"},
         {{"--size", "--help", out}, "bad value \"--help\" for --size: " + size},
-        {{"--colour", "--help"}, "unknown option \"--colour\"" + options},
-        {{"--from"},
-         "--from needs a value: a file name (one that starts with '-' is written ./-name)"},
+        {{"--from"}, "--from needs a value: a file name"},
         {{"--from", out}, "no OUTPUT; give the file to write"},
         {{"--from", "", out}, "bad value \"\" for --from: " + path},
-        {{"--from", "--version", out}, "bad value \"--version\" for --from: " + path},
     };
     const std::string usage =
         "usage: make_atlas [--from PICTURE] [--size WIDTHxHEIGHT] [--jpeg QUALITY] [--force] "
@@ -174,7 +175,15 @@ TEST(MakeAtlasCommandLine, BadArgumentsSayWhatWasWrongAndWriteNothing) {
 TEST(MakeAtlasCommandLine, HelpPrintsUsageOnStandardOutput) {
     const std::string out = scratchPath("help.bmp");
     const std::vector<std::vector<std::string>> cases = {
-        {"--help"}, {"--help", out}, {out, "--help"}, {"--size", "100x100", "--help"}, {"-h", out},
+        {"--help"},
+        {"--help", out},
+        {out, "--help"},
+        {"--size", "100x100", "--help"},
+        {"-h", out},
+        // Wherever it stands: what else is wrong on the line does not count.
+        {"--colour", "--help"},
+        {"--size", "0x0", "-h"},
+        {out, "second.bmp", "--help"},
     };
     const RunResult wrongCall = runMakeAtlas({});
     const std::string usageLine =
@@ -204,6 +213,24 @@ TEST(MakeAtlasCommandLine, VersionPrintsOneLineOnStandardOutput) {
         EXPECT_FALSE(fileExists(out)) << arguments.size();
         std::remove(out.c_str());
     }
+}
+
+// A value is the next argument as it is, and "--" ends the options: names that start with a
+// dash can be read and written.
+TEST(MakeAtlasCommandLine, NamesThatStartWithADashAreTakenAsGiven) {
+    const std::string folder = scratchPath("dashes");
+    ASSERT_EQ(runCommand({"mkdir", "-p", folder}).exitStatus, 0);
+    const RunResult drawn =
+        runCommand({"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" --size 64x32 -- -drawn.bmp", folder,
+                    MAKE_ATLAS_PATH});
+    ASSERT_EQ(drawn.exitStatus, 0) << drawn.standardError;
+    EXPECT_EQ(decodeWithStb(folder + "/-drawn.bmp").width, 64);
+    const RunResult from = runCommand(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" --from -drawn.bmp --size 32x16 again.bmp",
+         folder, MAKE_ATLAS_PATH});
+    EXPECT_EQ(from.exitStatus, 0) << from.standardError;
+    EXPECT_EQ(decodeWithStb(folder + "/again.bmp").width, 32);
+    runCommand({"rm", "-rf", folder});
 }
 
 struct WriteFailureCase {
@@ -408,16 +435,28 @@ constexpr bool underAddressSanitizer = false;
 
 // The largest atlas does not fit under a small address limit: make_atlas says so in one line and
 // writes nothing, instead of ending on an exception nobody catches.
-TEST(MakeAtlasMemory, TooLittleIsOneLineAndNoFile) {
+// The line names the file, what was being made and its size: the drawn atlas, or the BMP bytes
+// once the drawing fitted.
+TEST(MakeAtlasMemory, TooLittleIsOneLineNamingWhatAndHowMuch) {
     if (underAddressSanitizer) {
         GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit";
     }
     const std::string path = scratchPath("huge.bmp");
-    const RunResult run = runCommand({"/bin/sh", "-c", "ulimit -v 120000; exec \"$0\" \"$@\"",
-                                      MAKE_ATLAS_PATH, "--size", "8192x8192", path});
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.standardError, "make_atlas: not enough memory\n");
-    EXPECT_FALSE(fileExists(path));
+    const struct {
+        const char* kib;
+        const char* size;
+        const char* making;
+    } cases[] = {{"120000", "8192x8192", "the 8192x8192 atlas (192 MiB)"},
+                 {"262144", "8192x4096", "the 8192x4096 atlas's BMP bytes (96 MiB)"}};
+    for (const auto& c : cases) {
+        const RunResult run =
+            runCommand({"/bin/sh", "-c", std::string("ulimit -v ") + c.kib + "; exec \"$0\" \"$@\"",
+                        MAKE_ATLAS_PATH, "--size", c.size, path});
+        EXPECT_EQ(run.exitStatus, 1) << c.size;
+        EXPECT_EQ(run.standardError, "make_atlas: cannot write " + path +
+                                         ": not enough memory for " + c.making + "\n");
+        EXPECT_FALSE(fileExists(path)) << c.size;
+    }
 }
 
 }  // namespace

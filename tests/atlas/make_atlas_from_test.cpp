@@ -143,6 +143,11 @@ TEST(MakeAtlasFromRefusal, UnreadablePictureFailsWithItsName) {
         EXPECT_FALSE(fileExists(out)) << source;
     }
     std::remove(text.c_str());
+    // A newline in the name is shown escaped: the refusal stays one line.
+    const RunResult run = runMakeAtlas({"--from", scratchPath("two\nlines.png"), out});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.standardError, "make_atlas: cannot read " + scratchPath("two") +
+                                     "\\nlines.png: No such file or directory\n");
 }
 
 }  // namespace

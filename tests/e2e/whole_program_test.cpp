@@ -4,6 +4,7 @@
 // out again, two resizes and ESC. Along the way the overlay and the pixels are read; at the end
 // the exit status and both console streams.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -309,6 +310,10 @@ TEST_F(WholeProgram, FromTheRunScript) {
     ASSERT_TRUE(viewer().start({"env", "POLYORB_BUILD_DIR=" RUN_BUILD_DIR, "tools/run.sh"},
                                PROJECT_ROOT, "./polyorb", std::chrono::minutes(30)));
     Scenario(viewer(), Launch::runScript).run();
+    // The other two programs are built beside it, for the README's next commands.
+    for (const char* program : {"/make_atlas/make_atlas", "/export/polyorb-export"}) {
+        EXPECT_EQ(::access((std::string(RUN_BUILD_DIR) + program).c_str(), X_OK), 0) << program;
+    }
 }
 
 TEST_F(WholeProgram, CurrentBuild) {

@@ -101,9 +101,10 @@ std::vector<std::string> ExportCase::arguments(const std::string& output) const 
     if (smooth) {
         result.push_back("--smooth");
     }
-    if (!wire) {
+    // --no-wire is glTF's alone: OBJ has its wire only with --obj-wire, PLY none.
+    if (!wire && (extension == "glb" || extension == "gltf")) {
         result.push_back("--no-wire");
-    } else if (extension == "obj") {
+    } else if (wire && extension == "obj") {
         result.push_back("--obj-wire");
     }
     result.insert(result.end(), {"-o", output});

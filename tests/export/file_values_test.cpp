@@ -4,6 +4,7 @@
 
 #include <polyorb/version.h>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -393,9 +394,9 @@ TEST_P(SmallRadius, WritesOnlyFiniteFloats) {
 INSTANTIATE_TEST_SUITE_P(
     NearTheLimit, SmallRadius,
     ::testing::Values(
-        SmallRadiusCase{"smoothLevel1", {"--smooth", "--radius", "5e-23", "--level", "1"}},
+        SmallRadiusCase{"smoothLevel1", {"--smooth", "--radius", "1e-22", "--level", "1"}},
         SmallRadiusCase{"smoothLevel20", {"--smooth", "--radius", "1e-22", "--level", "20"}},
-        SmallRadiusCase{"flatLevel20", {"--radius", "0.1", "--level", "20"}}),
+        SmallRadiusCase{"flatLevel20", {"--radius", "1e-22", "--level", "20"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // The radius reaches every position, and only the positions: normals stay unit vectors.
@@ -405,5 +406,202 @@ TEST(ExportedRadius, ScalesThePositionsOnly) {
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
     expectPly(folder + "r.ply", Polyorb(2.5f, 3, true));
 }
+
+// A file's triangles as its reader sees them: each corner's position and normal.
+struct Corner {
+    double position[3];
+    double normal[3];
+};
+using Triangles = std::vector<std::array<Corner, 3>>;
+
+Triangles trianglesOf(const std::vector<float>& positions, const std::vector<float>& normals,
+                      const std::vector<std::uint32_t>& corners) {
+    Triangles triangles(corners.size() / 3);
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        Corner& corner = triangles[i / 3][i % 3];
+        for (std::size_t k = 0; k < 3; ++k) {
+            corner.position[k] = positions.at(3 * corners[i] + k);
+            corner.normal[k] = normals.at(3 * corners[i] + k);
+        }
+    }
+    return triangles;
+}
+
+Triangles glbTriangles(const std::string& path) {
+    const GlbParts glb = splitGlb(readBytes(path));
+    const json& primitive = glb.json.at("meshes")[0].at("primitives")[0];
+    const json& attributes = primitive.at("attributes");
+    const std::vector<std::uint8_t> indexBytes =
+        accessorBytes(glb.json, glb.binary, primitive.at("indices"));
+    std::vector<std::uint32_t> corners(indexBytes.size() / 4);
+    std::memcpy(corners.data(), indexBytes.data(), corners.size() * 4);
+    return trianglesOf(floatsOf(accessorBytes(glb.json, glb.binary, attributes.at("POSITION"))),
+                       floatsOf(accessorBytes(glb.json, glb.binary, attributes.at("NORMAL"))),
+                       corners);
+}
+
+Triangles plyTriangles(const std::string& path) {
+    const std::vector<std::uint8_t> ply = readBytes(path);
+    const std::string endHeader = "end_header\n";
+    const auto found = std::search(ply.begin(), ply.end(), endHeader.begin(), endHeader.end());
+    const std::string header(ply.begin(), found);
+    const std::size_t vertices = std::stoul(header.substr(header.find("element vertex ") + 15));
+    const std::size_t faces = std::stoul(header.substr(header.find("element face ") + 13));
+    const std::size_t body = static_cast<std::size_t>(found - ply.begin()) + endHeader.size();
+    if (ply.size() != body + vertices * 40 + faces * 13) {
+        ADD_FAILURE() << path << " is not as long as its header says";
+        return {};
+    }
+    const std::vector<float> values = floatsOf(
+        std::vector<std::uint8_t>(ply.begin() + static_cast<std::ptrdiff_t>(body),
+                                  ply.begin() + static_cast<std::ptrdiff_t>(body + vertices * 40)));
+    std::vector<float> positions;
+    std::vector<float> normals;
+    for (std::size_t v = 0; v < vertices; ++v) {
+        positions.insert(positions.end(), &values[v * 10], &values[v * 10 + 3]);
+        normals.insert(normals.end(), &values[v * 10 + 3], &values[v * 10 + 6]);
+    }
+    std::vector<std::uint32_t> corners;
+    for (std::size_t f = 0; f < faces; ++f) {
+        const std::size_t at = body + vertices * 40 + f * 13;
+        for (std::size_t k = 0; k < 3; ++k) {
+            corners.push_back(read32(ply, at + 1 + 4 * k));
+        }
+    }
+    return trianglesOf(positions, normals, corners);
+}
+
+// OBJ's f lines name a position and a normal for each corner, 1-based.
+Triangles objTriangles(const std::string& path) {
+    std::istringstream text(readText(path));
+    std::vector<float> positions;
+    std::vector<float> normals;
+    std::vector<std::array<std::uint32_t, 6>> faces;
+    for (std::string line; std::getline(text, line);) {
+        std::istringstream fields(line);
+        std::string kind;
+        fields >> kind;
+        if (kind == "v" || kind == "vn") {
+            std::vector<float>& into = kind == "v" ? positions : normals;
+            for (int k = 0; k < 3; ++k) {
+                std::string value;
+                fields >> value;
+                into.push_back(std::strtof(value.c_str(), nullptr));
+            }
+        } else if (kind == "f") {
+            std::array<std::uint32_t, 6> face{};
+            for (std::size_t k = 0; k < 3; ++k) {
+                std::string corner;
+                fields >> corner;
+                face[k] = static_cast<std::uint32_t>(std::stoul(corner)) - 1;
+                face[3 + k] =
+                    static_cast<std::uint32_t>(std::stoul(corner.substr(corner.rfind('/') + 1))) -
+                    1;
+            }
+            faces.push_back(face);
+        }
+    }
+    Triangles triangles;
+    for (const auto& face : faces) {
+        std::array<Corner, 3> triangle{};
+        for (std::size_t k = 0; k < 3; ++k) {
+            for (std::size_t c = 0; c < 3; ++c) {
+                triangle[k].position[c] = positions.at(3 * face[k] + c);
+                triangle[k].normal[c] = normals.at(3 * face[3 + k] + c);
+            }
+        }
+        triangles.push_back(triangle);
+    }
+    return triangles;
+}
+
+std::array<double, 3> unit(const double (&v)[3]) {
+    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    return {v[0] / length, v[1] / length, v[2] / length};
+}
+
+struct RadiusCase {
+    const char* radius;
+    bool smooth;
+    int level;
+};
+
+void PrintTo(const RadiusCase& c, std::ostream* out) {
+    *out << c.radius << (c.smooth ? " smooth" : " flat") << " level " << c.level;
+}
+
+class NormalsAtRadius : public ::testing::TestWithParam<RadiusCase> {};
+
+// Read back from each format, every corner's normal is a unit vector that points where the
+// surface faces: the triangle's own normal (from the positions the file holds) when flat, away
+// from the centre when smooth.
+TEST_P(NormalsAtRadius, AreUnitAndFaceOutwardInEveryFormat) {
+    const RadiusCase& c = GetParam();
+    const std::string folder = scratchFolder("normals");
+    std::vector<std::string> arguments = {"--radius", c.radius, "--level", std::to_string(c.level)};
+    if (c.smooth) {
+        arguments.push_back("--smooth");
+    }
+    const struct {
+        const char* extension;
+        Triangles (*read)(const std::string&);
+    } formats[] = {{"glb", glbTriangles}, {"ply", plyTriangles}, {"obj", objTriangles}};
+    for (const auto& format : formats) {
+        const std::string path = folder + "n." + format.extension;
+        std::vector<std::string> call = arguments;
+        call.insert(call.end(), {"-o", path});
+        const RunResult result = runExport(call);
+        ASSERT_EQ(result.exitStatus, 0) << format.extension << ": " << result.standardError;
+        const Triangles triangles = format.read(path);
+        ASSERT_EQ(triangles.size(), static_cast<std::size_t>(20 * c.level * c.level))
+            << format.extension;
+        std::size_t wrong = 0;
+        std::string first;
+        for (std::size_t t = 0; t < triangles.size(); ++t) {
+            const std::array<Corner, 3>& triangle = triangles[t];
+            double e1[3];
+            double e2[3];
+            for (std::size_t k = 0; k < 3; ++k) {
+                e1[k] = triangle[1].position[k] - triangle[0].position[k];
+                e2[k] = triangle[2].position[k] - triangle[0].position[k];
+            }
+            const double cross[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                     e1[0] * e2[1] - e1[1] * e2[0]};
+            const std::array<double, 3> face = unit(cross);
+            for (const Corner& corner : triangle) {
+                const std::array<double, 3> expected = c.smooth ? unit(corner.position) : face;
+                const double* n = corner.normal;
+                const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                const double along = n[0] * expected[0] + n[1] * expected[1] + n[2] * expected[2];
+                // A float vector rounded from an exact one; OBJ's text reads back to the floats.
+                if (!(std::fabs(length - 1.0) < 1e-6) || !(along > 1.0 - 1e-6)) {
+                    if (wrong++ == 0) {
+                        first = "triangle " + std::to_string(t) + ": length " +
+                                std::to_string(length) + ", cosine " + std::to_string(along);
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << format.extension << ", first " << first;
+    }
+}
+
+// Radii across the range taken (1e-22 the smallest), the finest level and
+// the icosahedron itself.
+INSTANTIATE_TEST_SUITE_P(
+    Radii, NormalsAtRadius,
+    ::testing::Values(RadiusCase{"1e-6", false, 20}, RadiusCase{"1e-6", true, 20},
+                      RadiusCase{"1e-3", false, 20}, RadiusCase{"1e-3", true, 20},
+                      RadiusCase{"1", false, 20}, RadiusCase{"1", true, 20},
+                      RadiusCase{"1e6", false, 20}, RadiusCase{"1e6", true, 20},
+                      RadiusCase{"1e-22", false, 20}, RadiusCase{"1e-22", true, 20},
+                      RadiusCase{"1e-22", false, 1}, RadiusCase{"1e-22", true, 1}),
+    [](const auto& test) {
+        std::string name = std::string(test.param.radius) +
+                           (test.param.smooth ? "_smooth" : "_flat") + "_l" +
+                           std::to_string(test.param.level);
+        std::replace(name.begin(), name.end(), '-', 'm');
+        return name;
+    });
 
 }  // namespace

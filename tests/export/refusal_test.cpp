@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <polyorb/version.h>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "export_test_support.h"
@@ -82,19 +84,49 @@ INSTANTIATE_TEST_SUITE_P(
                     "--level needs a value: a whole number from 1 to 20"},
         RefusalCase{"radiusZero",
                     {"--radius", "0", "-o", "OUT.ply"},
-                    "bad value \"0\" for --radius: it takes a number above 0 and at most 1e6"},
+                    "bad value \"0\" for --radius: it takes a number from 1e-22 to 1e6"},
         RefusalCase{"radiusNegative",
                     {"--radius", "-1", "-o", "OUT.ply"},
-                    "bad value \"-1\" for --radius: it takes a number above 0 and at most 1e6"},
+                    "bad value \"-1\" for --radius: it takes a number from 1e-22 to 1e6"},
         RefusalCase{"radiusNan",
                     {"--radius", "nan", "-o", "OUT.ply"},
-                    "bad value \"nan\" for --radius: it takes a number above 0 and at most 1e6"},
+                    "bad value \"nan\" for --radius: it takes a number from 1e-22 to 1e6"},
         RefusalCase{"radiusHuge",
                     {"--radius", "1e7", "-o", "OUT.ply"},
-                    "bad value \"1e7\" for --radius: it takes a number above 0 and at most 1e6"},
-        RefusalCase{"radiusTooSmallForLevel",
-                    {"--radius", "1e-4", "--level", "20", "-o", "OUT.glb"},
-                    "--radius 0.0001 is too small for --level 20"},
+                    "bad value \"1e7\" for --radius: it takes a number from 1e-22 to 1e6"},
+        // Decimal numbers alone, as every number option takes them.
+        RefusalCase{"radiusHex",
+                    {"--radius", "0x10", "-o", "OUT.ply"},
+                    "bad value \"0x10\" for --radius: it takes a number from 1e-22 to 1e6"},
+        RefusalCase{"radiusBlank",
+                    {"--radius", " 2", "-o", "OUT.ply"},
+                    "bad value \" 2\" for --radius: it takes a number from 1e-22 to 1e6"},
+        RefusalCase{"radiusInfinite",
+                    {"--radius", "inf", "-o", "OUT.ply"},
+                    "bad value \"inf\" for --radius: it takes a number from 1e-22 to 1e6"},
+        RefusalCase{"radiusExponentOnly",
+                    {"--radius", "1e", "-o", "OUT.ply"},
+                    "bad value \"1e\" for --radius: it takes a number from 1e-22 to 1e6"},
+        RefusalCase{"levelWithNewline",
+                    {"--level", "3\n", "-o", "OUT.ply"},
+                    "bad value \"3\\n\" for --level: it takes a whole number from 1 to 20"},
+        RefusalCase{
+            "outputTwice", {"-o", "OUTa.glb", "-o", "OUTb.glb"}, "-o is given twice; give it once"},
+        RefusalCase{
+            "smoothTwice", {"--smooth", "-o", "OUT.glb", "--smooth"}, "--smooth is given twice"},
+        RefusalCase{"outputAsOperand",
+                    {"OUT.glb"},
+                    "sphere.glb\" is not an option; the output is given as -o "},
+        // An option that would change nothing in the format chosen.
+        RefusalCase{"objWireForGlb", {"--obj-wire", "-o", "OUT.glb"}, "--obj-wire is for OBJ"},
+        RefusalCase{"objWireForPly", {"--obj-wire", "-o", "OUT.ply"}, "--obj-wire is for OBJ"},
+        RefusalCase{"noWireForObj",
+                    {"--no-wire", "-o", "OUT.obj"},
+                    "--no-wire is for glTF (.glb, .gltf): OBJ gets the wireframe only with "
+                    "--obj-wire"},
+        RefusalCase{"noWireForPly",
+                    {"--no-wire", "-o", "OUT.ply"},
+                    "--no-wire is for glTF (.glb, .gltf): PLY holds no wireframe"},
         RefusalCase{"unknownExtension",
                     {"-o", "OUT.stl"},
                     ".stl\" for -o: it takes a file name ending in .glb, .gltf, .obj or .ply "
@@ -108,9 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ".glb\" for -o: it takes a file name ending in .glb, .gltf, .obj or .ply "
                     "(unknown extension)"},
         RefusalCase{"noOutput", {"--smooth"}, "no output file: give -o OUT"},
+        // Taken as the file name it is, which has no format's extension.
         RefusalCase{"outputLooksLikeAnOption",
                     {"-o", "--smooth"},
-                    "bad value \"--smooth\" for -o: it takes a file name"},
+                    "bad value \"--smooth\" for -o: it takes a file name ending in .glb"},
         RefusalCase{"objNameWithBlank",
                     {"-o", "OUT two.obj"},
                     "two.obj\" for -o: it takes an OBJ file name without a blank or '#'"},
@@ -124,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
             "--atlas, --from, --no-wire, --obj-wire, --jpeg, --force, -o, --help, --version"},
         RefusalCase{"atlasMissing",
                     {"--atlas", "ATLASmissing.bmp", "-o", "OUT.gltf"},
-                    "Failed to open a BMP file to read.",
+                    "missing.bmp: No such file or directory",
                     false},
         RefusalCase{"atlasNotBmp",
                     {"--atlas", "ATLAStext.bmp", "-o", "OUT.gltf"},
@@ -161,16 +194,66 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"plyWithFrom",
                     {"--from", "ATLASmissing.png", "-o", "OUT.ply"},
                     "a PLY file holds no picture"},
-        // The smallest triangles of a smooth mesh: their normals would be infinite, or NaN.
-        RefusalCase{"smoothRadiusUnderflows",
-                    {"--smooth", "--radius", "3e-23", "-o", "OUT.obj"},
-                    "--radius 3e-23 is too small for --level 3"},
-        RefusalCase{"smoothRadiusSmallestFloat",
-                    {"--smooth", "--radius", "0x1p-149", "-o", "OUT.gltf"},
-                    "is too small for --level 3"},
-        RefusalCase{"smoothRadiusTooSmallForLevel",
-                    {"--smooth", "--radius", "4e-23", "--level", "20", "-o", "OUT.ply"},
-                    "--radius 4e-23 is too small for --level 20"}),
+        // Below 1e-22 the single-precision mesh has positions that are not finite at some level.
+        RefusalCase{"radiusBelowTheSmallest",
+                    {"--smooth", "--radius", "9e-23", "-o", "OUT.obj"},
+                    "bad value \"9e-23\" for --radius: it takes a number from 1e-22 to 1e6"},
+        RefusalCase{"radiusSmallestFloat",
+                    {"--radius", "1e-45", "-o", "OUT.gltf"},
+                    "bad value \"1e-45\" for --radius: it takes a number from 1e-22 to 1e6"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A run-length BMP of about 1 kB that declares far more pixels than its bytes can code.
+std::vector<std::uint8_t> runLengthBomb(std::int32_t side) {
+    BmpHeader header;
+    header.width = side;
+    header.height = side;
+    header.bitCount = 8;
+    header.compression = 1;
+    header.colourTable.assign(256 * 4, 0);
+    std::vector<std::uint8_t> stream;
+    for (int run = 0; run < 500; ++run) {
+        stream.insert(stream.end(), {255, 7});
+    }
+    return encodeBmp(header, stream);
+}
+
+struct LimitCase {
+    const char* name;
+    std::int32_t side;
+    const char* reason;
+};
+
+void PrintTo(const LimitCase& limit, std::ostream* out) {
+    *out << limit.name;
+}
+
+class SameLimits : public ::testing::TestWithParam<LimitCase> {};
+
+// Every path a user's picture takes refuses the file with the same reason, before allocating
+// for it: the export's --atlas and --from, and make_atlas --from.
+TEST_P(SameLimits, OnEveryPathAPictureTakes) {
+    const LimitCase& c = GetParam();
+    const std::string folder = scratchFolder(std::string("limits_") + c.name);
+    const std::string bomb = folder + "bomb.bmp";
+    ASSERT_TRUE(writeFile(bomb, runLengthBomb(c.side)));
+    for (const char* option : {"--atlas", "--from"}) {
+        const RunResult result = runExport({option, bomb, "-o", folder + "b.glb"});
+        expectRefused(result, "cannot use the atlas " + bomb + ": " + c.reason);
+    }
+    const RunResult made = run({MAKE_ATLAS_PATH, "--from", bomb, folder + "atlas.bmp"});
+    EXPECT_EQ(made.exitStatus, 1);
+    EXPECT_EQ(made.standardError, "make_atlas: cannot read " + bomb + ": " + c.reason + "\n");
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"bomb.bmp"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunLengthBombs, SameLimits,
+    ::testing::Values(
+        LimitCase{"underTheCap", 12000,
+                  "declares 12000x12000 pixels, more than its bytes can hold (at most 265984)"},
+        LimitCase{"overTheCap", 16383,
+                  "declares 16383x16383 pixels, more than the 240000000 a picture may have"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct UnwritableCase {
@@ -284,9 +367,20 @@ TEST(WrittenFile, ReplacesAnEarlierExportWithTheUsualPermissions) {
     EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask) << "not the private mode of a temporary file";
 }
 
+// Wherever --help stands and whatever else is wrong on the line.
 TEST(Help, GoesToStandardOutputWithStatusZero) {
-    for (const char* help : {"--help", "-h"}) {
-        const RunResult result = runExport({help});
+    const std::vector<std::vector<std::string>> calls = {{"--help"},
+                                                         {"-h"},
+                                                         {"--help", "--level", "0"},
+                                                         {"--level", "0", "--help"},
+                                                         {"--colour", "-h"},
+                                                         {"-o", "a.stl", "--obj-wire", "--help"}};
+    for (const std::vector<std::string>& call : calls) {
+        std::string help;
+        for (const std::string& argument : call) {
+            help += " " + argument;
+        }
+        const RunResult result = runExport(call);
         EXPECT_EQ(result.exitStatus, 0) << help;
         EXPECT_EQ(result.standardError, "") << help;
         EXPECT_EQ(result.standardOutput.rfind(usageLine, 0), 0u) << result.standardOutput;
@@ -294,6 +388,28 @@ TEST(Help, GoesToStandardOutputWithStatusZero) {
              {"--level", "--smooth", "--radius", "--atlas", "--from", "--no-wire", "-o"}) {
             EXPECT_NE(result.standardOutput.find(option), std::string::npos) << option;
         }
+    }
+}
+
+// A value is taken as it is, even one that starts with a dash, and the extension chooses the
+// format in upper case too.
+TEST(OutputName, IsTakenAsGivenWhateverItStartsWithOrItsCase) {
+    const std::string folder = scratchFolder("dash");
+    for (const char* name : {"-dash.glb", "--two.ply", "LOUD.GLB", "Mixed.Ply"}) {
+        const RunResult result = run({"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" -o \"$2\"", folder,
+                                      EXPORT_TOOL_PATH, name});
+        EXPECT_EQ(result.exitStatus, 0) << name << ": " << result.standardError;
+        const std::vector<std::uint8_t> bytes = readBytes(folder + name);
+        const std::string start(bytes.begin(),
+                                bytes.begin() + std::min<std::size_t>(4, bytes.size()));
+        const std::string lower = [&] {
+            std::string text = name;
+            for (char& c : text) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            return text;
+        }();
+        EXPECT_EQ(start, lower.find(".glb") != std::string::npos ? "glTF" : "ply\n") << name;
     }
 }
 

@@ -32,7 +32,8 @@ done
 
 cp "$root"/tests/data/hostile-pictures/*.png "$root"/tests/data/hostile-pictures/*.jpg \
     "$root"/tests/data/hostile-pictures/*.bmp "$work/corpus/"
-for file in "$root"/tests/data/bmpsuite/g/pal8.bmp "$root"/tests/data/bmpsuite/g/rgb24.bmp; do
+for name in pal1 pal4 pal4rle pal8 rgb16-565 rgb24 rgb32bf; do
+    file="$root/tests/data/bmpsuite/g/$name.bmp"
     [ -f "$file" ] && cp "$file" "$work/corpus/"
 done
 

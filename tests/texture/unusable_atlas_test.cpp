@@ -25,7 +25,7 @@ struct UnusableCase {
     const char* reason;        // the reader's text, as the viewer passes it on
     long addressLimitKiB = 0;  // the viewer runs under this limit when not 0
     // Nothing is in the folder, so the viewer looks beside itself and in its share/polyorb
-    // (empty for the viewer the tests run) and names the last place.
+    // (empty for the viewer the tests run) and names every place it looked.
     bool lookedFurther = false;
 };
 
@@ -58,10 +58,13 @@ TEST_P(UnusableAtlas, GreyLitSphereOneLineOnStandardErrorSameStandardOutput) {
     ASSERT_TRUE(run.started);
     EXPECT_TRUE(run.exitedWithZero) << run.end;
     const std::filesystem::path bin = std::filesystem::path(POLYORB_PATH).parent_path();
-    const std::string named = c.lookedFurther
-                                  ? (bin.parent_path() / "share/polyorb" / atlasName).string()
-                                  : std::string(atlasName);
-    EXPECT_EQ(run.errorOutput, "polyorb: no texture from " + named + ": " + c.reason + "\n");
+    EXPECT_EQ(run.errorOutput,
+              c.lookedFurther
+                  ? std::string("polyorb: no texture: ") + atlasName +
+                        " is in none of the working folder, " + bin.string() + " and " +
+                        (bin.parent_path() / "share/polyorb").string() +
+                        " (--atlas FILE gives another)\n"
+                  : std::string("polyorb: no texture from ") + atlasName + ": " + c.reason + "\n");
     EXPECT_EQ(run.output, textured.output);
     EXPECT_TRUE(run.picture == untextured.picture) << "not the plain grey sphere";
     gui::keepPictureOnFailure(run.picture, FAILURE_PICTURE_DIR, "unusable");
@@ -101,10 +104,31 @@ TEST(LargeAtlas, ReadsOnlyThePictureUnderAnAddressLimit) {
     gui::keepPictureOnFailure(run.picture, FAILURE_PICTURE_DIR, "large");
 }
 
+// A bomb given with --atlas meets the limits every user's picture meets, before the reader
+// allocates for it: the sphere is grey, the line names the file and the reason. In the working
+// folder, as the template, the same file is the reader's to read as it always has.
+TEST(GivenAtlas, RunLengthBombIsRefusedBeforeItsPixels) {
+    TempFolder empty;
+    const ViewerRun untextured = runViewer(empty.path());
+    ASSERT_TRUE(untextured.started);
+
+    TempFolder folder;
+    const std::string bomb = folder.file("bomb.bmp");
+    ASSERT_TRUE(writeRunLengthBomb(bomb, 12000));
+    const ViewerRun run = runViewer(folder.path(), 0, 0, {}, 0, {"--atlas", bomb});
+    ASSERT_TRUE(run.started);
+    EXPECT_TRUE(run.exitedWithZero) << run.end;
+    EXPECT_EQ(run.errorOutput, "polyorb: no texture from " + bomb +
+                                   ": declares 12000x12000 pixels, more than its bytes can hold "
+                                   "(at most 265984)\n");
+    EXPECT_TRUE(run.picture == untextured.picture) << "not the plain grey sphere";
+    gui::keepPictureOnFailure(run.picture, FAILURE_PICTURE_DIR, "bomb");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, UnusableAtlas,
     ::testing::Values(
-        UnusableCase{"missing", nothing, "Failed to open a BMP file to read.", 0, true},
+        UnusableCase{"missing", nothing, "", 0, true},
         UnusableCase{
             "folderInItsPlace",
             [](const std::string& path) { return std::filesystem::create_directory(path); },

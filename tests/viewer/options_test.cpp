@@ -113,25 +113,79 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"--colour\"; the options are --atlas, --from, --level, "
-                   "--smooth, --help, --version"},
-        AnswerCase{"unknownBeforeHelp",
-                   {"--colour", "--help"},
+                   "--smooth, --help, --version, -display, -geometry, -iconic, -direct, -indirect, "
+                   "-gldebug, -sync"},
+        // The answers win wherever they stand, whatever else is wrong.
+        AnswerCase{"helpAfterUnknown", {"--colour", "--help"}, 0, AnswerCase::usageOnStdout},
+        AnswerCase{"helpAfterBadValue", {"--level", "0", "-h"}, 0, AnswerCase::usageOnStdout},
+        AnswerCase{
+            "versionAfterPicture", {"earth.jpg", "--version"}, 0, AnswerCase::versionOnStdout},
+        AnswerCase{"helpAsAValueIsNoAnswer",
+                   {"--level", "--help"},
                    2,
                    AnswerCase::usageOnStderr,
-                   "unknown option \"--colour\"; the options are --atlas, --from, --level, "
-                   "--smooth, --help, --version"},
+                   "bad value \"--help\" for --level: it takes a whole number from 1 to 20"},
+        // What neither the viewer nor GLUT takes is refused before GLUT starts.
+        AnswerCase{"picture",
+                   {"earth.jpg"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "\"earth.jpg\" is not an option; a picture is given as --from earth.jpg (an "
+                   "equirectangular map) or --atlas earth.jpg (an atlas)"},
+        AnswerCase{"word",
+                   {"-sync", "foo"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "\"foo\" is not an option; a picture is given as --from foo (an "
+                   "equirectangular map) or --atlas foo (an atlas)"},
+        AnswerCase{"singleDashUnknown",
+                   {"-x"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "unknown option \"-x\"; the options are --atlas, --from, --level, "
+                   "--smooth, --help, --version, -display, -geometry, -iconic, -direct, -indirect, "
+                   "-gldebug, -sync"},
+        AnswerCase{"glutValueMissing",
+                   {"--smooth", "-geometry"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "-geometry needs a value: WIDTHxHEIGHT+X+Y (GLUT's option)"},
+        AnswerCase{"glutOptionTwice",
+                   {"-iconic", "-iconic"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "-iconic is given twice; give it once"},
+        // Every GLUT option is taken, with its value: the refusal is the level's.
+        AnswerCase{"everyGlutOptionTaken",
+                   {"-display", ":99", "-geometry", "1x1", "-iconic", "-direct", "-indirect",
+                    "-gldebug", "-sync", "--level", "0"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "bad value \"0\" for --level: it takes a whole number from 1 to 20"},
+        AnswerCase{"levelTwice",
+                   {"--level", "9", "--level", "02"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "--level is given twice; give it once"},
+        AnswerCase{"controlCharacterShownEscaped",
+                   {"--level", "5\n\x7f"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "bad value \"5\\n\\x7f\" for --level: it takes a whole number from 1 to 20"},
         AnswerCase{"optionWithEquals",
                    {"--level=5"},
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"--level=5\"; the options are --atlas, --from, --level, "
-                   "--smooth, --help, --version"},
+                   "--smooth, --help, --version, -display, -geometry, -iconic, -direct, -indirect, "
+                   "-gldebug, -sync"},
         AnswerCase{"capitalised",
                    {"--Level", "5"},
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"--Level\"; the options are --atlas, --from, --level, "
-                   "--smooth, --help, --version"},
+                   "--smooth, --help, --version, -display, -geometry, -iconic, -direct, -indirect, "
+                   "-gldebug, -sync"},
         AnswerCase{"levelMissing",
                    {"--level"},
                    2,
@@ -178,36 +232,21 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    AnswerCase::usageOnStderr,
                    "bad value \"five\" for --level: it takes a whole number from 1 to 20"},
-        AnswerCase{
-            "atlasMissing",
-            {"--atlas"},
-            2,
-            AnswerCase::usageOnStderr,
-            "--atlas needs a value: a file name (one that starts with '-' is written ./-name)"},
+        AnswerCase{"atlasMissing",
+                   {"--atlas"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "--atlas needs a value: a file name"},
         AnswerCase{"atlasEmpty",
                    {"--atlas", ""},
                    2,
                    AnswerCase::usageOnStderr,
-                   "bad value \"\" for --atlas: it takes a file name (one that starts with '-' is "
-                   "written ./-name)"},
-        AnswerCase{"atlasLooksLikeAnOption",
-                   {"--atlas", "--smooth"},
+                   "bad value \"\" for --atlas: it takes a file name"},
+        AnswerCase{"fromMissing",
+                   {"--smooth", "--from"},
                    2,
                    AnswerCase::usageOnStderr,
-                   "bad value \"--smooth\" for --atlas: it takes a file name (one that starts with "
-                   "'-' is written ./-name)"},
-        AnswerCase{
-            "fromMissing",
-            {"--smooth", "--from"},
-            2,
-            AnswerCase::usageOnStderr,
-            "--from needs a value: a file name (one that starts with '-' is written ./-name)"},
-        AnswerCase{"fromLooksLikeAnOption",
-                   {"--from", "-h"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "bad value \"-h\" for --from: it takes a file name (one that starts with '-' is "
-                   "written ./-name)"},
+                   "--from needs a value: a file name"},
         AnswerCase{"atlasAndFrom",
                    {"--atlas", "a.bmp", "--from", "earth.jpg"},
                    2,
@@ -218,13 +257,15 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"--smooth=yes\"; the options are --atlas, --from, --level, "
-                   "--smooth, --help, --version"},
+                   "--smooth, --help, --version, -display, -geometry, -iconic, -direct, -indirect, "
+                   "-gldebug, -sync"},
         AnswerCase{"badAfterGoodAndGlut",
                    {"-geometry", "300x300", "--level", "4", "--levels"},
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"--levels\"; the options are --atlas, --from, --level, "
-                   "--smooth, --help, --version"}),
+                   "--smooth, --help, --version, -display, -geometry, -iconic, -direct, -indirect, "
+                   "-gldebug, -sync"}),
     [](const testing::TestParamInfo<AnswerCase>& param) { return std::string(param.param.name); });
 
 // A call that opens the window: the statistics block of the chosen mesh, then the first resize.
@@ -234,14 +275,16 @@ struct WindowCase {
     int level;
     bool smooth;
     const char*
-        atlas;  // the file the viewer says it could not read; nullptr: the last one looked at
+        atlas;  // the file the viewer says it could not read; nullptr: the template's search
 };
 
-// Where the viewer looks last for its atlas: the share/polyorb folder beside its bin folder. The
-// viewer the tests start has none, and none beside it.
-std::string lastAtlasLookedAt() {
+// The viewer the tests start has no atlas in its folder nor in the share/polyorb folder beside
+// its bin folder: the line names the three places it looked.
+std::string noAtlasAnywhere() {
     const std::filesystem::path bin = std::filesystem::path(POLYORB_PATH).parent_path();
-    return (bin.parent_path() / "share/polyorb/icosahedron_template3b.bmp").string();
+    return "polyorb: no texture: icosahedron_template3b.bmp is in none of the working folder, " +
+           bin.string() + " and " + (bin.parent_path() / "share/polyorb").string() +
+           " (--atlas FILE gives another)\n";
 }
 
 // The case's name in test listings, not its bytes.
@@ -258,7 +301,9 @@ TEST_P(ViewerWindow, OpensWithTheChosenMesh) {
     ScratchFolder folder;
     ASSERT_FALSE(folder.path().empty());
     std::vector<std::string> command = {POLYORB_PATH};
-    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    for (const std::string& argument : c.arguments) {
+        command.push_back(argument == "DISPLAY" ? server->displayName() : argument);
+    }
     gui::ViewerApp viewer(*server);
     ASSERT_TRUE(viewer.start(command, folder.path(), POLYORB_PATH));
     ASSERT_TRUE(viewer.waitForOutputLines(11));
@@ -270,9 +315,10 @@ TEST_P(ViewerWindow, OpensWithTheChosenMesh) {
     const std::string statistics = statisticsOf(c.level, c.smooth);
     EXPECT_EQ(output.substr(0, statistics.size()), statistics);
     EXPECT_EQ(output.substr(statistics.size(), 26), "window resized: 500 x 500\n");
-    const std::string atlas = c.atlas != nullptr ? c.atlas : lastAtlasLookedAt();
-    EXPECT_EQ(viewer.process().errorOutput(),
-              "polyorb: no texture from " + atlas + ": Failed to open a BMP file to read.\n");
+    EXPECT_EQ(viewer.process().errorOutput(), c.atlas != nullptr
+                                                  ? std::string("polyorb: no texture from ") +
+                                                        c.atlas + ": No such file or directory\n"
+                                                  : noAtlasAnywhere());
 }
 
 // The folder is empty and so is the viewer's, so every run reports the atlas it could not read: the
@@ -285,13 +331,17 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"levelOne", {"--level", "1"}, 1, false, nullptr},
         WindowCase{"smooth", {"--smooth"}, 3, true, nullptr},
         WindowCase{"smoothLevelTwenty", {"--smooth", "--level", "20"}, 20, true, nullptr},
-        WindowCase{"lastLevelCounts", {"--level", "9", "--level", "02"}, 2, false, nullptr},
+        WindowCase{"levelWithZero", {"--level", "02"}, 2, false, nullptr},
         WindowCase{"glutOptionsAround",
                    {"-geometry", "300x200+5+5", "--level", "5", "-sync", "--smooth"},
                    5,
                    true,
                    nullptr},
-        WindowCase{"atlas", {"--atlas", "elsewhere/earth.bmp"}, 3, false, "elsewhere/earth.bmp"}),
+        WindowCase{"atlas", {"--atlas", "elsewhere/earth.bmp"}, 3, false, "elsewhere/earth.bmp"},
+        // A value is taken as it is: these are file names, and the mesh stays flat.
+        WindowCase{"atlasStartingWithDashes", {"--atlas", "--smooth"}, 3, false, "--smooth"},
+        WindowCase{"fromStartingWithADash", {"--from", "-h", "--level", "4"}, 4, false, "-h"},
+        WindowCase{"glutDisplay", {"-display", "DISPLAY", "-sync"}, 3, false, nullptr}),
     [](const testing::TestParamInfo<WindowCase>& param) { return std::string(param.param.name); });
 
 // run.sh and screenshot.sh start the viewer in its build folder; a relative --atlas path given
@@ -348,7 +398,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"-display", "earth.bmp", "-geometry", "10x10", "--level", "4"},
                    {"-display", "earth.bmp", "-geometry", "10x10", "--level", "4"}},
         ScriptCase{"missingValue", {"--level", "4", "--atlas"}, {"--level", "4", "--atlas"}},
-        ScriptCase{"optionAsValue", {"--atlas", "--help"}, {"--atlas", "--help"}}),
+        // As the viewer takes it, the value of --atlas whatever it starts with.
+        ScriptCase{"optionAsValue", {"--atlas", "--help"}, {"--atlas", "HERE/--help"}},
+        ScriptCase{"levelValueKept", {"--level", "-3"}, {"--level", "-3"}}),
     [](const testing::TestParamInfo<ScriptCase>& param) { return std::string(param.param.name); });
 
 // A viewer that ends before its window shows (a bad option, say) makes screenshot.sh fail at
@@ -432,6 +484,53 @@ TEST(ScriptArguments, UnknownArgumentIsRefused) {
         EXPECT_NE(process.errorOutput().find("\"--fast\""), std::string::npos)
             << process.errorOutput();
     }
+}
+
+// run.sh refuses an argument the viewer would refuse as no option before it installs or builds
+// anything; the viewer's own options and GLUT's, with their values, pass.
+TEST(ScriptArguments, RunScriptRefusesAMistypedOptionBeforeBuilding) {
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string build = folder.path() + "/build";
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--fast"}, {"--smooth", "earth.jpg"}, {"-geometry", "10x10", "--level", "4", "-x"}}) {
+        std::vector<std::string> command = {"env", "POLYORB_BUILD_DIR=" + build,
+                                            PROJECT_ROOT "/tools/run.sh"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        gui::ChildProcess process;
+        ASSERT_TRUE(process.start(command, folder.path(), true));
+        ASSERT_TRUE(process.waitForExit());
+        EXPECT_EQ(process.exitCode(), 2) << arguments.back();
+        EXPECT_EQ(process.output(), "");
+        EXPECT_EQ(process.errorOutput(), "run.sh: \"" + arguments.back() +
+                                             "\" is not an option of the viewer (tools/run.sh "
+                                             "--help)\n");
+        EXPECT_FALSE(std::filesystem::exists(build)) << "it built";
+    }
+    gui::ChildProcess process;
+    ASSERT_TRUE(process.start({"bash",
+                               "-c",
+                               "source \"$0\"; unknown_viewer_argument \"$@\" && echo none",
+                               PROJECT_ROOT "/tools/viewer-args.sh",
+                               "--atlas",
+                               "-x.bmp",
+                               "-display",
+                               ":1",
+                               "-iconic",
+                               "-direct",
+                               "-indirect",
+                               "-gldebug",
+                               "-sync",
+                               "--from",
+                               "--smooth",
+                               "--level",
+                               "3",
+                               "--smooth",
+                               "-h",
+                               "--version"},
+                              folder.path(), true));
+    ASSERT_TRUE(process.waitForExit());
+    EXPECT_EQ(process.output(), "none\n");
 }
 
 }  // namespace
