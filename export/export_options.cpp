@@ -1,8 +1,5 @@
 #include "export_options.h"
 
-#include <cctype>
-#include <cstring>
-
 #include "option_table.h"
 #include "output_files.h"
 
@@ -10,8 +7,8 @@ namespace polyorb {
 
 const char exportUsage[] =
     "usage: polyorb-export [--level N] [--smooth] [--radius R] [--atlas FILE | --from PICTURE] "
-    "[--no-wire] [--obj-wire] [--jpeg QUALITY] -o OUT\n"
-    "Writes the sphere the viewer draws to OUT; its extension chooses the format:\n"
+    "[--no-wire] [--obj-wire] [--jpeg QUALITY] [--force] -o OUT\n"
+    "Writes the sphere the viewer draws to OUT; its extension, in any case, chooses the format:\n"
     "  .glb   glTF 2.0 binary, the atlas embedded as PNG\n"
     "  .gltf  glTF 2.0 with OUT's .bin and .png beside it\n"
     "  .obj   Wavefront OBJ with OUT's .mtl and .png beside it\n"
@@ -25,6 +22,7 @@ const char exportUsage[] =
     "  --no-wire       leave out the wireframe lines of glTF\n"
     "  --obj-wire      write the wireframe into OBJ too, as l lines\n"
     "  --jpeg QUALITY  glTF's atlas as JPEG at QUALITY, 1 to 100, instead of PNG\n"
+    "  --force         replace files beside OUT that no earlier export to OUT wrote\n"
     "  --help, -h      this text\n"
     "  --version       the version\n";
 
@@ -46,12 +44,9 @@ bool applyRadius(const char* text, ExportOptions& options) {
     return parseDecimalNumber(text, minRadius, maxRadius, options.radius);
 }
 
-// By the file's name, which needs more than the extension; upper or lower case alike.
+// By the extension of the file's name, whatever its case.
 bool formatOf(const std::string& path, ExportFormat& format) {
-    std::string name = fileNameOf(path);
-    for (char& c : name) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    const std::string extension = lowerExtensionOf(path);
     static const struct {
         const char* extension;
         ExportFormat format;
@@ -60,9 +55,7 @@ bool formatOf(const std::string& path, ExportFormat& format) {
                    {".obj", ExportFormat::obj},
                    {".ply", ExportFormat::ply}};
     for (const auto& entry : formats) {
-        const std::size_t length = std::strlen(entry.extension);
-        if (name.size() > length &&
-            name.compare(name.size() - length, length, entry.extension) == 0) {
+        if (extension == entry.extension) {
             format = entry.format;
             return true;
         }
@@ -82,6 +75,11 @@ bool applyNoWire(const char*, ExportOptions& options) {
 
 bool applyObjWire(const char*, ExportOptions& options) {
     options.objWire = true;
+    return true;
+}
+
+bool applyForce(const char*, ExportOptions& options) {
+    options.force = true;
     return true;
 }
 
@@ -116,6 +114,7 @@ const OptionRule<ExportOptions> rules[] = {
     {"--no-wire", nullptr, nullptr, applyNoWire},
     {"--obj-wire", nullptr, nullptr, applyObjWire},
     {"--jpeg", nullptr, "a whole number from 1 to 100 (the JPEG quality)", applyJpeg},
+    {"--force", nullptr, nullptr, applyForce},
     {"-o", nullptr, "a file name ending in .glb, .gltf, .obj or .ply", applyOutput},
     {"--help", "-h", nullptr, applyHelp, true},
     {"--version", nullptr, nullptr, applyVersion, true},

@@ -16,6 +16,7 @@ struct ExportOptions {
     bool wire = true;
     int jpegQuality = 0;   // glTF's atlas as JPEG at this quality; 0 keeps PNG
     bool objWire = false;  // OBJ's l lines, which Blender turns into loose edges on the faces
+    bool force = false;    // replace files beside OUT that no earlier export of OUT wrote
     std::string outputPath;
     ExportFormat format = ExportFormat::glb;
     bool help = false;

@@ -22,7 +22,7 @@ void appendChunk(std::vector<std::uint8_t>& out, std::uint32_t type,
 
 }  // namespace
 
-std::vector<OutputFile> writeGlb(const ExportInput& input, const std::string& path) {
+std::vector<OutputFile> writeGlb(const ExportInput& input, const OutputNames& names) {
     const GltfDocument document = buildGltfDocument(input, "", "");
     const std::vector<std::uint8_t> json(document.json.begin(), document.json.end());
     std::vector<std::uint8_t> file;
@@ -35,7 +35,7 @@ std::vector<OutputFile> writeGlb(const ExportInput& input, const std::string& pa
     for (int i = 0; i < 4; ++i) {
         file[8 + i] = static_cast<std::uint8_t>(length >> (8 * i));
     }
-    return {{path, file}};
+    return {{names.path, file}};
 }
 
 }  // namespace polyorb
