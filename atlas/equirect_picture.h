@@ -16,9 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "lanes.h"
 
 namespace polyorb {
 
@@ -83,39 +81,6 @@ inline BilinearTaps bilinearTaps(int width, int height, PicturePoint point) {
     return taps;
 }
 
-// Four float lanes, one channel each (up to four), as GCC and Clang vectors: each lane takes the
-// same operations as a lone float would.
-using Lanes = float __attribute__((vector_size(16)));
-
-// Four whole numbers in the same lanes.
-using WholeLanes = int32_t __attribute__((vector_size(16)));
-
-// The Channels bytes of one pixel in the first lanes, the others zero. The bytes go through a
-// register, never through memory, which would stall the load of the lanes behind the stores.
-template <int Channels>
-inline WholeLanes pixelValues(const uint8_t* pixel) {
-    uint32_t bits = 0;
-    for (int c = 0; c < Channels; ++c) {
-        bits |= uint32_t{pixel[c]} << (8 * c);
-    }
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bits)), zero);
-    return reinterpret_cast<WholeLanes>(_mm_unpacklo_epi16(words, zero));
-#else
-    WholeLanes values = {};
-    for (int c = 0; c < Channels; ++c) {
-        values[c] = static_cast<int32_t>((bits >> (8 * c)) & 0xff);
-    }
-    return values;
-#endif
-}
-
-template <int Channels>
-inline Lanes pixelLanes(const uint8_t* pixel) {
-    return __builtin_convertvector(pixelValues<Channels>(pixel), Lanes);
-}
-
 // The blend of the four values at the taps: topLeft at (x0, y0), topRight at (x1, y0), and so on.
 inline Lanes blendTaps(const BilinearTaps& taps, Lanes topLeft, Lanes topRight, Lanes bottomLeft,
                        Lanes bottomRight) {
@@ -134,26 +99,17 @@ inline Lanes sampleBilinear(const EquirectPicture& picture, PicturePoint point) 
     const uint8_t* lower = picture.pixels + static_cast<size_t>(taps.y1) * stride;
     const size_t a = static_cast<size_t>(taps.x0) * Channels;
     const size_t b = static_cast<size_t>(taps.x1) * Channels;
-#if defined(__SSE2__)
     if constexpr (Channels == 3) {
-        // Side by side, the two pixels of a row are six bytes: one 8-byte load each row, where
-        // the two bytes past them are still in the picture.
+        // Side by side, the two pixels of a row are six bytes: one read each row, where the two
+        // bytes past them are still in the picture.
         const uint8_t* end = picture.pixels + stride * static_cast<size_t>(picture.height);
         if (b == a + 3 && lower + a + 8 <= end) {
-            const __m128i zero = _mm_setzero_si128();
-            auto pair = [&](const uint8_t* left, Lanes& first, Lanes& second) {
-                const __m128i words = _mm_unpacklo_epi8(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(left)), zero);
-                first = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
-                second = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(words, 6), zero));
-            };
             Lanes topLeft, topRight, bottomLeft, bottomRight;
-            pair(upper + a, topLeft, topRight);
-            pair(lower + a, bottomLeft, bottomRight);
+            pixelPairLanes(upper + a, topLeft, topRight);
+            pixelPairLanes(lower + a, bottomLeft, bottomRight);
             return blendTaps(taps, topLeft, topRight, bottomLeft, bottomRight);
         }
     }
-#endif
     return blendTaps(taps, pixelLanes<Channels>(upper + a), pixelLanes<Channels>(upper + b),
                      pixelLanes<Channels>(lower + a), pixelLanes<Channels>(lower + b));
 }

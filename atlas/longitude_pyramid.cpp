@@ -6,10 +6,6 @@
 #include <cstdint>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace polyorb {
 
 namespace {
@@ -43,30 +39,19 @@ WholeLanes heldSums(const uint16_t* sums) {
     return values;
 }
 
-// The four taps' sums in two loads, where the two columns are side by side (adjacent) and the
-// bytes past them still held (before end): two columns of three sums are twelve bytes, read as
-// sixteen. False where that does not apply.
+// The four taps' sums in two reads, where the two columns are side by side (adjacent) and two
+// sums past them still held (before end). False where that does not apply.
 template <int Channels>
 bool heldPairs([[maybe_unused]] const uint16_t* upper, [[maybe_unused]] const uint16_t* lower,
                [[maybe_unused]] bool adjacent, [[maybe_unused]] const uint16_t* end,
                [[maybe_unused]] std::array<WholeLanes, 4>& sums) {
-#if defined(__SSE2__)
     if constexpr (Channels == 3) {
         if (adjacent && lower + 8 <= end) {
-            const __m128i zero = _mm_setzero_si128();
-            // The fourth lanes get a neighbour's sum, of no use.
-            auto pair = [&](const uint16_t* left, WholeLanes& first, WholeLanes& second) {
-                const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left));
-                first = reinterpret_cast<WholeLanes>(_mm_unpacklo_epi16(words, zero));
-                second = reinterpret_cast<WholeLanes>(
-                    _mm_unpacklo_epi16(_mm_srli_si128(words, 6), zero));
-            };
-            pair(upper, sums[0], sums[1]);
-            pair(lower, sums[2], sums[3]);
+            sumPairLanes(upper, sums[0], sums[1]);
+            sumPairLanes(lower, sums[2], sums[3]);
             return true;
         }
     }
-#endif
     return false;
 }
 
@@ -84,11 +69,16 @@ void addPairs(const Value* in, size_t columns, uint16_t* out) {
 
 }  // namespace
 
-LongitudePyramid::LongitudePyramid(const EquirectPicture& picture) : picture_(picture) {
-    for (int width = picture.width; width > 0 && width % 2 == 0 && levelCount_ <= lastLevel;
-         width /= 2) {
-        ++levelCount_;
+int LongitudePyramid::levelsFor(int width) {
+    int levels = 1;
+    for (; width > 0 && width % 2 == 0 && levels <= lastLevel; width /= 2) {
+        ++levels;
     }
+    return levels;
+}
+
+LongitudePyramid::LongitudePyramid(const EquirectPicture& picture)
+    : picture_(picture), levelCount_(levelsFor(picture.width)) {
     const size_t bytes = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) *
                          static_cast<size_t>(picture.channels);
     if (levelCount_ > 1 && bytes <= largestHeldPicture) {

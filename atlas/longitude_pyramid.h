@@ -28,6 +28,8 @@ class LongitudePyramid {
     explicit LongitudePyramid(const EquirectPicture& picture);
 
     int levelCount() const { return levelCount_; }
+    // The levels of a picture width pixels wide.
+    static int levelsFor(int width);
     // Bilinear at level 0 (the picture itself) to levelCount() - 1, as sampleBilinear, for a
     // picture of Channels channels.
     template <int Channels>

@@ -1,13 +1,10 @@
 // Longitude and latitude fractions of many directions at once: four to a vector where the
-// processor has AVX2, else two (SSE2, on every x86-64), else one at a time. SLEEF's arc functions
-// are within 3.5 ulp; where they differ from the C library's the atlas's bytes stay the same.
+// processor has AVX2, else two (SSE2, on every x86-64), else one at a time (the portable code).
+// SLEEF's arc functions are within 3.5 ulp; where they differ from the C library's the atlas's
+// bytes stay the same.
 #include <sleef.h>
 
 #include <cmath>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "equirect_picture.h"
 
@@ -21,7 +18,7 @@ size_t pictureCoordinatesAvx2(size_t count, const double* x, const double* y, co
 
 namespace {
 
-#if defined(__SSE2__)
+#if defined(POLYORB_SSE2)
 // Directions k and k + 1 from the arrays.
 void pairAt(const double* x, const double* y, const double* z, double* across, double* down) {
     const __m128d vx = _mm_loadu_pd(x);
@@ -50,7 +47,7 @@ void pictureCoordinates(size_t count, const double* x, const double* y, const do
         k = pictureCoordinatesAvx2(count, x, y, z, across, down);
     }
 #endif
-#if defined(__SSE2__)
+#if defined(POLYORB_SSE2)
     for (; k + 2 <= count; k += 2) {
         pairAt(x + k, y + k, z + k, across + k, down + k);
     }

@@ -5,7 +5,12 @@
 // unit sphere (polyorb/icosahedron_net.h): exactly the point the mesh puts at that texture
 // coordinate. That point is read from the picture where equirect_picture.h puts it, bilinear with
 // longitude wrapping around and rows clamped at the poles. Where one texel covers more than about
-// one picture pixel, the texel is the mean of an n x n grid of such samples across it (n up to 16).
+// one picture pixel, the texel is the mean of an n x n grid of such samples across it (n up to 16),
+// read from block or column means of the picture where it covers many (sampling_plan.h).
+//
+// The jobs, one a file: face_cells.h (which face maps a texel), sampling_plan.h (its footprint and
+// samples), sample_reads.h (the samples' picture points and reads, from picture_pyramid.h and
+// longitude_pyramid.h), atlas_threads.h (the threads); the vector code is behind lanes.h.
 //
 // Texels outside every face (the corners of the atlas and the strips past the cuts) take the
 // same mapping of the nearest face, extended past its edges: the sphere carries on across the
@@ -22,16 +27,14 @@
 
 namespace polyorb {
 
-// width x height texels of picture.channels values each (0 to 255, not rounded), rows top first.
-// threads 0 uses every core the process may run on; where fewer threads can be started, fewer share
-// the rows, down to the calling thread alone. Throws std::bad_alloc when memory runs out.
-std::vector<float> resampleAtlas(const EquirectPicture& picture, int width, int height,
-                                 unsigned threads = 0);
+// width x height texels of picture.channels values each (0 to 255, not rounded), rows top first,
+// into atlas. threads 0 uses every core the process may run on; where fewer threads can be
+// started, fewer share the rows, down to the calling thread alone. False with a one-line reason in
+// error when memory runs out; nothing is thrown.
+bool resampleAtlas(const EquirectPicture& picture, int width, int height, unsigned threads,
+                   std::vector<float>& atlas, std::string& error);
 
 // The same rounded to bytes: red-first pixels for a 3-channel picture, rows packed.
-std::vector<uint8_t> resampleAtlasBytes(const EquirectPicture& picture, int width, int height,
-                                        unsigned threads = 0);
-// The same into atlas, false with a one-line reason when memory runs out.
 bool resampleAtlasInto(const EquirectPicture& picture, int width, int height, unsigned threads,
                        std::vector<uint8_t>& atlas, std::string& error);
 

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "resample_atlas.h"
@@ -27,7 +28,12 @@ void resample(benchmark::State& state) {
     const polyorb::EquirectPicture picture = {2 * side, side, 3, sourcePixels().data()};
     const unsigned threads = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
-        std::vector<uint8_t> atlas = polyorb::resampleAtlasBytes(picture, 2 * side, side, threads);
+        std::vector<uint8_t> atlas;
+        std::string error;
+        if (!polyorb::resampleAtlasInto(picture, 2 * side, side, threads, atlas, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
         benchmark::DoNotOptimize(atlas.data());
     }
 }

@@ -1,5 +1,8 @@
 #include "file_kind.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -19,6 +22,9 @@ FileKind fileKindOf(const std::string& path) {
     if (std::filesystem::file_size(path, error) == 0) {
         return FileKind::empty;
     }
+    if (!whyUnreadable(path).empty()) {
+        return FileKind::unreadable;
+    }
     switch (pictureFormatOfFile(path)) {
         case PictureFormat::png:
             return FileKind::png;
@@ -30,6 +36,15 @@ FileKind fileKindOf(const std::string& path) {
             break;
     }
     return FileKind::other;
+}
+
+std::string whyUnreadable(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return std::strerror(errno);
+    }
+    std::fclose(file);
+    return "";
 }
 
 bool isSameFile(const std::string& a, const std::string& b) {

@@ -4,107 +4,80 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <random>
+
+#include "option_table.h"
+#include "output_platform.h"
 
 namespace polyorb {
 
 namespace {
 
-struct Failure {
-    const char* step = nullptr;
-    int error = 0;
-};
-
-std::string describe(const std::string& path, const Failure& failure) {
-    return std::string("cannot ") + failure.step + " " + path + ": " + std::strerror(failure.error);
+std::string describe(const char* step, const std::string& path, int error) {
+    return std::string("cannot ") + step + " " + printableText(path) + ": " + std::strerror(error);
 }
 
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Writes all bytes to fd; false with the reason in failure.
-bool writeAll(int fd, const std::vector<std::uint8_t>& bytes, Failure& failure) {
-    const std::uint8_t* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t count = write(fd, data, left);
+// Writes all bytes to fd, reporting the share done; the reason in error on failure.
+bool writeAll(int fd, const std::vector<std::uint8_t>& bytes, std::size_t& written,
+              std::size_t total, const WriteProgress& progress, int& error) {
+    // Pieces of 4 MiB, so that progress moves on a large file.
+    constexpr std::size_t piece = std::size_t{4} << 20;
+    std::size_t offset = 0;
+    while (offset < bytes.size()) {
+        const ssize_t count =
+            ::write(fd, bytes.data() + offset, std::min(piece, bytes.size() - offset));
         if (count < 0 && errno == EINTR) {
             continue;
         }
         if (count <= 0) {
-            failure = {"write", count == 0 ? ENOSPC : errno};
+            error = count == 0 ? ENOSPC : errno;
             return false;
         }
-        data += count;
-        left -= static_cast<std::size_t>(count);
+        offset += static_cast<std::size_t>(count);
+        written += static_cast<std::size_t>(count);
+        if (progress && total > 0) {
+            progress(static_cast<double>(written) / static_cast<double>(total));
+        }
     }
     return true;
 }
 
-// Writes the file to a new file in the target's folder; returns its name, or "" with the reason.
+// A hidden name beside path that nothing uses yet, for a link that a rename then moves over path.
 // The name is short, so that it fits beside a target whose own name takes the whole NAME_MAX.
-std::string writeTemporary(const OutputFile& file, Failure& failure) {
-    std::string name = folderOf(file.path) + ".polyorb-XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
-        failure = {"open", errno};
-        return "";
-    }
-    bool written = writeAll(fd, file.bytes, failure);
-    // mkstemp makes the file private; the output is an ordinary file for its user.
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (written && fchmod(fd, 0666 & ~mask) != 0) {
-        written = false;
-        failure = {"write", errno};
-    }
-    if (written && fsync(fd) != 0) {
-        written = false;
-        failure = {"flush", errno};
-    }
-    if (close(fd) != 0 && written) {
-        written = false;
-        failure = {"close", errno};
-    }
-    if (!written) {
-        std::remove(name.c_str());
-        return "";
+std::string freshNameBeside(const std::string& path) {
+    static std::mt19937 random(std::random_device{}());
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string name = folderOf(path) + "/.polyorb-";
+    for (int i = 0; i < 6; ++i) {
+        name += letters[random() % (sizeof letters - 1)];
     }
     return name;
 }
 
-// A device or pipe in the target's place, written as it stands. Each step is checked on its own:
-// a full device may show only at the flush or the close.
-bool writeInPlace(const OutputFile& file, std::string& failure) {
-    std::FILE* stream = std::fopen(file.path.c_str(), "wb");
-    if (stream == nullptr) {
-        failure = describe(file.path, {"open", errno});
-        return false;
+// The file a link at path points to, followed while links lead to links. path itself when it is
+// no link.
+std::string followLinks(const std::string& path) {
+    std::string place = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        char target[PATH_MAX];
+        const ssize_t length = readlink(place.c_str(), target, sizeof target - 1);
+        if (length < 0) {
+            return place;
+        }
+        target[length] = '\0';
+        place = target[0] == '/' ? std::string(target) : folderOf(place) + "/" + target;
     }
-    Failure failed;
-    if (!file.bytes.empty() &&
-        std::fwrite(file.bytes.data(), 1, file.bytes.size(), stream) != file.bytes.size()) {
-        failed = {"write", errno};
-    } else if (std::fflush(stream) != 0) {
-        failed = {"flush", errno};
-    }
-    if (std::fclose(stream) != 0 && failed.step == nullptr) {
-        failed = {"close", errno};
-    }
-    if (failed.step != nullptr) {
-        failure = describe(file.path, failed);
-        return false;
-    }
-    return true;
-}
-
-bool isThereAndNotRegular(const std::string& path) {
-    struct stat target {};
-    return stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode);
+    return place;
 }
 
 }  // namespace
@@ -122,44 +95,258 @@ std::string withExtension(const std::string& path, const std::string& extension)
     return (hasExtension ? path.substr(0, dot) : path) + extension;
 }
 
-bool writeAllOrNone(const std::vector<OutputFile>& files, std::string& failure) {
-    std::vector<std::string> temporaries;
-    const auto fail = [&](const std::string& text) {
-        failure = text;
-        for (const std::string& name : temporaries) {
-            std::remove(name.c_str());
+std::string lowerExtensionOf(const std::string& path) {
+    const std::string name = fileNameOf(path);
+    const std::size_t dot = name.rfind('.');
+    // A name that is only an extension (".png") has none.
+    if (dot == std::string::npos || dot == 0) {
+        return "";
+    }
+    std::string extension = name.substr(dot);
+    for (char& letter : extension) {
+        if (letter >= 'A' && letter <= 'Z') {
+            letter = static_cast<char>(letter - 'A' + 'a');
         }
+    }
+    return extension;
+}
+
+OutputPlan::~OutputPlan() {
+    for (Target& target : targets_) {
+        discard(target);
+    }
+}
+
+void OutputPlan::discard(Target& target) {
+    if (target.fd >= 0) {
+        close(target.fd);
+        target.fd = -1;
+    }
+    if (!target.temporary.empty()) {
+        unlink(target.temporary.c_str());
+        forgetTemporary(target.temporary);
+        target.temporary.clear();
+    }
+}
+
+TargetCheck OutputPlan::add(const std::string& path, const ReplaceRule& rule, bool force,
+                            std::string& failure) {
+    Target target;
+    target.path = path;
+    target.rule = rule;
+    target.force = force;
+    struct stat status {};
+    const bool there = stat(path.c_str(), &status) == 0;
+    if (there && S_ISDIR(status.st_mode)) {
+        failure = describe("write", path, EISDIR);
+        return TargetCheck::unwritable;
+    }
+    if (isDescriptorPath(path) || (there && !S_ISREG(status.st_mode))) {
+        target.inPlace = true;
+        targets_.push_back(std::move(target));
+        return TargetCheck::ready;
+    }
+    // A link to a file is followed, so that the link stays and its file gets the new content.
+    target.place = followLinks(path);
+    if (there) {
+        target.existed = true;
+        target.device = status.st_dev;
+        target.inode = status.st_ino;
+        target.mode = status.st_mode & 07777;
+        target.owner = status.st_uid;
+        target.group = status.st_gid;
+        if (!force && status.st_nlink > 1) {
+            failure = printableText(path) + " has " + std::to_string(status.st_nlink) +
+                      " hard links; a new file would part this name from the others, so it is "
+                      "not replaced (--force replaces this name alone)";
+            return TargetCheck::refused;
+        }
+        const std::string refusal = force ? "" : rule(path);
+        if (!refusal.empty()) {
+            failure = refusal;
+            return TargetCheck::refused;
+        }
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        target.mode = 0666 & ~mask;
+    }
+    const std::string folder = folderOf(target.place);
+    target.fd = openUnnamedFile(folder);
+    if (target.fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        std::string name = folder + "/.polyorb-XXXXXX";
+        target.fd = mkostemp(name.data(), O_CLOEXEC);
+        // Registered before the work, the name is removed by a signal whenever it comes.
+        if (target.fd >= 0 && !registerTemporary(name)) {
+            const int error = errno;
+            close(target.fd);
+            unlink(name.c_str());
+            target.fd = -1;
+            errno = error;
+        } else if (target.fd >= 0) {
+            target.temporary = name;
+        }
+    }
+    if (target.fd < 0) {
+        failure = describe("create a file in folder", folder, errno);
+        return TargetCheck::unwritable;
+    }
+    targets_.push_back(std::move(target));
+    return TargetCheck::ready;
+}
+
+bool OutputPlan::fill(Target& target, const OutputFile& file, std::size_t& written,
+                      std::size_t total, const WriteProgress& progress, std::string& failure) {
+    int error = 0;
+    if (!writeAll(target.fd, file.bytes, written, total, progress, error)) {
+        failure = describe("write", target.path, error);
         return false;
-    };
-    for (const OutputFile& file : files) {
-        Failure failed;
-        const std::string name = writeTemporary(file, failed);
-        if (name.empty()) {
-            return fail(describe(file.path, failed));
-        }
-        temporaries.push_back(name);
     }
-    // A target that cannot be replaced (a folder of that name, say) fails here, before any
-    // other target is.
-    for (const OutputFile& file : files) {
-        if (isThereAndNotRegular(file.path)) {
-            return fail("cannot write " + file.path +
-                        ": something other than a file is in the way");
-        }
+    // The owner first: a change of owner clears the set-user-ID bits that the mode then sets.
+    if (target.existed && !copyOwner(target.fd, target.owner, target.group)) {
+        failure = describe("keep the owner of", target.path, errno);
+        return false;
     }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (std::rename(temporaries[i].c_str(), files[i].path.c_str()) != 0) {
-            return fail(describe(files[i].path, {"rename", errno}));
-        }
+    if (fchmod(target.fd, target.mode) != 0) {
+        failure = describe("keep the mode of", target.path, errno);
+        return false;
+    }
+    if (fsync(target.fd) != 0) {
+        failure = describe("flush", target.path, errno);
+        return false;
     }
     return true;
 }
 
-bool writeOutputFile(const OutputFile& file, std::string& failure) {
-    if (isThereAndNotRegular(file.path)) {
-        return writeInPlace(file, failure);
+bool OutputPlan::place(Target& target, std::string& failure) {
+    struct stat now {};
+    const bool there = lstat(target.place.c_str(), &now) == 0;
+    const bool replacing = there && target.existed;
+    if (replacing) {
+        if (!S_ISREG(now.st_mode)) {
+            failure = "cannot write " + printableText(target.path) +
+                      ": something other than a file took its place meanwhile; it is kept";
+            return false;
+        }
+        // What is there now, the file seen at the start or another, must still be the
+        // program's to replace.
+        const bool same = now.st_dev == target.device && now.st_ino == target.inode;
+        const std::string refusal = target.force ? "" : target.rule(target.path);
+        if (!refusal.empty() || (!same && !target.force && now.st_nlink > 1)) {
+            failure = refusal.empty()
+                          ? printableText(target.path) + " changed meanwhile; it is kept"
+                          : refusal;
+            return false;
+        }
     }
-    return writeAllOrNone({file}, failure);
+    if (!replacing) {
+        const bool placed = target.temporary.empty()
+                                ? linkUnnamedFile(target.fd, target.place)
+                                : renameWithoutReplacing(target.temporary, target.place);
+        if (!placed) {
+            failure = errno == EEXIST
+                          ? printableText(target.path) + " appeared meanwhile; it is kept"
+                          : describe("rename", target.path, errno);
+            return false;
+        }
+    } else {
+        std::string from = target.temporary;
+        if (from.empty()) {
+            // An unnamed file cannot replace: it gets a hidden name first, for the rename.
+            for (int attempt = 0; attempt < 100 && from.empty(); ++attempt) {
+                const std::string name = freshNameBeside(target.place);
+                if (registerTemporary(name) && linkUnnamedFile(target.fd, name)) {
+                    from = name;
+                } else if (errno != EEXIST) {
+                    forgetTemporary(name);
+                    failure = describe("rename", target.path, errno);
+                    return false;
+                } else {
+                    forgetTemporary(name);
+                }
+            }
+            target.temporary = from;
+        }
+        if (std::rename(from.c_str(), target.place.c_str()) != 0) {
+            failure = describe("rename", target.path, errno);
+            return false;
+        }
+    }
+    if (!target.temporary.empty()) {
+        forgetTemporary(target.temporary);
+        target.temporary.clear();
+    }
+    close(target.fd);
+    target.fd = -1;
+    return true;
+}
+
+bool OutputPlan::write(const std::vector<OutputFile>& files, std::string& failure,
+                       const WriteProgress& progress) {
+    std::size_t total = 0;
+    for (const OutputFile& file : files) {
+        total += file.bytes.size();
+    }
+    std::size_t written = 0;
+    for (Target& target : targets_) {
+        const auto file = std::find_if(files.begin(), files.end(),
+                                       [&](const OutputFile& f) { return f.path == target.path; });
+        if (file == files.end()) {
+            failure = "cannot write " + printableText(target.path) + ": nothing was made for it";
+            return false;
+        }
+        if (target.inPlace) {
+            // A terminal or a pipe: written as it stands, outside the held signals, since a
+            // reader may keep it waiting.
+            const int fd = open(target.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd < 0) {
+                failure = describe("open", target.path, errno);
+                return false;
+            }
+            int error = 0;
+            const bool done = writeAll(fd, file->bytes, written, total, progress, error);
+            if (close(fd) != 0 && done) {
+                failure = describe("close", target.path, errno);
+                return false;
+            }
+            if (!done) {
+                failure = describe("write", target.path, error);
+                return false;
+            }
+        } else if (!fill(target, *file, written, total, progress, failure)) {
+            return false;
+        }
+    }
+    holdSignals();
+    std::vector<Target*> order;
+    for (std::size_t i = 1; i < targets_.size(); ++i) {
+        order.push_back(&targets_[i]);
+    }
+    if (!targets_.empty()) {
+        order.push_back(&targets_[0]);
+    }
+    std::vector<Target*> placed;
+    for (Target* target : order) {
+        if (target->inPlace) {
+            continue;
+        }
+        if (!place(*target, failure)) {
+            // Only the new names can be taken back; a file that was replaced stays replaced.
+            for (Target* done : placed) {
+                if (!done->existed) {
+                    unlink(done->place.c_str());
+                }
+            }
+            releaseSignals();
+            return false;
+        }
+        placed.push_back(target);
+    }
+    for (const std::string& path : removals_) {
+        unlink(path.c_str());
+    }
+    releaseSignals();
+    return true;
 }
 
 }  // namespace polyorb

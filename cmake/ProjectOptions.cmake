@@ -1,6 +1,10 @@
 # Settings every target of the project's own code takes.
 include(GNUInstallDirs)
 
+# The atlas resampler's portable code alone, without its SSE2 and AVX2 paths: the code every other
+# processor runs, built and tested on x86-64 too. It gives the same atlas bytes.
+option(POLYORB_PORTABLE "Build the atlas resampler without SSE2 or AVX2 code" OFF)
+
 if(POLYORB_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)

@@ -1,8 +1,5 @@
 #include "export_options.h"
 
-#include <cctype>
-#include <cstring>
-
 #include "option_table.h"
 #include "output_files.h"
 
@@ -10,8 +7,8 @@ namespace polyorb {
 
 const char exportUsage[] =
     "usage: polyorb-export [--level N] [--smooth] [--radius R] [--atlas FILE | --from PICTURE] "
-    "[--no-wire] [--obj-wire] [--jpeg QUALITY | --png] [--title TEXT] -o OUT\n"
-    "Writes the sphere the viewer draws to OUT; its extension chooses the format:\n"
+    "[--no-wire] [--obj-wire] [--jpeg QUALITY | --png] [--title TEXT] [--force] -o OUT\n"
+    "Writes the sphere the viewer draws to OUT; its extension, in any case, chooses the format:\n"
     "  .glb   glTF 2.0 binary, the atlas embedded as PNG\n"
     "  .gltf  glTF 2.0 with OUT's .bin and .png beside it\n"
     "  .obj   Wavefront OBJ with OUT's .mtl and .png beside it\n"
@@ -28,6 +25,7 @@ const char exportUsage[] =
     "  --jpeg QUALITY  the atlas as JPEG at QUALITY, 1 to 100 (glTF: instead of PNG; HTML: 90)\n"
     "  --png           the HTML page's atlas as PNG instead of JPEG\n"
     "  --title TEXT    the HTML page's title (default the file's name)\n"
+    "  --force         replace files beside OUT that no earlier export to OUT wrote\n"
     "  --help, -h      this text\n"
     "  --version       the version\n";
 
@@ -49,12 +47,9 @@ bool applyRadius(const char* text, ExportOptions& options) {
     return parseDecimalNumber(text, minRadius, maxRadius, options.radius);
 }
 
-// By the file's name, which needs more than the extension; upper or lower case alike.
+// By the extension of the file's name, whatever its case.
 bool formatOf(const std::string& path, ExportFormat& format) {
-    std::string name = fileNameOf(path);
-    for (char& c : name) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    const std::string extension = lowerExtensionOf(path);
     static const struct {
         const char* extension;
         ExportFormat format;
@@ -64,9 +59,7 @@ bool formatOf(const std::string& path, ExportFormat& format) {
                    {".ply", ExportFormat::ply},
                    {".html", ExportFormat::html}};
     for (const auto& entry : formats) {
-        const std::size_t length = std::strlen(entry.extension);
-        if (name.size() > length &&
-            name.compare(name.size() - length, length, entry.extension) == 0) {
+        if (extension == entry.extension) {
             format = entry.format;
             return true;
         }
@@ -96,6 +89,11 @@ bool applyPng(const char*, ExportOptions& options) {
 
 bool applyTitle(const char* text, ExportOptions& options) {
     options.title = text;
+    return true;
+}
+
+bool applyForce(const char*, ExportOptions& options) {
+    options.force = true;
     return true;
 }
 
@@ -132,6 +130,7 @@ const OptionRule<ExportOptions> rules[] = {
     {"--jpeg", nullptr, "a whole number from 1 to 100 (the JPEG quality)", applyJpeg},
     {"--png", nullptr, nullptr, applyPng},
     {"--title", nullptr, "a line of text", applyTitle},
+    {"--force", nullptr, nullptr, applyForce},
     {"-o", nullptr, "a file name ending in .glb, .gltf, .obj, .ply or .html", applyOutput},
     {"--help", "-h", nullptr, applyHelp, true},
     {"--version", nullptr, nullptr, applyVersion, true},

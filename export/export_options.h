@@ -16,6 +16,7 @@ struct ExportOptions {
     bool wire = true;
     int jpegQuality = 0;   // glTF's atlas as JPEG at this quality; 0 keeps PNG
     bool objWire = false;  // OBJ's l lines, which Blender turns into loose edges on the faces
+    bool force = false;    // replace files beside OUT that no earlier export of OUT wrote
     bool png = false;      // the HTML page's atlas as PNG rather than its JPEG at 90
     std::string title;     // the HTML page's title; empty: the file's name
     std::string outputPath;

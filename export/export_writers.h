@@ -1,5 +1,8 @@
 // One writer per format. Each turns the mesh, exactly as the viewer draws it, into the bytes of
-// its files: the file at path and the files that go beside it (named after it).
+// its files: the main file at names.path first, then the files that go beside it, at
+// names.sideStem and their extension. A writer only makes bytes; OutputPlan (output_files.h)
+// writes them, and side_files.h chooses the side files' names, so a new format takes
+// OutputNames and returns its files in the same way.
 //
 // Every writer keeps the mesh's vertex order, its triangles with their winding (counter-clockwise
 // seen from outside) and its values, the normals those of unitNormalsOf: floats go into the binary
@@ -35,18 +38,24 @@ inline std::array<float, 3> yUp(const std::vector<float>& xyz, std::size_t v) {
 
 // glTF 2.0 binary: one mesh with a TRIANGLES primitive and, with wire, a LINES primitive; the
 // atlas embedded as the base colour texture.
-std::vector<OutputFile> writeGlb(const ExportInput& input, const std::string& path);
-// glTF 2.0 as JSON, with the buffer in NAME.bin and the atlas in NAME.png beside it.
-std::vector<OutputFile> writeGltf(const ExportInput& input, const std::string& path);
-// Wavefront OBJ with 1-based v/vt/vn faces, with wire the wireframe as l lines, NAME.mtl naming
-// NAME.png.
-std::vector<OutputFile> writeObj(const ExportInput& input, const std::string& path);
+// Where a writer puts its files.
+struct OutputNames {
+    std::string path;      // the main file, -o
+    std::string sideStem;  // the side files' path without their extension: "s" or "s-2"
+};
+
+std::vector<OutputFile> writeGlb(const ExportInput& input, const OutputNames& names);
+// glTF 2.0 as JSON, with the buffer in STEM.bin and the atlas in STEM.png (or .jpg) beside it.
+std::vector<OutputFile> writeGltf(const ExportInput& input, const OutputNames& names);
+// Wavefront OBJ with 1-based v/vt/vn faces, with wire the wireframe as l lines, STEM.mtl naming
+// STEM.png.
+std::vector<OutputFile> writeObj(const ExportInput& input, const OutputNames& names);
 // Binary little-endian PLY: x y z nx ny nz s t u v per vertex, then the triangles. It has no lines
 // and no picture.
-std::vector<OutputFile> writePly(const ExportInput& input, const std::string& path);
+std::vector<OutputFile> writePly(const ExportInput& input, const OutputNames& names);
 // One self-contained web page that draws the sphere as the viewer does: the .glb of the same
 // input inside it as base64, titled title.
 std::vector<OutputFile> writeHtml(const ExportInput& input, const std::string& title,
-                                  const std::string& path);
+                                  const OutputNames& names);
 
 }  // namespace polyorb

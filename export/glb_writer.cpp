@@ -38,8 +38,8 @@ std::vector<std::uint8_t> glbBytes(const ExportInput& input) {
     return file;
 }
 
-std::vector<OutputFile> writeGlb(const ExportInput& input, const std::string& path) {
-    return {{path, glbBytes(input)}};
+std::vector<OutputFile> writeGlb(const ExportInput& input, const OutputNames& names) {
+    return {{names.path, glbBytes(input)}};
 }
 
 }  // namespace polyorb

@@ -88,7 +88,7 @@ std::string filled(const std::string& page,
 }  // namespace
 
 std::vector<OutputFile> writeHtml(const ExportInput& input, const std::string& title,
-                                  const std::string& path) {
+                                  const OutputNames& names) {
     const std::string glb = base64Of(glbBytes(input));
     const std::string facts = factsOf(input.mesh);
     const std::string shownTitle = escaped(title);
@@ -99,7 +99,7 @@ std::vector<OutputFile> writeHtml(const ExportInput& input, const std::string& t
                                                         {"@FACTS@", &facts},
                                                         {"@GLB@", &glb},
                                                         {"@SCRIPT@", &script}});
-    return {{path, std::vector<std::uint8_t>(page.begin(), page.end())}};
+    return {{names.path, std::vector<std::uint8_t>(page.begin(), page.end())}};
 }
 
 }  // namespace polyorb

@@ -70,10 +70,10 @@ std::vector<std::uint8_t> mtlText(const ExportInput& input, const std::string& p
 
 }  // namespace
 
-std::vector<OutputFile> writeObj(const ExportInput& input, const std::string& path) {
-    const std::string materialPath = withExtension(path, ".mtl");
-    const std::string imagePath = withExtension(path, ".png");
-    return {{path, objText(input, fileNameOf(materialPath))},
+std::vector<OutputFile> writeObj(const ExportInput& input, const OutputNames& names) {
+    const std::string materialPath = names.sideStem + ".mtl";
+    const std::string imagePath = names.sideStem + ".png";
+    return {{names.path, objText(input, fileNameOf(materialPath))},
             {materialPath, mtlText(input, fileNameOf(imagePath))},
             {imagePath, input.atlasPng}};
 }

@@ -11,7 +11,7 @@
 
 namespace polyorb {
 
-std::vector<OutputFile> writePly(const ExportInput& input, const std::string& path) {
+std::vector<OutputFile> writePly(const ExportInput& input, const OutputNames& names) {
     const Polyorb& mesh = input.mesh;
     std::string header = "ply\nformat binary_little_endian 1.0\n";
     header += "comment " + input.generator + ": " + input.settings + "\n";
@@ -41,7 +41,7 @@ std::vector<OutputFile> writePly(const ExportInput& input, const std::string& pa
             appendUint32(file, mesh.triangleIndices[i + k]);
         }
     }
-    return {{path, file}};
+    return {{names.path, file}};
 }
 
 }  // namespace polyorb

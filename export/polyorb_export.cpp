@@ -1,4 +1,5 @@
 // polyorb-export: writes the sphere the viewer draws as glTF, OBJ, PLY or one web page.
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <sstream>
@@ -15,9 +16,12 @@
 #include "load_picture.h"
 #include "option_table.h"
 #include "output_files.h"
+#include "output_platform.h"
 #include "png_encoder.h"
 #include "polyorb/polyorb.h"
 #include "program_answers.h"
+#include "progress.h"
+#include "side_files.h"
 
 namespace {
 
@@ -35,8 +39,67 @@ std::string settingsOf(const polyorb::ExportOptions& options) {
     return text.str();
 }
 
+// The targets of the export, looked at before any work: the folder, a user's file in the way.
+int planOutput(const polyorb::ExportOptions& options, const polyorb::SideFiles& sides,
+               polyorb::OutputPlan& plan) {
+    using namespace polyorb;
+    std::vector<std::string> paths{options.outputPath};
+    paths.insert(paths.end(), sides.paths.begin(), sides.paths.end());
+    // A .gltf or .obj names its picture after itself, which may be the very picture the atlas
+    // comes from.
+    for (const std::string& path : paths) {
+        for (const std::string& picture : {options.atlasPath, options.fromPath}) {
+            if (!picture.empty() && isSameFile(path, picture)) {
+                return refuse(printableText(path) +
+                              " is the picture the atlas comes from; not replaced (give -o "
+                              "another name)");
+            }
+        }
+    }
+    const auto isEarlier = [&](const std::string& path) {
+        return std::find(sides.earlier.begin(), sides.earlier.end(), path) != sides.earlier.end();
+    };
+    const std::string mainName = fileNameOf(options.outputPath);
+    // The main file is the one -o names, replaced as asked.
+    const ReplaceRule asked = [](const std::string&) { return std::string(); };
+    const ReplaceRule earlierOnly = [&](const std::string& path) {
+        return isEarlier(path)
+                   ? std::string()
+                   : printableText(path) + " is there and no earlier export to " +
+                         printableText(mainName) + " wrote it; not replaced (--force replaces it)";
+    };
+    std::string error;
+    for (const std::string& path : paths) {
+        if (plan.add(path, path == options.outputPath ? asked : earlierOnly, options.force,
+                     error) != TargetCheck::ready) {
+            return refuse(error);
+        }
+    }
+    for (const std::string& path : sides.earlier) {
+        const bool picture =
+            isSameFile(path, options.atlasPath) || isSameFile(path, options.fromPath);
+        if (std::find(paths.begin(), paths.end(), path) == paths.end() && !picture) {
+            plan.removeAfter(path);
+        }
+    }
+    return 0;
+}
+
 int exportSphere(const polyorb::ExportOptions& options) {
     using namespace polyorb;
+    const bool jpeg = options.jpegQuality != 0;
+    const SideFiles sides = sideFilesFor(options.outputPath, options.format, jpeg);
+    OutputPlan plan;
+    if (const int status = planOutput(options, sides, plan); status != 0) {
+        return status;
+    }
+    Progress progress("polyorb-export");
+    // Every message after this point takes the progress line's place.
+    const auto fail = [&](const std::string& reason) {
+        progress.finish();
+        return refuse(reason);
+    };
+    progress.show("building the level " + std::to_string(options.level) + " mesh");
     std::string error;
     const Polyorb mesh(options.radius, options.level, options.smooth);
     std::vector<float> normals;
@@ -44,6 +107,7 @@ int exportSphere(const polyorb::ExportOptions& options) {
         std::ostringstream reason;
         reason << "--radius " << options.radius << " is too small for --level " << options.level
                << ": " << error << "; give a larger radius or a lower level";
+        progress.finish();
         return refuseCall("polyorb-export", reason.str(), exportUsage);
     }
     // PLY carries no picture: neither drawn nor encoded.
@@ -54,26 +118,29 @@ int exportSphere(const polyorb::ExportOptions& options) {
             path.empty() ? "the template atlas" : "the atlas " + printableText(path);
         AtlasPixels pixels;
         std::string warning;
+        const std::string encoding =
+            std::string("encoding ") + name + " as " + (jpeg ? "JPEG" : "PNG");
+        const EncodeProgress encoded = [&](double done) { progress.show(encoding, done); };
         try {
+            progress.show((options.fromPath.empty() ? "reading " : "resampling ") + name);
             if (!atlasPixelsFor(options, pixels, error, warning)) {
-                return refuse("cannot use " + name + ": " + error);
+                return fail("cannot use " + name + ": " + error);
             }
-            atlas = options.jpegQuality != 0
-                        ? encodeJpeg(pixels.width, pixels.height, pixels.channels, pixels.bytes,
-                                     options.jpegQuality)
-                        : encodePng(pixels.width, pixels.height, pixels.channels, pixels.bytes);
+            progress.show(encoding);
+            atlas = jpeg ? encodeJpeg(pixels.width, pixels.height, pixels.channels, pixels.bytes,
+                                      options.jpegQuality, error, encoded)
+                         : encodePng(pixels.width, pixels.height, pixels.channels, pixels.bytes,
+                                     error, encoded);
         } catch (const std::bad_alloc&) {
-            return refuse("cannot use " + name + ": " + memoryShortReason("its pixels"));
+            return fail("cannot use " + name + ": " + memoryShortReason("its pixels"));
         }
         if (!warning.empty()) {
+            progress.clearLine();
             std::fprintf(stderr, "polyorb-export: warning: %s is %s\n",
                          printableText(options.fromPath).c_str(), warning.c_str());
         }
         if (atlas.empty()) {
-            // The pixels are a valid picture by now: only memory can fail the encoder.
-            return refuse("cannot use " + name + ": " +
-                          memoryShortReason(options.jpegQuality != 0 ? "its JPEG" : "its PNG",
-                                            pixels.bytes.size()));
+            return fail("cannot encode " + name + " as " + (jpeg ? "JPEG" : "PNG") + ": " + error);
         }
     }
 
@@ -81,48 +148,35 @@ int exportSphere(const polyorb::ExportOptions& options) {
     // request.
     const bool wire =
         options.format == ExportFormat::obj ? options.wire && options.objWire : options.wire;
-    const ExportInput input{mesh,
-                            normals,
-                            wire,
-                            atlas,
-                            std::string("polyorb-export ") + version,
-                            settingsOf(options),
-                            options.jpegQuality != 0};
+    const ExportInput input{
+        mesh, normals, wire, atlas, std::string("polyorb-export ") + version, settingsOf(options),
+        jpeg};
+    const OutputNames names{options.outputPath, sides.stem};
     std::vector<OutputFile> files;
     switch (options.format) {
         case ExportFormat::glb:
-            files = writeGlb(input, options.outputPath);
+            files = writeGlb(input, names);
             break;
         case ExportFormat::gltf:
-            files = writeGltf(input, options.outputPath);
+            files = writeGltf(input, names);
             break;
         case ExportFormat::obj:
-            files = writeObj(input, options.outputPath);
+            files = writeObj(input, names);
             break;
         case ExportFormat::ply:
-            files = writePly(input, options.outputPath);
+            files = writePly(input, names);
             break;
         case ExportFormat::html: {
             const std::string name = fileNameOf(options.outputPath);
             files = writeHtml(
                 input, options.title.empty() ? name.substr(0, name.size() - 5) : options.title,
-                options.outputPath);
+                names);
             break;
         }
     }
-    // A .gltf or .obj names its picture after itself, which may be the very picture the atlas
-    // comes from.
-    for (const OutputFile& file : files) {
-        for (const std::string& picture : {options.atlasPath, options.fromPath}) {
-            if (!picture.empty() && isSameFile(file.path, picture)) {
-                return refuse(file.path +
-                              " is the picture the atlas comes from; not replaced (give -o "
-                              "another name)");
-            }
-        }
-    }
-    if (!writeAllOrNone(files, error)) {
-        return refuse(error);
+    const std::string writing = "writing " + options.outputPath;
+    if (!plan.write(files, error, [&](double done) { progress.show(writing, done); })) {
+        return fail(error);
     }
     return 0;
 }
@@ -153,5 +207,6 @@ int parseAndExport(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     using namespace polyorb;
+    installOutputSignalHandling();
     return runGuarded("polyorb-export", [&] { return parseAndExport(argc, argv); });
 }

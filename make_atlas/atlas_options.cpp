@@ -7,12 +7,15 @@
 namespace polyorb {
 
 const char atlasUsage[] =
-    "usage: make_atlas [--from PICTURE] [--size WIDTHxHEIGHT] OUTPUT.bmp | --help | --version\n"
-    "Draws the atlas of the unfolded icosahedron (20 numbered faces) as a 24-bit BMP file,\n"
-    "2048x1024 pixels unless --size gives another size (each side 1 to 8192). With --from,\n"
-    "the atlas is resampled from PICTURE instead: an equirectangular map (PNG, JPEG or BMP),\n"
-    "longitude -180 to 180 degrees from left to right and north at the top. An OUTPUT that is\n"
-    "there and is not a BMP file is left alone. -h is --help.\n";
+    "usage: make_atlas [--from PICTURE] [--size WIDTHxHEIGHT] [--jpeg QUALITY] [--force] OUTPUT "
+    "| --help | --version\n"
+    "Draws the atlas of the unfolded icosahedron (20 numbered faces), 2048x1024 pixels unless\n"
+    "--size gives another size (each side 1 to 8192). With --from, the atlas is resampled from\n"
+    "PICTURE instead: an equirectangular map (PNG, JPEG or BMP), longitude -180 to 180 degrees\n"
+    "from left to right and north at the top. OUTPUT's extension chooses the format: .bmp (24-bit\n"
+    "BMP), .png, or .jpg and .jpeg (JPEG at --jpeg's quality, 1 to 100, default 90); a terminal\n"
+    "or a pipe gets BMP, or JPEG with --jpeg. An OUTPUT that is there and is not a file of that\n"
+    "format is left alone unless --force is given. -h is --help.\n";
 
 namespace {
 
@@ -47,6 +50,15 @@ bool applyFrom(const char* path, AtlasOptions& options) {
     return pathValue(path, options.from);
 }
 
+bool applyJpeg(const char* text, AtlasOptions& options) {
+    return parseWholeNumber(text, 1, 100, options.jpegQuality);
+}
+
+bool applyForce(const char*, AtlasOptions& options) {
+    options.force = true;
+    return true;
+}
+
 bool applyHelp(const char*, AtlasOptions& options) {
     options.help = true;
     return true;
@@ -60,6 +72,8 @@ bool applyVersion(const char*, AtlasOptions& options) {
 const OptionRule<AtlasOptions> rules[] = {
     {"--size", nullptr, "WIDTHxHEIGHT, each side a whole number from 1 to 8192", applySize},
     {"--from", nullptr, pathAccepted, applyFrom},
+    {"--jpeg", nullptr, "a whole number from 1 to 100 (the JPEG quality)", applyJpeg},
+    {"--force", nullptr, nullptr, applyForce},
     {"--help", "-h", nullptr, applyHelp, true},
     {"--version", nullptr, nullptr, applyVersion, true},
 };
@@ -67,7 +81,7 @@ const OptionRule<AtlasOptions> rules[] = {
 // The one output path; one that starts with a dash follows "--".
 bool takeOutput(const char* argument, AtlasOptions& options, std::string& error) {
     if (argument[0] == '\0') {
-        error = "an empty OUTPUT.bmp; it takes a file name";
+        error = "an empty OUTPUT; it takes a file name";
         return false;
     }
     if (std::strcmp(argument, "-") == 0) {
@@ -75,7 +89,7 @@ bool takeOutput(const char* argument, AtlasOptions& options, std::string& error)
         return false;
     }
     if (!options.output.empty()) {
-        error = "a second OUTPUT.bmp \"" + printableText(argument) + "\" after \"" +
+        error = "a second OUTPUT \"" + printableText(argument) + "\" after \"" +
                 printableText(options.output) + "\"; it takes one";
         return false;
     }
@@ -91,7 +105,7 @@ bool parseAtlasOptions(int argc, const char* const* argv, AtlasOptions& options,
         return false;
     }
     if (!options.help && !options.version && options.output.empty()) {
-        error = "no OUTPUT.bmp; give the file to write";
+        error = "no OUTPUT; give the file to write";
         return false;
     }
     return true;

@@ -11,8 +11,10 @@ struct AtlasOptions {
     int width = AtlasLayout::unitsAcross;  // a pixel an atlas unit unless --size says otherwise
     int height = AtlasLayout::unitsDown;
     std::string output;
-    std::string from;   // an equirectangular picture to resample; empty draws the template
-    bool help = false;  // --help or -h: print the usage, nothing else
+    std::string from;     // an equirectangular picture to resample; empty draws the template
+    int jpegQuality = 0;  // --jpeg; 0 when not given
+    bool force = false;   // replace whatever file is at the output
+    bool help = false;    // --help or -h: print the usage, nothing else
     bool version = false;
 };
 

@@ -1,5 +1,5 @@
 // make_atlas: draws the viewer's atlas picture, or resamples an equirectangular picture into it,
-// and writes it as a 24-bit BMP file.
+// and writes it as a 24-bit BMP, a PNG or a JPEG file, as the output's name says.
 //
 // With --from, an atlas texel inside face f, at barycentric coordinates b in the face's atlas
 // triangle, stands for the sphere point normalize(b0 V0 + b1 V1 + b2 V2), V the face's corners
@@ -9,7 +9,11 @@
 // is the point the mesh puts at the texel's texture coordinate, so the picture lands on the
 // sphere without a zipper or pinched poles. Texels outside the faces carry the nearest face's
 // mapping on past its edges, so mipmaps show no seam at the cuts of the net.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,22 +22,83 @@
 #include "atlas_options.h"
 #include "draw_atlas.h"
 #include "file_kind.h"
+#include "jpeg_encoder.h"
 #include "load_picture.h"
 #include "option_table.h"
 #include "output_files.h"
+#include "output_platform.h"
 #include "picture_atlas.h"
+#include "png_encoder.h"
 #include "polyorb/bmp_writer.h"
 #include "program_answers.h"
+#include "progress.h"
 
 namespace {
 
+constexpr int defaultJpegQuality = 90;
+
+struct OutputFormat {
+    polyorb::FileKind kind = polyorb::FileKind::bmp;
+    const char* name = "BMP";
+};
+
+// By the output's extension, whatever its case. A name without one that is a terminal, a pipe or
+// a descriptor takes BMP, or JPEG with --jpeg. False with the reason otherwise.
+bool outputFormatOf(const polyorb::AtlasOptions& options, OutputFormat& format,
+                    std::string& error) {
+    const std::string extension = polyorb::lowerExtensionOf(options.output);
+    struct stat status {};
+    const bool stream = polyorb::isDescriptorPath(options.output) ||
+                        (stat(options.output.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+                         !S_ISDIR(status.st_mode));
+    if (extension == ".png") {
+        format = {polyorb::FileKind::png, "PNG"};
+    } else if (extension == ".jpg" || extension == ".jpeg" ||
+               (stream && extension.empty() && options.jpegQuality != 0)) {
+        format = {polyorb::FileKind::jpeg, "JPEG"};
+    } else if (extension == ".bmp" || (stream && extension.empty())) {
+        format = {polyorb::FileKind::bmp, "BMP"};
+    } else {
+        error = "OUTPUT \"" + polyorb::printableText(options.output) +
+                "\" has no extension of a picture format; it takes .bmp, .png, .jpg or .jpeg";
+        return false;
+    }
+    if (options.jpegQuality != 0 && format.kind != polyorb::FileKind::jpeg) {
+        error = "--jpeg is for a JPEG OUTPUT (.jpg or .jpeg), not \"" +
+                polyorb::printableText(options.output) + "\"";
+        return false;
+    }
+    return true;
+}
+
+// A file already at the output path is replaced only when it holds nothing or is a file of the
+// format written, an earlier atlas as far as its bytes tell: "make_atlas photo.jpg" with a
+// photo there is --from forgotten, not a wish to lose the photo.
+std::string refusalToReplace(const std::string& path, const OutputFormat& format) {
+    const polyorb::FileKind kind = polyorb::fileKindOf(path);
+    if (kind == polyorb::FileKind::empty || kind == format.kind) {
+        return "";
+    }
+    if (kind == polyorb::FileKind::unreadable) {
+        return "cannot read " + path +
+               " to tell whether it is an earlier atlas: " + polyorb::whyUnreadable(path) +
+               "; not replaced (--force replaces it)";
+    }
+    const std::string shown = polyorb::printableText(path);
+    return shown + " is there and is not a " + format.name + " file; not replaced (meant --from " +
+           shown + "? --force replaces it)";
+}
+
 // The resampled atlas, or an empty vector after saying why on standard error.
-std::vector<uint8_t> atlasFromPicture(const polyorb::AtlasOptions& options) {
+std::vector<uint8_t> atlasFromPicture(const polyorb::AtlasOptions& options,
+                                      polyorb::Progress& progress) {
     std::vector<uint8_t> rgb;
     std::string error;
     std::string warning;
-    if (!polyorb::atlasFromPictureFile(options.from, options.width, options.height, rgb, error,
-                                       warning)) {
+    const bool read = polyorb::atlasFromPictureFile(options.from, options.width, options.height,
+                                                    rgb, error, warning);
+    progress.clearLine();
+    if (!read) {
         std::fprintf(stderr, "make_atlas: cannot read %s: %s\n",
                      polyorb::printableText(options.from).c_str(), error.c_str());
         return {};
@@ -45,72 +110,96 @@ std::vector<uint8_t> atlasFromPicture(const polyorb::AtlasOptions& options) {
     return rgb;
 }
 
-// A file already at the output path is replaced only when it is an atlas, a BMP, or holds
-// nothing: "make_atlas photo.jpg" is --from forgotten, not a wish to lose the photo.
-bool mayReplace(const std::string& path) {
-    const polyorb::FileKind kind = polyorb::fileKindOf(path);
-    return kind == polyorb::FileKind::missing || kind == polyorb::FileKind::notRegular ||
-           kind == polyorb::FileKind::empty || kind == polyorb::FileKind::bmp;
-}
-
-using polyorb::drawAtlas;
-using polyorb::encodeBmp24;
-using polyorb::writeOutputFile;
-
 int drawAndWrite(int argc, char** argv) {
-    polyorb::AtlasOptions options;
+    using namespace polyorb;
+    AtlasOptions options;
     std::string error;
-    if (!polyorb::parseAtlasOptions(argc, argv, options, error)) {
-        return polyorb::refuseCall("make_atlas", error, polyorb::atlasUsage);
+    if (!parseAtlasOptions(argc, argv, options, error)) {
+        return refuseCall("make_atlas", error, atlasUsage);
     }
     if (options.help) {
-        return polyorb::printAnswer("make_atlas", polyorb::atlasUsage);
+        return printAnswer("make_atlas", atlasUsage);
     }
     if (options.version) {
-        return polyorb::printAnswer("make_atlas",
-                                    std::string("make_atlas ") + polyorb::version + "\n");
+        return printAnswer("make_atlas", std::string("make_atlas ") + version + "\n");
     }
-    if (!mayReplace(options.output)) {
-        std::fprintf(stderr,
-                     "make_atlas: %s is there and is not a BMP file; not replaced (meant --from "
-                     "%s?)\n",
-                     options.output.c_str(), options.output.c_str());
-        return 2;
+    OutputFormat format;
+    if (!outputFormatOf(options, format, error)) {
+        return refuseCall("make_atlas", error, atlasUsage);
     }
-    if (!options.from.empty() && polyorb::isSameFile(options.output, options.from)) {
+    installOutputSignalHandling();
+    if (!options.from.empty() && isSameFile(options.output, options.from)) {
         std::fprintf(stderr,
                      "make_atlas: %s is the picture given to --from; not replaced (give another "
-                     "OUTPUT.bmp)\n",
-                     options.output.c_str());
+                     "OUTPUT)\n",
+                     printableText(options.output).c_str());
         return 2;
     }
+    // The folder and what is at the output are looked at before a pixel is drawn or read.
+    OutputPlan plan;
+    const TargetCheck check = plan.add(
+        options.output, [&](const std::string& path) { return refusalToReplace(path, format); },
+        options.force, error);
+    if (check != TargetCheck::ready) {
+        std::fprintf(stderr, "make_atlas: %s\n", error.c_str());
+        return check == TargetCheck::refused ? 2 : 1;
+    }
+    Progress progress("make_atlas");
     // Each large block named with its size when memory runs out for it.
     const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
     const uint64_t pixelBytes =
         uint64_t{3} * static_cast<uint64_t>(options.width) * static_cast<uint64_t>(options.height);
     std::string making = "the " + size + " atlas";
     std::vector<uint8_t> pixels;
-    polyorb::OutputFile file{options.output, {}};
+    std::vector<uint8_t> file;
+    const std::string encoding = std::string("encoding ") + options.output + " as " + format.name;
+    const EncodeProgress encoded = [&](double done) { progress.show(encoding, done); };
     try {
         if (options.from.empty()) {
+            progress.show("drawing the " + size + " atlas");
             pixels = drawAtlas(options.width, options.height);
         } else {
-            pixels = atlasFromPicture(options);
+            progress.show("resampling " + options.from + " into " + size);
+            pixels = atlasFromPicture(options, progress);
             if (pixels.empty()) {
                 return 1;
             }
         }
-        making = "the " + size + " atlas's BMP bytes";
-        file.bytes = encodeBmp24(options.width, options.height, pixels);
+        making = "the " + size + " atlas's " + format.name + " bytes";
+        progress.show(encoding);
+        switch (format.kind) {
+            case FileKind::png:
+                file = encodePng(options.width, options.height, 3, pixels, error, encoded);
+                break;
+            case FileKind::jpeg:
+                file =
+                    encodeJpeg(options.width, options.height, 3, pixels,
+                               options.jpegQuality != 0 ? options.jpegQuality : defaultJpegQuality,
+                               error, encoded);
+                break;
+            default:
+                file = encodeBmp24(options.width, options.height, pixels);
+                break;
+        }
     } catch (const std::bad_alloc&) {
+        progress.finish();
         std::fprintf(stderr, "make_atlas: cannot write %s: %s\n",
-                     polyorb::printableText(options.output).c_str(),
-                     polyorb::memoryShortReason(making, pixelBytes).c_str());
+                     printableText(options.output).c_str(),
+                     memoryShortReason(making, pixelBytes).c_str());
         return 1;
     }
-    std::string failure;
-    if (!writeOutputFile(file, failure)) {
-        std::fprintf(stderr, "make_atlas: %s\n", failure.c_str());
+    if (file.empty()) {
+        progress.finish();
+        std::fprintf(stderr, "make_atlas: cannot encode %s: %s\n",
+                     printableText(options.output).c_str(), error.c_str());
+        return 1;
+    }
+    std::vector<uint8_t>().swap(pixels);
+    const std::string writing = "writing " + options.output;
+    if (!plan.write({{options.output, std::move(file)}}, error,
+                    [&](double done) { progress.show(writing, done); })) {
+        progress.finish();
+        std::fprintf(stderr, "make_atlas: %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -4,8 +4,11 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include <jpeglib.h>
+// After jpeglib.h, whose types it takes.
+#include <jerror.h>
 
 namespace polyorb {
 
@@ -16,11 +19,15 @@ constexpr int largestSide = 65500;
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
 };
 
-// libjpeg is C: its failures come back to encodeJpeg's setjmp rather than ending the process.
+// libjpeg is C: its failures come back to encodeJpeg's setjmp, with libjpeg's own text, rather
+// than ending the process.
 void onError(j_common_ptr codec) {
-    std::longjmp(reinterpret_cast<ErrorManager*>(codec->err)->jump, 1);
+    auto* errors = reinterpret_cast<ErrorManager*>(codec->err);
+    codec->err->format_message(codec, errors->message);
+    std::longjmp(errors->jump, 1);
 }
 
 void onMessage(j_common_ptr) {}
@@ -31,6 +38,7 @@ void onMessage(j_common_ptr) {}
 struct FileDestination {
     jpeg_destination_mgr base;
     std::vector<std::uint8_t>* file;
+    bool outOfMemory;
 };
 
 constexpr std::size_t firstBytes = 1 << 16;
@@ -39,8 +47,7 @@ FileDestination& destinationOf(j_compress_ptr codec) {
     return *reinterpret_cast<FileDestination*>(codec->dest);
 }
 
-// Room for more after the bytes written so far; out of memory ends the encoding as libjpeg's own
-// errors do.
+// Room for more after the bytes written so far; out of memory is one of libjpeg's own errors.
 void makeRoom(j_compress_ptr codec, std::size_t written) {
     std::vector<std::uint8_t>& file = *destinationOf(codec).file;
     bool grown = true;
@@ -50,7 +57,8 @@ void makeRoom(j_compress_ptr codec, std::size_t written) {
         grown = false;
     }
     if (!grown) {
-        codec->err->error_exit(reinterpret_cast<j_common_ptr>(codec));
+        destinationOf(codec).outOfMemory = true;
+        ERREXIT1(codec, JERR_OUT_OF_MEMORY, 0);
     }
     destinationOf(codec).base.next_output_byte = file.data() + written;
     destinationOf(codec).base.free_in_buffer = file.size() - written;
@@ -74,14 +82,23 @@ void endFile(j_compress_ptr codec) {
 }  // namespace
 
 std::vector<std::uint8_t> encodeJpeg(int width, int height, int channels,
-                                     const std::vector<std::uint8_t>& pixels, int quality) {
-    if (width <= 0 || height <= 0 || width > largestSide || height > largestSide ||
-        (channels != 1 && channels != 3) || quality < 1 || quality > 100) {
+                                     const std::vector<std::uint8_t>& pixels, int quality,
+                                     std::string& error, const EncodeProgress& progress) {
+    const std::string dimensions = std::to_string(width) + "x" + std::to_string(height);
+    if (width <= 0 || height <= 0 || width > largestSide || height > largestSide) {
+        error = "a JPEG takes sides from 1 to 65500, not " + dimensions;
+        return {};
+    }
+    if ((channels != 1 && channels != 3) || quality < 1 || quality > 100) {
+        error = "a JPEG takes 1 or 3 channels at quality 1 to 100, not " +
+                std::to_string(channels) + " at " + std::to_string(quality);
         return {};
     }
     const std::size_t rowBytes =
         static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
     if (pixels.size() != rowBytes * static_cast<std::size_t>(height)) {
+        error = std::to_string(pixels.size()) + " bytes of pixels are not " + dimensions +
+                " pixels of " + std::to_string(channels) + " channels";
         return {};
     }
     jpeg_compress_struct codec{};
@@ -97,6 +114,9 @@ std::vector<std::uint8_t> encodeJpeg(int width, int height, int channels,
     destination.file = &file;
     if (setjmp(errors.jump) != 0) {
         jpeg_destroy_compress(&codec);
+        error = destination.outOfMemory
+                    ? "not enough memory for the JPEG file of " + dimensions + " pixels"
+                    : std::string("JPEG: ") + errors.message;
         return {};
     }
     jpeg_create_compress(&codec);
@@ -114,6 +134,10 @@ std::vector<std::uint8_t> encodeJpeg(int width, int height, int channels,
     while (codec.next_scanline < codec.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + codec.next_scanline * rowBytes);
         jpeg_write_scanlines(&codec, &row, 1);
+        if (progress &&
+            (codec.next_scanline % 64 == 0 || codec.next_scanline == codec.image_height)) {
+            progress(static_cast<double>(codec.next_scanline) / height);
+        }
     }
     jpeg_finish_compress(&codec);
     jpeg_destroy_compress(&codec);

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <new>
+#include <string>
 
 namespace polyorb {
 
@@ -13,6 +14,7 @@ namespace {
 
 struct Output {
     std::vector<std::uint8_t>* file;
+    std::string* error;
 };
 
 // libpng is C: nothing may unwind through it. A buffer that cannot grow becomes libpng's own
@@ -32,8 +34,8 @@ void appendBytes(png_structp png, png_bytep data, png_size_t size) {
 
 void flushNothing(png_structp) {}
 
-// The reason goes nowhere: every failure of the encoder gives the same empty result.
-void onError(png_structp png, png_const_charp) {
+void onError(png_structp png, png_const_charp message) {
+    *static_cast<Output*>(png_get_error_ptr(png))->error = std::string("PNG: ") + message;
     png_longjmp(png, 1);
 }
 
@@ -42,27 +44,39 @@ void onWarning(png_structp, png_const_charp) {}
 }  // namespace
 
 std::vector<std::uint8_t> encodePng(int width, int height, int channels,
-                                    const std::vector<std::uint8_t>& pixels) {
-    if (width <= 0 || height <= 0 || channels < 1 || channels > 4) {
+                                    const std::vector<std::uint8_t>& pixels, std::string& error,
+                                    const EncodeProgress& progress) {
+    if (width <= 0 || height <= 0) {
+        error = "a PNG needs both sides above 0, not " + std::to_string(width) + "x" +
+                std::to_string(height);
+        return {};
+    }
+    if (channels < 1 || channels > 4) {
+        error = "a PNG has 1 to 4 channels, not " + std::to_string(channels);
         return {};
     }
     const std::size_t rowBytes =
         static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
     if (pixels.size() / rowBytes != static_cast<std::size_t>(height) ||
         pixels.size() % rowBytes != 0) {
+        error = std::to_string(pixels.size()) + " bytes of pixels are not " +
+                std::to_string(width) + "x" + std::to_string(height) + " pixels of " +
+                std::to_string(channels) + " channels";
         return {};
     }
     static const int colourTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA,
                                       PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA};
     std::vector<std::uint8_t> file;
-    Output output{&file};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+    Output output{&file, &error};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, onError, onWarning);
     if (png == nullptr) {
+        error = "not enough memory for the PNG encoder";
         return {};
     }
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
+        error = "not enough memory for the PNG encoder";
         return {};
     }
     if (setjmp(png_jmpbuf(png)) != 0) {
@@ -86,10 +100,20 @@ std::vector<std::uint8_t> encodePng(int width, int height, int channels,
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
         png_write_row(png, pixels.data() + static_cast<std::size_t>(y) * rowBytes);
+        // A few dozen times over the picture, whatever its height.
+        if (progress && ((y + 1) % 64 == 0 || y + 1 == height)) {
+            progress(static_cast<double>(y + 1) / height);
+        }
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return file;
+}
+
+std::vector<std::uint8_t> encodePng(int width, int height, int channels,
+                                    const std::vector<std::uint8_t>& pixels) {
+    std::string ignored;
+    return encodePng(width, height, channels, pixels, ignored);
 }
 
 }  // namespace polyorb

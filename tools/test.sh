@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the whole suite (the viewer tests on their own Xvfb),
-# then the unit tests and the end-to-end run again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the end-to-end tests once more through "make test" in a build
-# made with the Unix Makefiles generator (the run script's nested build under a make), then the
-# unit tests of a build without OpenGL.
+# then the atlas tests on the resampler's portable code, then the unit tests and the end-to-end
+# run again under AddressSanitizer and UndefinedBehaviorSanitizer, then the end-to-end tests once
+# more through "make test" in a build made with the Unix Makefiles generator (the run script's
+# nested build under a make), then the unit tests of a build without OpenGL.
 set -euo pipefail
 if [ $# -gt 0 ]; then
     case $1 in
         --help | -h)
             echo "usage: tools/test.sh"
-            echo "Builds build/, build-sanitize/, build-make/ and build-nogl/ and runs every test; takes no options."
+            echo "Builds build/, build-portable/, build-sanitize/, build-make/ and build-nogl/ and runs every test;"
+            echo "takes no options."
             exit 0
             ;;
         *)
@@ -25,6 +26,13 @@ jobs=$(nproc)
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DPOLYORB_TESTS=ON -DPOLYORB_BENCH=ON
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j"$jobs"
+
+# The resampler's portable code alone (no SSE2, no AVX2), as other processors build it: the atlas
+# tests, whose recorded digests hold it to the vector code's bytes.
+cmake -S "$root" -B "$root/build-portable" -DCMAKE_BUILD_TYPE=Release -DPOLYORB_PORTABLE=ON \
+    -DPOLYORB_BENCH=OFF
+cmake --build "$root/build-portable" -j"$jobs" --target atlas_tests
+"$root/build-portable/tests/atlas/atlas_tests" --gtest_brief=1
 
 cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DPOLYORB_SANITIZE=ON \
     -DPOLYORB_BENCH=OFF

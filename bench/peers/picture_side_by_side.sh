@@ -8,8 +8,10 @@
 # The pictures are the Earth of Debian's xplanet-images upscaled by Pillow into a temp folder:
 # a 21600x10800 JPEG (the size of NASA's Blue Marble), the same as PNG, and a 4096x2048 JPEG.
 # gdalwarp reads each through a VRT that declares it equirectangular (EPSG:4326, -180..180 by
-# 90..-90) and warps it into 2048x1024 pixels of the same projection with bilinear sampling:
-# the same picture to the same number of output pixels as the atlas. "One core" pins both to
+# 90..-90) and warps it into 2048x1024 pixels of the same projection with bilinear sampling (the
+# JPEGs, which both decode at reduced scale) or with the mean of the pixels under each output
+# pixel (-r average, the PNG, decoded whole): the same picture to the same number of output pixels
+# as the atlas. "One core" pins both to
 # core C (default 2) and gives gdalwarp one warping thread; "all cores" lets both use every core.
 set -euo pipefail
 makeAtlas=${1:?usage: picture_side_by_side.sh PATH/TO/make_atlas [--rounds N] [--core C]}
@@ -56,11 +58,11 @@ measure() {
     }
     cat "$scratch/time.txt" >>"$into"
 }
-# The command lines: make_atlas PICTURE SIZE, and gdalwarp PICTURE THREADS.
+# The command lines: make_atlas PICTURE SIZE, and gdalwarp PICTURE THREADS [METHOD].
 polyorb() { echo "$makeAtlas --from $scratch/$1 --size $2 $scratch/atlas.bmp"; }
 gdal() {
-    echo "gdalwarp -q -overwrite -t_srs EPSG:4326 -te -180 -90 180 90 -ts 2048 1024 -r bilinear" \
-        "-wo NUM_THREADS=$2 $scratch/$1.vrt $scratch/warped.tif"
+    echo "gdalwarp -q -overwrite -t_srs EPSG:4326 -te -180 -90 180 90 -ts 2048 1024" \
+        "-r ${3:-bilinear} -wo NUM_THREADS=$2 $scratch/$1.vrt $scratch/warped.tif"
 }
 pin="taskset -c $core"
 # pair POLYORB_FILE GDAL_FILE COMMAND...: COMMAND and the gdalwarp command in pairSecond, make_atlas
@@ -81,6 +83,8 @@ for round in $(seq "$rounds"); do
     {
         pairSecond=($pin $(gdal earth21600.jpg 1))
         pair polyorb_one gdal_one $pin $(polyorb earth21600.jpg 2048x1024)
+        pairSecond=($pin $(gdal earth21600.png 1 average))
+        pair polyorb_png_one gdal_png_one $pin $(polyorb earth21600.png 2048x1024)
         pairSecond=($(gdal earth21600.jpg ALL_CPUS))
         pair polyorb_all gdal_all $(polyorb earth21600.jpg 2048x1024)
         pairSecond=($(gdal earth4096.jpg ALL_CPUS))
@@ -101,6 +105,9 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "Medians of $rounds alternating rounds; ratios below 1 mean make_atlas is faster."
 echo "21600x10800 JPEG into 2048x1024, one core: make_atlas $(seconds polyorb_one) s," \
     "gdalwarp $(seconds gdal_one) s: $(ratio "$(seconds polyorb_one)" "$(seconds gdal_one)")x"
+echo "21600x10800 PNG into 2048x1024, one core (gdalwarp -r average): make_atlas" \
+    "$(seconds polyorb_png_one) s, gdalwarp $(seconds gdal_png_one) s:" \
+    "$(ratio "$(seconds polyorb_png_one)" "$(seconds gdal_png_one)")x"
 echo "21600x10800 JPEG into 2048x1024, all cores: make_atlas $(seconds polyorb_all) s," \
     "gdalwarp $(seconds gdal_all) s: $(ratio "$(seconds polyorb_all)" "$(seconds gdal_all)")x"
 echo "4096x2048 JPEG into 2048x1024, all cores: make_atlas $(seconds polyorb_4096) s," \

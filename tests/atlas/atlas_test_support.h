@@ -45,7 +45,8 @@ RunResult runMakeAtlas(std::vector<std::string> arguments);
 // Runs a program with its arguments (no quotes inside them), capturing both output streams.
 RunResult runCommand(const std::vector<std::string>& words);
 
-// stb_image's reading of the file, forced to 3 channels; width 0 when it refuses the file.
+// stb_image's reading of the file (BMP, PNG or JPEG), forced to 3 channels; width 0 when it
+// refuses the file.
 Picture decodeWithStb(const std::string& path);
 
 // What make_atlas draws for "--size WIDTHxHEIGHT", or the default picture for an empty size;

@@ -116,11 +116,12 @@ TEST(MakeAtlasCommandLine, BadArgumentsSayWhatWasWrongAndWriteNothing) {
     const std::string out = scratchPath("refused.bmp");
     const std::string size = "it takes WIDTHxHEIGHT, each side a whole number from 1 to 8192";
     const std::string path = "it takes a file name";
-    const std::string options = "; the options are --size, --from, --help, --version";
+    const std::string options =
+        "; the options are --size, --from, --jpeg, --force, --help, --version";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{}, "no OUTPUT.bmp; give the file to write"},
+        {{}, "no OUTPUT; give the file to write"},
         {{"--size"}, "--size needs a value: WIDTHxHEIGHT, each side a whole number from 1 to 8192"},
-        {{"--size", "100x100"}, "no OUTPUT.bmp; give the file to write"},
+        {{"--size", "100x100"}, "no OUTPUT; give the file to write"},
         {{"--size", "0x100", out}, "bad value \"0x100\" for --size: " + size},
         {{"--size", "100x0", out}, "bad value \"100x0\" for --size: " + size},
         {{"--size", "100", out}, "bad value \"100\" for --size: " + size},
@@ -142,20 +143,19 @@ TEST(MakeAtlasCommandLine, BadArgumentsSayWhatWasWrongAndWriteNothing) {
         {{"--size", "5x5\n", out}, "bad value \"5x5\\n\" for --size: " + size},
         {{"--size", "5x5\t\x1b", out}, "bad value \"5x5\\t\\x1b\" for --size: " + size},
         {{"--colour", out}, "unknown option \"--colour\"" + options},
-        {{out, "extra.bmp"},
-         "a second OUTPUT.bmp \"extra.bmp\" after \"" + out + "\"; it takes one"},
+        {{out, "extra.bmp"}, "a second OUTPUT \"extra.bmp\" after \"" + out + "\"; it takes one"},
         {{"--size", "100x100", out, "extra.bmp"},
-         "a second OUTPUT.bmp \"extra.bmp\" after \"" + out + "\"; it takes one"},
-        {{""}, "an empty OUTPUT.bmp; it takes a file name"},
+         "a second OUTPUT \"extra.bmp\" after \"" + out + "\"; it takes one"},
+        {{""}, "an empty OUTPUT; it takes a file name"},
         {{"-", out}, "\"-\" is not a file name here; standard output is /dev/stdout"},
         {{"--size", "--help", out}, "bad value \"--help\" for --size: " + size},
         {{"--from"}, "--from needs a value: a file name"},
-        {{"--from", out}, "no OUTPUT.bmp; give the file to write"},
+        {{"--from", out}, "no OUTPUT; give the file to write"},
         {{"--from", "", out}, "bad value \"\" for --from: " + path},
     };
     const std::string usage =
-        "usage: make_atlas [--from PICTURE] [--size WIDTHxHEIGHT] OUTPUT.bmp | --help | "
-        "--version\n";
+        "usage: make_atlas [--from PICTURE] [--size WIDTHxHEIGHT] [--jpeg QUALITY] [--force] "
+        "OUTPUT | --help | --version\n";
     for (const auto& [arguments, reason] : cases) {
         std::string shown;
         for (const std::string& argument : arguments) {
@@ -238,6 +238,7 @@ struct WriteFailureCase {
     std::string path;
     std::vector<std::string> options;
     std::string expectedError;
+    bool folderInTheWay = false;  // path is made a folder first
 };
 
 void PrintTo(const WriteFailureCase& c, std::ostream* out) {
@@ -246,10 +247,14 @@ void PrintTo(const WriteFailureCase& c, std::ostream* out) {
 
 class MakeAtlasWriteFailure : public testing::TestWithParam<WriteFailureCase> {};
 
-// Every failing step names itself, the path and the system's reason, and the status is 1. On
-// /dev/full a small file fails only when the buffer is flushed, a large one already in the write.
+// Every failing step names itself, the path (or the folder that cannot take it) and the system's
+// reason, and the status is 1. A device is written unbuffered: on /dev/full a small file fails in
+// the write as a large one does.
 TEST_P(MakeAtlasWriteFailure, SaysWhichStepFailedAndWhy) {
     const WriteFailureCase& c = GetParam();
+    if (c.folderInTheWay) {
+        std::filesystem::create_directories(c.path);
+    }
     std::vector<std::string> arguments = c.options;
     arguments.push_back(c.path);
     const RunResult run = runMakeAtlas(arguments);
@@ -260,23 +265,25 @@ TEST_P(MakeAtlasWriteFailure, SaysWhichStepFailedAndWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, MakeAtlasWriteFailure,
-    testing::Values(WriteFailureCase{"missingFolder",
-                                     scratchPath("no-such-folder") + "/atlas.bmp",
-                                     {},
-                                     "cannot open " + scratchPath("no-such-folder") +
-                                         "/atlas.bmp: No such file or directory"},
-                    WriteFailureCase{"folder",
-                                     testing::TempDir(),
-                                     {},
-                                     "cannot open " + testing::TempDir() + ": Is a directory"},
-                    WriteFailureCase{"fullDeviceAtFlush",
-                                     "/dev/full",
-                                     {"--size", "10x10"},
-                                     "cannot flush /dev/full: No space left on device"},
-                    WriteFailureCase{"fullDeviceInWrite",
-                                     "/dev/full",
-                                     {},
-                                     "cannot write /dev/full: No space left on device"}),
+    testing::Values(
+        WriteFailureCase{"missingFolder",
+                         scratchPath("no-such-folder") + "/atlas.bmp",
+                         {},
+                         "cannot create a file in folder " + scratchPath("no-such-folder") +
+                             ": No such file or directory"},
+        WriteFailureCase{"folder",
+                         scratchPath("folder.bmp"),
+                         {},
+                         "cannot write " + scratchPath("folder.bmp") + ": Is a directory",
+                         true},
+        WriteFailureCase{"fullDeviceSmallFile",
+                         "/dev/full",
+                         {"--size", "10x10"},
+                         "cannot write /dev/full: No space left on device"},
+        WriteFailureCase{"fullDeviceInWrite",
+                         "/dev/full",
+                         {},
+                         "cannot write /dev/full: No space left on device"}),
     [](const testing::TestParamInfo<WriteFailureCase>& c) { return std::string(c.param.name); });
 
 namespace {
@@ -339,7 +346,7 @@ TEST_P(MakeAtlasExistingFile, ReplacesOnlyAnAtlasOrNothing) {
         EXPECT_EQ(run.standardError, "make_atlas: " + path +
                                          " is there and is not a BMP file; not replaced (meant "
                                          "--from " +
-                                         path + "?)\n");
+                                         path + "? --force replaces it)\n");
         EXPECT_EQ(readBytes(path), c.content) << "the user's file was touched";
     }
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"mine.bmp"}) << "a temporary file is left";
@@ -370,7 +377,7 @@ TEST(MakeAtlasOwnPicture, IsNeverTheOutput) {
         EXPECT_EQ(run.exitStatus, 2) << output;
         EXPECT_EQ(run.standardError, "make_atlas: " + output +
                                          " is the picture given to --from; not replaced (give "
-                                         "another OUTPUT.bmp)\n");
+                                         "another OUTPUT)\n");
         EXPECT_EQ(readBytes(picture), before) << "the picture was touched through " << output;
     }
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"earth.bmp"}) << "a temporary file is left";

@@ -1,6 +1,7 @@
-// The resampler's two inner steps against plain formulas: where a direction falls in the picture
-// (the vector arc functions against the C library's), and the longitude pyramid's bilinear reads
-// against the mean of the 2^k pixels under each tap, in the rows it holds sums for and the others.
+// The resampler's inner steps against plain formulas: where a direction falls in the picture (the
+// vector arc functions against the C library's), the longitude pyramid's bilinear reads against
+// the mean of the 2^k pixels under each tap, in the rows it holds sums for and the others, and the
+// block levels' pixels against the rounded means of their blocks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "equirect_picture.h"
 #include "longitude_pyramid.h"
+#include "picture_pyramid.h"
 
 namespace {
 
@@ -159,5 +161,74 @@ INSTANTIATE_TEST_SUITE_P(
                       // Fewer rows than the held ends would take.
                       PyramidCase{"twoRows", 64, 2, 7}),
     [](const ::testing::TestParamInfo<PyramidCase>& param) { return param.param.name; });
+
+struct BlockCase {
+    const char* name;
+    int width;
+    int height;
+    int levels;  // while both sides are multiples of 2^m, up to level 12
+};
+
+class PicturePyramidLevels : public ::testing::TestWithParam<BlockCase> {};
+
+// Read at its pixels' centres, each level gives its pixels: the rounded means of their blocks.
+TEST_P(PicturePyramidLevels, EveryPixelIsTheRoundedMeanOfItsBlock) {
+    const BlockCase& c = GetParam();
+    const std::vector<uint8_t> pixels = randomPixels(c.width, c.height, 3, 23);
+    const polyorb::EquirectPicture picture = {c.width, c.height, 3, pixels.data()};
+    const polyorb::PicturePyramid pyramid(picture);
+    ASSERT_EQ(pyramid.levelCount(), c.levels);
+    for (int m = 0; m < pyramid.levelCount(); ++m) {
+        const int side = 1 << m;
+        const int columns = c.width / side;
+        const int rows = c.height / side;
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                const polyorb::Lanes got =
+                    pyramid.level(m).sample<3>(0, {(column + 0.5) / columns, (row + 0.5) / rows});
+                for (int channel = 0; channel < 3; ++channel) {
+                    int sum = 0;
+                    for (int y = row * side; y < (row + 1) * side; ++y) {
+                        for (int x = column * side; x < (column + 1) * side; ++x) {
+                            sum += pixels[(static_cast<size_t>(y) * c.width + x) * 3 + channel];
+                        }
+                    }
+                    const int mean = (sum + side * side / 2) / (side * side);
+                    ASSERT_EQ(got[channel], static_cast<float>(mean))
+                        << "level " << m << " pixel " << column << ", " << row;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, PicturePyramidLevels,
+    ::testing::Values(BlockCase{"oddWidth", 75, 20, 1}, BlockCase{"oddHeight", 64, 33, 1},
+                      BlockCase{"threeLevels", 48, 20, 3}, BlockCase{"fourLevels", 48, 24, 4}),
+    [](const ::testing::TestParamInfo<BlockCase>& param) { return param.param.name; });
+
+// Levels stop at 12, where a block's sum would no longer fit 32 bits; the last is still the mean.
+TEST(PicturePyramidLevels, StopAtLevelTwelve) {
+    const int width = 1 << 13;
+    const int height = 1 << 12;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<uint8_t>(i % 251);
+    }
+    const polyorb::PicturePyramid pyramid({width, height, 1, pixels.data()});
+    ASSERT_EQ(pyramid.levelCount(), 13);
+    for (int column = 0; column < 2; ++column) {
+        uint64_t sum = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = column * height; x < (column + 1) * height; ++x) {
+                sum += pixels[static_cast<size_t>(y) * width + x];
+            }
+        }
+        const uint64_t count = uint64_t{1} << 24;
+        EXPECT_EQ(pyramid.level(12).sample<1>(0, {(column + 0.5) / 2, 0.5})[0],
+                  static_cast<float>((sum + count / 2) / count));
+    }
+}
 
 }  // namespace

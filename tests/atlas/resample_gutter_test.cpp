@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "polyorb/polyorb.h"
@@ -105,8 +106,11 @@ int faceAt(const std::vector<MeshFace>& faces, double x, double y) {
 
 TEST(ResampleGutter, MipmapLevelsShowNoJumpAcrossAnyCut) {
     const std::vector<uint8_t> picture = smoothPicture();
-    const std::vector<uint8_t> atlas =
-        polyorb::resampleAtlasBytes({width, height, channels, picture.data()}, width, height);
+    std::vector<uint8_t> atlas;
+    std::string error;
+    ASSERT_TRUE(polyorb::resampleAtlasInto({width, height, channels, picture.data()}, width, height,
+                                           0, atlas, error))
+        << error;
     // Levels 0 to 4: a level-4 texel spans 16 texels, the gutter's promised width.
     const std::vector<Level> levels = mipmaps(atlas, 5);
     const std::vector<MeshFace> faces = meshFaces(width, height);
@@ -170,8 +174,11 @@ TEST(ResampleGutter, MipmapLevelsShowNoJumpAcrossAnyCut) {
 // the net must carry on the north pole's surroundings, and the one above it the south pole's.
 TEST(ResampleGutter, PolesKeepTheirColourAtEveryMipmapLevel) {
     const std::vector<uint8_t> picture = smoothPicture();
-    const std::vector<uint8_t> atlas =
-        polyorb::resampleAtlasBytes({width, height, channels, picture.data()}, width, height);
+    std::vector<uint8_t> atlas;
+    std::string error;
+    ASSERT_TRUE(polyorb::resampleAtlasInto({width, height, channels, picture.data()}, width, height,
+                                           0, atlas, error))
+        << error;
     const std::vector<Level> levels = mipmaps(atlas, 5);
     const double texelDegrees = 63.5 / 372.0;
     for (int column = 0; column < 5; ++column) {

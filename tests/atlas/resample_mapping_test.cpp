@@ -61,10 +61,15 @@ TEST_P(ResampleMapping, EveryTexelShowsItsSpherePoint) {
     const std::vector<uint8_t> plain = encodedPicture(c.sourceWidth, c.sourceHeight, 0);
     const std::vector<uint8_t> turned =
         encodedPicture(c.sourceWidth, c.sourceHeight, c.sourceWidth / 2);
-    const std::vector<float> atlasPlain = polyorb::resampleAtlas(
-        {c.sourceWidth, c.sourceHeight, 4, plain.data()}, c.atlasWidth, c.atlasHeight);
-    const std::vector<float> atlasTurned = polyorb::resampleAtlas(
-        {c.sourceWidth, c.sourceHeight, 4, turned.data()}, c.atlasWidth, c.atlasHeight);
+    std::vector<float> atlasPlain;
+    std::vector<float> atlasTurned;
+    std::string refusal;
+    ASSERT_TRUE(polyorb::resampleAtlas({c.sourceWidth, c.sourceHeight, 4, plain.data()},
+                                       c.atlasWidth, c.atlasHeight, 0, atlasPlain, refusal))
+        << refusal;
+    ASSERT_TRUE(polyorb::resampleAtlas({c.sourceWidth, c.sourceHeight, 4, turned.data()},
+                                       c.atlasWidth, c.atlasHeight, 0, atlasTurned, refusal))
+        << refusal;
     ASSERT_EQ(atlasPlain.size(), static_cast<size_t>(c.atlasWidth) * c.atlasHeight * 4);
 
     const std::vector<MeshFace> faces = meshFaces(c.atlasWidth, c.atlasHeight);

@@ -30,7 +30,7 @@ void PrintTo(const RefusalCase& refusal, std::ostream* out) {
 
 const char usageLine[] =
     "usage: polyorb-export [--level N] [--smooth] [--radius R] [--atlas FILE | --from PICTURE] "
-    "[--no-wire] [--obj-wire] [--jpeg QUALITY | --png] [--title TEXT] -o OUT\n";
+    "[--no-wire] [--obj-wire] [--jpeg QUALITY | --png] [--title TEXT] [--force] -o OUT\n";
 
 // One line naming the reason; a refused call adds the usage line, nothing more.
 void expectRefused(const RunResult& result, const std::string& reason, bool call = false) {
@@ -153,8 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"unknownOption",
                     {"--wire", "-o", "OUT.glb"},
                     "unknown option \"--wire\"; the options are --level, --smooth, --radius, "
-                    "--atlas, --from, --no-wire, --obj-wire, --jpeg, --png, --title, -o, --help, "
-                    "--version"},
+                    "--atlas, --from, --no-wire, --obj-wire, --jpeg, --png, --title, --force, -o, "
+                    "--help, --version"},
         RefusalCase{"atlasMissing",
                     {"--atlas", "ATLASmissing.bmp", "-o", "OUT.gltf"},
                     "missing.bmp: No such file or directory",
@@ -282,6 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct UnwritableCase {
     const char* name;
     std::string output;
+    std::string folder;  // the folder named in the refusal
 };
 
 void PrintTo(const UnwritableCase& unwritable, std::ostream* out) {
@@ -290,19 +291,24 @@ void PrintTo(const UnwritableCase& unwritable, std::ostream* out) {
 
 class Unwritable : public ::testing::TestWithParam<UnwritableCase> {};
 
-// /proc takes no new file, not even from root, for whom permission bits do not count.
+// /proc takes no new file, not even from root, for whom permission bits do not count. The
+// refusal names the folder, before the mesh is built or the atlas read.
 TEST_P(Unwritable, RefusesAndLeavesNoFile) {
-    expectRefused(runExport({"--smooth", "-o", GetParam().output}),
-                  "cannot open " + GetParam().output + ": No such file or directory");
+    expectRefused(
+        runExport({"--smooth", "-o", GetParam().output}),
+        "cannot create a file in folder " + GetParam().folder + ": No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(GetParam().output));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, Unwritable,
-    ::testing::Values(UnwritableCase{"missingFolderGlb", "/nonexistent-polyorb-folder/s.glb"},
-                      UnwritableCase{"missingFolderObj", "/nonexistent-polyorb-folder/s.obj"},
-                      UnwritableCase{"readOnlyFolderGltf", "/proc/polyorb-export-test.gltf"},
-                      UnwritableCase{"readOnlyFolderPly", "/proc/polyorb-export-test.ply"}),
+    ::testing::Values(
+        UnwritableCase{"missingFolderGlb", "/nonexistent-polyorb-folder/s.glb",
+                       "/nonexistent-polyorb-folder"},
+        UnwritableCase{"missingFolderObj", "/nonexistent-polyorb-folder/s.obj",
+                       "/nonexistent-polyorb-folder"},
+        UnwritableCase{"readOnlyFolderGltf", "/proc/polyorb-export-test.gltf", "/proc"},
+        UnwritableCase{"readOnlyFolderPly", "/proc/polyorb-export-test.ply", "/proc"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A .gltf or .obj names its picture after itself: an output named like the picture the atlas comes
@@ -351,9 +357,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UnwritableTarget, AFolderInTheWayLeavesNoTemporaryFile) {
     const std::string folder = scratchFolder("folderInTheWay");
     std::filesystem::create_directory(folder + "sphere.glb");
-    expectRefused(
-        runExport({"-o", folder + "sphere.glb"}),
-        "cannot write " + folder + "sphere.glb: something other than a file is in the way");
+    expectRefused(runExport({"-o", folder + "sphere.glb"}),
+                  "cannot write " + folder + "sphere.glb: Is a directory");
     EXPECT_EQ(filesIn(folder), std::vector<std::string>{"sphere.glb"});
     EXPECT_TRUE(std::filesystem::is_empty(folder + "sphere.glb"));
 }

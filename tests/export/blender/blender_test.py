@@ -32,7 +32,9 @@ def main():
         for extension in ("glb", "gltf", "obj", "ply"):
             path = os.path.join(work, f"{name}.{extension}")
             wire = ["--no-wire"] if extension in ("glb", "gltf") else []
-            subprocess.run([exporter, *mesh, *wire, "-o", path], check=True, timeout=60)
+            # --force: the .gltf and the .obj of one name share one picture, the same atlas.
+            subprocess.run([exporter, "--force", *mesh, *wire, "-o", path], check=True,
+                           timeout=60)
             files.append(path)
     # The OBJ as it was written before, Z up, must fail the north check.
     zUpObj(os.path.join(work, "smooth8.obj"), os.path.join(work, "zup.obj"))

@@ -197,10 +197,13 @@ def main():
         polarAtlas = os.path.join(work, "polar_atlas.bmp")
         run([makeAtlas, "--from", os.path.join(work, "polar_picture.bmp"), "--size", "1024x512",
              polarAtlas])
+        # --force: the .gltf and the .obj of one name share one picture, the same atlas, which
+        # the export would otherwise keep as the other file's.
         for extension in ("glb", "gltf", "obj", "ply"):
-            run([exporter, *mesh, "-o", os.path.join(work, f"sphere.{extension}")])
+            run([exporter, "--force", *mesh, "-o", os.path.join(work, f"sphere.{extension}")])
             atlas = [] if extension == "ply" else ["--atlas", polarAtlas]
-            run([exporter, *mesh, *atlas, "-o", os.path.join(work, f"polar.{extension}")])
+            run([exporter, "--force", *mesh, *atlas, "-o",
+                 os.path.join(work, f"polar.{extension}")])
         zUpObj(os.path.join(work, "polar.obj"), os.path.join(work, "zup.obj"))
         # f3d reads the material of NAME.obj from NAME.mtl, whatever its mtllib line says.
         shutil.copy(os.path.join(work, "polar.mtl"), os.path.join(work, "zup.mtl"))

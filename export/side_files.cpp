@@ -1,0 +1,168 @@
+#include "side_files.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "output_files.h"
+
+namespace polyorb {
+
+namespace {
+
+// Far more than the JSON of any export (its buffer is a file of its own), far less than memory.
+constexpr std::streamsize largestGltf = 1 << 20;
+constexpr std::streamsize largestHead = 1 << 12;
+const char generatorName[] = "polyorb-export";
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// At most limit bytes from the start of the file; empty when it cannot be read.
+std::string startOf(const std::string& path, std::streamsize limit) {
+    std::ifstream file(path, std::ios::binary);
+    std::string text(static_cast<std::size_t>(limit), '\0');
+    file.read(text.data(), limit);
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    return text;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// A relative URI that names a file beside the document, as that file's name; "" for any other.
+std::string fileNameOfUri(const std::string& uri) {
+    std::string name;
+    for (std::size_t i = 0; i < uri.size(); ++i) {
+        if (uri[i] == '%' && i + 2 < uri.size() && hexValue(uri[i + 1]) >= 0 &&
+            hexValue(uri[i + 2]) >= 0) {
+            name += static_cast<char>(hexValue(uri[i + 1]) * 16 + hexValue(uri[i + 2]));
+            i += 2;
+        } else if (uri[i] == '/' || uri[i] == ':' || uri[i] == '%' || uri[i] == '?' ||
+                   uri[i] == '#') {
+            return "";
+        } else {
+            name += uri[i];
+        }
+    }
+    return name == "." || name == ".." || name.find('/') != std::string::npos ? "" : name;
+}
+
+std::vector<std::string> namedByGltf(const std::string& path) {
+    const nlohmann::json document =
+        nlohmann::json::parse(startOf(path, largestGltf), nullptr, false);
+    if (!document.is_object() || !document.contains("asset") || !document["asset"].is_object() ||
+        !document["asset"].contains("generator") || !document["asset"]["generator"].is_string() ||
+        document["asset"]["generator"].get<std::string>().rfind(generatorName, 0) != 0) {
+        return {};
+    }
+    std::vector<std::string> names;
+    for (const char* list : {"buffers", "images"}) {
+        if (!document.contains(list) || !document[list].is_array()) {
+            continue;
+        }
+        for (const nlohmann::json& entry : document[list]) {
+            if (entry.is_object() && entry.contains("uri") && entry["uri"].is_string()) {
+                const std::string name = fileNameOfUri(entry["uri"].get<std::string>());
+                if (!name.empty()) {
+                    names.push_back(folderOf(path) + name);
+                }
+            }
+        }
+    }
+    return names;
+}
+
+// The word after key on a line of text that starts with key and a blank, up to the line's end.
+std::string valueAfter(const std::string& text, const std::string& key) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string line = text.substr(start, end - start);
+        if (line.rfind(key + " ", 0) == 0) {
+            std::string value = line.substr(key.size() + 1);
+            value.erase(std::find_if(value.begin(), value.end(),
+                                     [](char c) { return c == '\r' || c == '#'; }),
+                        value.end());
+            return value.find('/') == std::string::npos ? value : "";
+        }
+        start = end + 1;
+    }
+    return "";
+}
+
+bool startsWithComment(const std::string& text) {
+    return text.rfind(std::string("# ") + generatorName, 0) == 0;
+}
+
+std::vector<std::string> namedByObj(const std::string& path) {
+    const std::string head = startOf(path, largestHead);
+    const std::string material = valueAfter(head, "mtllib");
+    if (!startsWithComment(head) || material.empty()) {
+        return {};
+    }
+    std::vector<std::string> names{folderOf(path) + material};
+    const std::string materialText = startOf(names[0], largestHead);
+    const std::string picture = valueAfter(materialText, "map_Kd");
+    if (startsWithComment(materialText) && !picture.empty()) {
+        names.push_back(folderOf(path) + picture);
+    }
+    return names;
+}
+
+std::vector<std::string> pathsFor(const std::string& stem, ExportFormat format, bool jpegAtlas) {
+    switch (format) {
+        case ExportFormat::gltf:
+            return {stem + ".bin", stem + (jpegAtlas ? ".jpg" : ".png")};
+        case ExportFormat::obj:
+            return {stem + ".mtl", stem + ".png"};
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> sideFilesNamedBy(const std::string& path, ExportFormat format) {
+    switch (format) {
+        case ExportFormat::gltf:
+            return namedByGltf(path);
+        case ExportFormat::obj:
+            return namedByObj(path);
+        default:
+            return {};
+    }
+}
+
+SideFiles sideFilesFor(const std::string& path, ExportFormat format, bool jpegAtlas) {
+    SideFiles sides;
+    sides.earlier = sideFilesNamedBy(path, format);
+    sides.stem = withExtension(path, "");
+    sides.paths = pathsFor(sides.stem, format, jpegAtlas);
+    const bool taken = std::any_of(sides.paths.begin(), sides.paths.end(), [&](const auto& p) {
+        return std::find(sides.earlier.begin(), sides.earlier.end(), p) != sides.earlier.end();
+    });
+    if (taken) {
+        sides.stem += "-2";
+        sides.paths = pathsFor(sides.stem, format, jpegAtlas);
+    }
+    return sides;
+}
+
+}  // namespace polyorb
