@@ -96,6 +96,18 @@ Picture decodeWithStb(const std::string& path) {
     return picture;
 }
 
+Picture decodeWithPillow(const std::string& path) {
+    const std::string rgbPath = scratchPath("pillow.rgb");
+    const RunResult run = runCommand({SYSTEM_PYTHON, PILLOW_RGB_SCRIPT, path, rgbPath});
+    Picture picture;
+    if (run.exitStatus == 0 &&
+        std::sscanf(run.standardOutput.c_str(), "%dx%d", &picture.width, &picture.height) == 2) {
+        picture.rgb = readBytes(rgbPath);
+    }
+    std::remove(rgbPath.c_str());
+    return picture;
+}
+
 const Picture& atlasPicture(const std::string& size) {
     static std::map<std::string, Picture> drawn;
     auto found = drawn.find(size);

@@ -48,6 +48,9 @@ RunResult runCommand(const std::vector<std::string>& words);
 // stb_image's reading of the file (BMP, PNG or JPEG), forced to 3 channels; width 0 when it
 // refuses the file.
 Picture decodeWithStb(const std::string& path);
+// Pillow's decoding of the file, a second decoder beside the project's; width 0 when it refuses
+// the file.
+Picture decodeWithPillow(const std::string& path);
 
 // What make_atlas draws for "--size WIDTHxHEIGHT", or the default picture for an empty size;
 // drawn once per test process.

@@ -26,18 +26,6 @@ namespace {
 constexpr int pictureWidth = 67;  // odd: rows end inside a byte and need pad bytes
 constexpr int pictureHeight = 33;
 
-Picture decodeWithPillow(const std::string& path) {
-    const std::string rgbPath = path + ".rgb";
-    const RunResult run = runCommand({SYSTEM_PYTHON, PILLOW_RGB_SCRIPT, path, rgbPath});
-    Picture picture;
-    if (run.exitStatus == 0 &&
-        std::sscanf(run.standardOutput.c_str(), "%dx%d", &picture.width, &picture.height) == 2) {
-        picture.rgb = readBytes(rgbPath);
-    }
-    std::remove(rgbPath.c_str());
-    return picture;
-}
-
 struct DepthCase {
     const char* name;
     int bits;
