@@ -40,6 +40,11 @@ struct RunResult {
 std::string scratchPath(const std::string& name);
 bool fileExists(const std::string& path);
 std::vector<uint8_t> readBytes(const std::string& path);
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// A fresh, empty folder of this test process (no slash at the end).
+std::string freshFolder(const std::string& name);
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& folder);
 
 RunResult runMakeAtlas(std::vector<std::string> arguments);
 // Runs a program with its arguments (no quotes inside them), capturing both output streams.
