@@ -18,6 +18,7 @@
 #include "atlas_test_support.h"
 #include "load_picture.h"
 #include "polyorb/bmp_writer.h"
+#include "run_length_bomb.h"
 
 using namespace atlastest;
 
@@ -371,18 +372,8 @@ TEST(PictureThroughAPipe, GivesTheAtlasTheFileGives) {
         std::remove(out.c_str());
     }
     // A run-length BMP of 1 kB declaring 12000 x 12000 pixels, through the pipe as from the file.
-    polyorb::BmpHeader header;
-    header.width = 12000;
-    header.height = 12000;
-    header.bitCount = 8;
-    header.compression = 1;
-    header.colourTable.assign(256 * 4, 0);
-    std::vector<uint8_t> stream;
-    for (int run = 0; run < 500; ++run) {
-        stream.insert(stream.end(), {255, 1});
-    }
     const std::string bomb = scratchPath("piped_bomb.bmp");
-    ASSERT_TRUE(polyorb::writeFile(bomb, polyorb::encodeBmp(header, stream)));
+    ASSERT_TRUE(polyorb::writeFile(bomb, polyorbtest::runLengthBomb(12000)));
     const RunResult fromBombFile = runMakeAtlas({"--from", bomb, fromFile});
     const RunResult throughPipe =
         runCommand({"/bin/bash", "-c", "exec \"$1\" --from /dev/stdin \"$3\" < \"$2\"", "bash",
