@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -47,6 +48,32 @@ bool fileExists(const std::string& path) {
 std::vector<uint8_t> readBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written =
+        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+std::string freshFolder(const std::string& name) {
+    const std::string folder = scratchPath(name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 namespace {
@@ -93,6 +120,18 @@ Picture decodeWithStb(const std::string& path) {
     picture.rgb.assign(pixels, pixels + static_cast<size_t>(picture.width) *
                                             static_cast<size_t>(picture.height) * 3);
     stbi_image_free(pixels);
+    return picture;
+}
+
+Picture decodeWithPillow(const std::string& path) {
+    const std::string rgbPath = scratchPath("pillow.rgb");
+    const RunResult run = runCommand({SYSTEM_PYTHON, PILLOW_RGB_SCRIPT, path, rgbPath});
+    Picture picture;
+    if (run.exitStatus == 0 &&
+        std::sscanf(run.standardOutput.c_str(), "%dx%d", &picture.width, &picture.height) == 2) {
+        picture.rgb = readBytes(rgbPath);
+    }
+    std::remove(rgbPath.c_str());
     return picture;
 }
 

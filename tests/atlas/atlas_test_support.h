@@ -40,6 +40,11 @@ struct RunResult {
 std::string scratchPath(const std::string& name);
 bool fileExists(const std::string& path);
 std::vector<uint8_t> readBytes(const std::string& path);
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// A fresh, empty folder of this test process (no slash at the end).
+std::string freshFolder(const std::string& name);
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& folder);
 
 RunResult runMakeAtlas(std::vector<std::string> arguments);
 // Runs a program with its arguments (no quotes inside them), capturing both output streams.
@@ -48,6 +53,9 @@ RunResult runCommand(const std::vector<std::string>& words);
 // stb_image's reading of the file (BMP, PNG or JPEG), forced to 3 channels; width 0 when it
 // refuses the file.
 Picture decodeWithStb(const std::string& path);
+// Pillow's decoding of the file, a second decoder beside the project's; width 0 when it refuses
+// the file.
+Picture decodeWithPillow(const std::string& path);
 
 // What make_atlas draws for "--size WIDTHxHEIGHT", or the default picture for an empty size;
 // drawn once per test process.

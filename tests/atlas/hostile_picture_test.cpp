@@ -19,19 +19,6 @@ namespace {
 
 const std::string hostileDir = HOSTILE_PICTURES_DIR;
 
-// Pillow's decoding of the file, or width 0 when it refuses it.
-Picture decodeWithPillow(const std::string& path) {
-    const std::string rgbPath = scratchPath("pillow.rgb");
-    const RunResult run = runCommand({SYSTEM_PYTHON, PILLOW_RGB_SCRIPT, path, rgbPath});
-    Picture picture;
-    if (run.exitStatus == 0 &&
-        std::sscanf(run.standardOutput.c_str(), "%dx%d", &picture.width, &picture.height) == 2) {
-        picture.rgb = readBytes(rgbPath);
-    }
-    std::remove(rgbPath.c_str());
-    return picture;
-}
-
 struct HostileCase {
     const char* file;
     // Part of the reason for a refusal; nullptr for a legal file that must decode like Pillow.

@@ -1,7 +1,6 @@
 // The file make_atlas writes and its command line.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -299,39 +298,11 @@ void PrintTo(const ExistingFileCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written =
-        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
-// The names in a folder, sorted.
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// A fresh, empty folder of this test process.
-std::string scratchFolder(const std::string& name) {
-    const std::string folder = scratchPath(name) + "/";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
 class MakeAtlasExistingFile : public testing::TestWithParam<ExistingFileCase> {};
 
 TEST_P(MakeAtlasExistingFile, ReplacesOnlyAnAtlasOrNothing) {
     const ExistingFileCase& c = GetParam();
-    const std::string folder = scratchFolder(c.name);
+    const std::string folder = freshFolder(c.name) + "/";
     // Named .bmp whatever it holds: the bytes decide, not the name.
     const std::string path = folder + "mine.bmp";
     ASSERT_TRUE(writeBytes(path, c.content));
@@ -365,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The picture given to --from is never the file written, however the two paths reach it: it is a
 // BMP, so the rule above would let it be replaced.
 TEST(MakeAtlasOwnPicture, IsNeverTheOutput) {
-    const std::string folder = scratchFolder("ownPicture");
+    const std::string folder = freshFolder("ownPicture") + "/";
     const std::string picture = folder + "earth.bmp";
     ASSERT_EQ(runMakeAtlas({"--size", "16x8", picture}).exitStatus, 0);
     const std::vector<uint8_t> before = readBytes(picture);
@@ -386,7 +357,7 @@ TEST(MakeAtlasOwnPicture, IsNeverTheOutput) {
 // A write that fails half-way (here at a file size limit) leaves the earlier atlas whole and no
 // temporary file beside it.
 TEST(MakeAtlasFailedWrite, LeavesTheOldFileWhole) {
-    const std::string folder = scratchFolder("sizeLimit");
+    const std::string folder = freshFolder("sizeLimit") + "/";
     const std::string path = folder + "atlas.bmp";
     ASSERT_EQ(runMakeAtlas({"--size", "16x8", path}).exitStatus, 0);
     const std::vector<uint8_t> old = readBytes(path);
@@ -404,7 +375,7 @@ TEST(MakeAtlasFailedWrite, LeavesTheOldFileWhole) {
 // The temporary file takes a short name of its own, so an output name of the longest length a
 // folder entry may have still works.
 TEST(MakeAtlasFile, LongestNameIsWrittenAndReplaced) {
-    const std::string folder = scratchFolder("longName");
+    const std::string folder = freshFolder("longName") + "/";
     for (const std::size_t length : {250u, 255u}) {
         const std::string name = std::string(length - 4, 'a') + ".bmp";
         for (int round = 0; round < 2; ++round) {

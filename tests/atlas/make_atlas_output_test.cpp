@@ -31,32 +31,6 @@ const char slowSize[] = "8192x4096";
 // Long enough for the program to be well into the drawing, far from its end.
 constexpr std::chrono::milliseconds intoTheWork{300};
 
-std::string freshFolder(const std::string& name) {
-    const std::string folder = scratchPath(name);
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written =
-        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
 std::string quoted(const std::string& word) {
     return "'" + word + "'";
 }

@@ -18,6 +18,7 @@
 #include "atlas_test_support.h"
 #include "load_picture.h"
 #include "polyorb/bmp_writer.h"
+#include "run_length_bomb.h"
 
 using namespace atlastest;
 
@@ -25,18 +26,6 @@ namespace {
 
 constexpr int pictureWidth = 67;  // odd: rows end inside a byte and need pad bytes
 constexpr int pictureHeight = 33;
-
-Picture decodeWithPillow(const std::string& path) {
-    const std::string rgbPath = path + ".rgb";
-    const RunResult run = runCommand({SYSTEM_PYTHON, PILLOW_RGB_SCRIPT, path, rgbPath});
-    Picture picture;
-    if (run.exitStatus == 0 &&
-        std::sscanf(run.standardOutput.c_str(), "%dx%d", &picture.width, &picture.height) == 2) {
-        picture.rgb = readBytes(rgbPath);
-    }
-    std::remove(rgbPath.c_str());
-    return picture;
-}
 
 struct DepthCase {
     const char* name;
@@ -139,6 +128,32 @@ std::string writeDepthCase(const DepthCase& c) {
     return path;
 }
 
+// The decoded picture of Pillow's size, no channel further from Pillow's than tolerance.
+void expectLikePillow(const polyorb::LoadedPicture& picture, const Picture& pillow, int tolerance) {
+    ASSERT_EQ(picture.width, pillow.width);
+    ASSERT_EQ(picture.height, pillow.height);
+    ASSERT_EQ(picture.rgb.size(), pillow.rgb.size());
+    int worst = 0;
+    for (size_t i = 0; i < pillow.rgb.size(); ++i) {
+        worst = std::max(worst, std::abs(picture.rgb[i] - pillow.rgb[i]));
+    }
+    EXPECT_LE(worst, tolerance);
+}
+
+// Two of the suite's files, which must load to the same picture.
+void expectSamePicture(const char* file, const char* reference) {
+    polyorb::LoadedPicture loaded;
+    polyorb::LoadedPicture plain;
+    std::string error;
+    ASSERT_TRUE(polyorb::loadPicture(std::string(BMPSUITE_DIR "/g/") + file, loaded, error))
+        << error;
+    ASSERT_TRUE(polyorb::loadPicture(std::string(BMPSUITE_DIR "/g/") + reference, plain, error))
+        << error;
+    EXPECT_EQ(loaded.width, plain.width);
+    EXPECT_EQ(loaded.height, plain.height);
+    EXPECT_TRUE(loaded.rgb == plain.rgb);
+}
+
 class BmpDepth : public testing::TestWithParam<DepthCase> {};
 
 TEST_P(BmpDepth, DecodesAsPillowDoesAndMakesAnAtlas) {
@@ -149,14 +164,7 @@ TEST_P(BmpDepth, DecodesAsPillowDoesAndMakesAnAtlas) {
     ASSERT_TRUE(polyorb::loadPicture(path, picture, error)) << error;
     const Picture pillow = c.pillowReads ? decodeWithPillow(path) : patternPicture(c);
     ASSERT_EQ(pillow.width, pictureWidth) << "Pillow cannot read the test's file";
-    ASSERT_EQ(picture.width, pillow.width);
-    ASSERT_EQ(picture.height, pillow.height);
-    ASSERT_EQ(picture.rgb.size(), pillow.rgb.size());
-    int worst = 0;
-    for (size_t i = 0; i < pillow.rgb.size(); ++i) {
-        worst = std::max(worst, std::abs(picture.rgb[i] - pillow.rgb[i]));
-    }
-    EXPECT_LE(worst, c.tolerance);
+    ASSERT_NO_FATAL_FAILURE(expectLikePillow(picture, pillow, c.tolerance));
 
     const std::string out = scratchPath(std::string("depth_") + c.name + "_atlas.bmp");
     const RunResult run = runMakeAtlas({"--from", path, "--size", "64x32", out});
@@ -188,14 +196,7 @@ TEST_P(BmpSuiteGood, DecodesAsPillowDoes) {
     ASSERT_TRUE(polyorb::loadPicture(path, picture, error)) << error;
     const Picture pillow = decodeWithPillow(path);
     ASSERT_GT(pillow.width, 0);
-    ASSERT_EQ(picture.width, pillow.width);
-    ASSERT_EQ(picture.height, pillow.height);
-    ASSERT_EQ(picture.rgb.size(), pillow.rgb.size());
-    int worst = 0;
-    for (size_t i = 0; i < pillow.rgb.size(); ++i) {
-        worst = std::max(worst, std::abs(picture.rgb[i] - pillow.rgb[i]));
-    }
-    EXPECT_LE(worst, std::string(GetParam()).rfind("rgb16", 0) == 0 ? 1 : 0);
+    expectLikePillow(picture, pillow, std::string(GetParam()).rfind("rgb16", 0) == 0 ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BmpSuiteGood,
@@ -216,13 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BmpSuiteGood,
 // Bit fields in unusual places, which Pillow does not read: the same picture as the suite's
 // 24-bit file.
 TEST(BmpSuiteBitFields, UnusualThirtyTwoBitMasksGiveThePicture) {
-    polyorb::LoadedPicture fields;
-    polyorb::LoadedPicture plain;
-    std::string error;
-    ASSERT_TRUE(polyorb::loadPicture(BMPSUITE_DIR "/g/rgb32bf.bmp", fields, error)) << error;
-    ASSERT_TRUE(polyorb::loadPicture(BMPSUITE_DIR "/g/rgb24.bmp", plain, error)) << error;
-    EXPECT_EQ(fields.width, plain.width);
-    EXPECT_TRUE(fields.rgb == plain.rgb);
+    expectSamePicture("rgb32bf.bmp", "rgb24.bmp");
 }
 
 // CMYK JPEG: four bands of known inks, each 16 pixels wide so that no 8 x 8 block or subsampled
@@ -327,14 +322,7 @@ INSTANTIATE_TEST_SUITE_P(Files, InkJpeg,
 // The suite's run-length 4-bit file holds the picture of its uncompressed one (Pillow 9.4 reads
 // every other pixel of it black, so the suite's own pair is the reference).
 TEST(BmpSuiteRunLength, FourBitsGiveThePictureOfTheUncompressedFile) {
-    polyorb::LoadedPicture coded;
-    polyorb::LoadedPicture plain;
-    std::string error;
-    ASSERT_TRUE(polyorb::loadPicture(BMPSUITE_DIR "/g/pal4rle.bmp", coded, error)) << error;
-    ASSERT_TRUE(polyorb::loadPicture(BMPSUITE_DIR "/g/pal4.bmp", plain, error)) << error;
-    EXPECT_EQ(coded.width, plain.width);
-    EXPECT_EQ(coded.height, plain.height);
-    EXPECT_TRUE(coded.rgb == plain.rgb);
+    expectSamePicture("pal4rle.bmp", "pal4.bmp");
 }
 
 // Run-length coding below 4 bits is no format: refused, naming why.
@@ -384,18 +372,8 @@ TEST(PictureThroughAPipe, GivesTheAtlasTheFileGives) {
         std::remove(out.c_str());
     }
     // A run-length BMP of 1 kB declaring 12000 x 12000 pixels, through the pipe as from the file.
-    polyorb::BmpHeader header;
-    header.width = 12000;
-    header.height = 12000;
-    header.bitCount = 8;
-    header.compression = 1;
-    header.colourTable.assign(256 * 4, 0);
-    std::vector<uint8_t> stream;
-    for (int run = 0; run < 500; ++run) {
-        stream.insert(stream.end(), {255, 1});
-    }
     const std::string bomb = scratchPath("piped_bomb.bmp");
-    ASSERT_TRUE(polyorb::writeFile(bomb, polyorb::encodeBmp(header, stream)));
+    ASSERT_TRUE(polyorb::writeFile(bomb, polyorbtest::runLengthBomb(12000)));
     const RunResult fromBombFile = runMakeAtlas({"--from", bomb, fromFile});
     const RunResult throughPipe =
         runCommand({"/bin/bash", "-c", "exec \"$1\" --from /dev/stdin \"$3\" < \"$2\"", "bash",

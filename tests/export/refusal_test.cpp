@@ -11,6 +11,7 @@
 #include "export_test_support.h"
 #include "png_encoder.h"
 #include "polyorb/bmp_writer.h"
+#include "run_length_bomb.h"
 
 using namespace exporttest;
 using namespace polyorb;
@@ -226,21 +227,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "bad value \"1e-45\" for --radius: it takes a number from 1e-22 to 1e6"}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// A run-length BMP of about 1 kB that declares far more pixels than its bytes can code.
-std::vector<std::uint8_t> runLengthBomb(std::int32_t side) {
-    BmpHeader header;
-    header.width = side;
-    header.height = side;
-    header.bitCount = 8;
-    header.compression = 1;
-    header.colourTable.assign(256 * 4, 0);
-    std::vector<std::uint8_t> stream;
-    for (int run = 0; run < 500; ++run) {
-        stream.insert(stream.end(), {255, 7});
-    }
-    return encodeBmp(header, stream);
-}
-
 struct LimitCase {
     const char* name;
     std::int32_t side;
@@ -259,7 +245,7 @@ TEST_P(SameLimits, OnEveryPathAPictureTakes) {
     const LimitCase& c = GetParam();
     const std::string folder = scratchFolder(std::string("limits_") + c.name);
     const std::string bomb = folder + "bomb.bmp";
-    ASSERT_TRUE(writeFile(bomb, runLengthBomb(c.side)));
+    ASSERT_TRUE(writeFile(bomb, polyorbtest::runLengthBomb(c.side)));
     for (const char* option : {"--atlas", "--from"}) {
         const RunResult result = runExport({option, bomb, "-o", folder + "b.glb"});
         expectRefused(result, "cannot use the atlas " + bomb + ": " + c.reason);

@@ -155,20 +155,6 @@ bool writeSixteenBitPicture(const std::string& path) {
     return writeFile(path, encodeBmp(header, stored));
 }
 
-bool writeRunLengthBomb(const std::string& path, int32_t side) {
-    BmpHeader header;
-    header.width = side;
-    header.height = side;
-    header.bitCount = 8;
-    header.compression = 1;
-    header.colourTable.assign(256 * 4, 0);
-    std::vector<uint8_t> stream;
-    for (int run = 0; run < 500; ++run) {
-        stream.insert(stream.end(), {255, 7});
-    }
-    return writeFile(path, encodeBmp(header, stream));
-}
-
 bool writeText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;

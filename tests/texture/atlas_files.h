@@ -50,6 +50,4 @@ bool convertWithImageMagick(const std::string& from, const std::string& to);
 
 // A small 16-bit picture, which the BMP reader accepts and the texture cannot use.
 bool writeSixteenBitPicture(const std::string& path);
-// A run-length BMP of about 1 kB declaring side x side pixels, far more than its bytes can code.
-bool writeRunLengthBomb(const std::string& path, int32_t side);
 bool writeText(const std::string& path, const std::string& text);

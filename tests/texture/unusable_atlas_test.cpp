@@ -11,6 +11,8 @@
 
 #include "atlas_files.h"
 #include "failure_picture.h"
+#include "polyorb/bmp_writer.h"
+#include "run_length_bomb.h"
 #include "viewer_run.h"
 
 using polyorb::Rgb;
@@ -114,7 +116,7 @@ TEST(GivenAtlas, RunLengthBombIsRefusedBeforeItsPixels) {
 
     TempFolder folder;
     const std::string bomb = folder.file("bomb.bmp");
-    ASSERT_TRUE(writeRunLengthBomb(bomb, 12000));
+    ASSERT_TRUE(polyorb::writeFile(bomb, polyorbtest::runLengthBomb(12000)));
     const ViewerRun run = runViewer(folder.path(), 0, 0, {}, 0, {"--atlas", bomb});
     ASSERT_TRUE(run.started);
     EXPECT_TRUE(run.exitedWithZero) << run.end;

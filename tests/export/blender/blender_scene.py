@@ -12,19 +12,16 @@ north not up):
 """
 import json
 import math
+import os
 import struct
 import sys
 
 import bpy
 
-failures = 0
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from check_lines import Checks  # noqa: E402
 
-
-def check(condition, message):
-    global failures
-    print(("ok   " if condition else "FAIL ") + message, flush=True)
-    if not condition:
-        failures += 1
+check = Checks()
 
 
 def readObj(path):
@@ -199,8 +196,8 @@ def main():
         bpy.ops.wm.read_factory_settings(use_empty=True)
         old = argument.startswith("old:")
         checkFile(argument[4:] if old else argument, old)
-    print(f"blender checks: {failures} failed", flush=True)
-    sys.exit(1 if failures else 0)
+    print(f"blender checks: {check.failures} failed", flush=True)
+    sys.exit(1 if check.failures else 0)
 
 
 main()

@@ -22,6 +22,7 @@ import tempfile
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from check_lines import Checks  # noqa: E402
 from z_up_files import zUpObj, zUpPly  # noqa: E402
 
 # Measured (Debian 12, f3d 1.3.1 on Mesa llvmpipe, against the viewer under Xvfb) as the mean
@@ -35,14 +36,7 @@ chromaLimit = 0.05
 # The disc's centre: f3d's camera and the viewer's put it within 0.4 px of each other.
 centreLimit = 1.5
 
-failures = 0
-
-
-def check(condition, message):
-    global failures
-    print(("ok   " if condition else "FAIL ") + message, flush=True)
-    if not condition:
-        failures += 1
+check = Checks()
 
 
 def run(argv, **options):
@@ -270,7 +264,7 @@ def main():
         if xvfb is not None:
             xvfb.terminate()
             xvfb.wait()
-    if failures:
+    if check.failures:
         print(f"the frames are kept in {work}")
         return 1
     shutil.rmtree(work)
