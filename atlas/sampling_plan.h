@@ -81,8 +81,8 @@ inline constexpr double manyPixels = 2.0;
 // The block level is the coarsest that leaves the texel's narrower span this many of its pixels:
 // its pixels then stay small beside the texel, so the blur they add stays small too.
 inline constexpr double blockSpan = 4.0;
-// Samples a pixel of the level, each way.
-inline constexpr double samplesPerPixel = 1.25;
+// Samples a pixel of the picture itself (block level 0), each way.
+inline constexpr double samplesPerPixel = 2.0;
 
 inline Sampling SpanRun::samplingOf(int k, const PixelsPerRadian& scale,
                                     const PicturePyramid& pyramid) const {
@@ -116,8 +116,9 @@ inline Sampling SpanRun::samplingOf(int k, const PixelsPerRadian& scale,
         pixelsAcross /= 2.0;
         ++level;
     }
-    // Samples closer than a pixel of the picture: two apart, a pattern of one-pixel stripes
-    // would beat with them. The block means hold no such pattern: a pixel apart suffices there.
+    // Samples half a pixel of the picture apart: one-pixel stripes beat with samples two pixels
+    // apart, and across a texel of a few pixels still with samples 0.8 apart. The block means
+    // hold no such pattern: a pixel apart suffices there.
     const double span = std::max(pixelsAcross, pixelsDown);
     const double perPixel = block == 0 ? samplesPerPixel : 1.0;
     return {block, level, std::min(static_cast<int>(perPixel * span + 0.25), maxSamplesPerSide)};

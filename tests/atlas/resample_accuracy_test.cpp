@@ -170,12 +170,19 @@ constexpr int bandDegrees = 15;
 constexpr int bandCount = 180 / bandDegrees;
 
 // Up to this many texels a band are compared, drawn at random among those inside the faces; fewer
-// in the unoptimised builds, where the reference takes ten times as long.
-#ifdef NDEBUG
+// in the unoptimised builds, where the reference takes ten times as long, but for pictures of at
+// most about 4 pixels a texel, whose reference texels are cheap: there 30 texels would make the
+// 95th percentile the second largest difference.
 constexpr int texelsPerBand = 120;
+#ifdef NDEBUG
+constexpr int fewTexelsPerBand = texelsPerBand;
 #else
-constexpr int texelsPerBand = 30;
+constexpr int fewTexelsPerBand = 30;
 #endif
+
+int texelsPerBandOf(const AccuracyCase& c) {
+    return c.pictureWidth <= 4 * c.atlasWidth ? texelsPerBand : fewTexelsPerBand;
+}
 
 struct BandFigures {
     int texels = 0;
@@ -193,15 +200,17 @@ struct BandFigures {
     }
 };
 
-// The differences between the reference and texelValue(x, y, c), band by band.
+// The differences between the reference and texelValue(x, y, c), band by band, for up to perBand
+// texels a band.
 template <typename TexelValue>
 std::vector<BandFigures> differencesByBand(const ReferenceResampler& reference, int width,
-                                           int height, int channels, TexelValue texelValue) {
+                                           int height, int channels, int perBand,
+                                           TexelValue texelValue) {
     std::vector<BandFigures> bands(bandCount);
     const size_t texels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const bool all = texels <= static_cast<size_t>(texelsPerBand * bandCount);
+    const bool all = texels <= static_cast<size_t>(perBand * bandCount);
     std::mt19937 random(5);
-    const size_t draws = all ? texels : static_cast<size_t>(40 * texelsPerBand * bandCount);
+    const size_t draws = all ? texels : static_cast<size_t>(40 * perBand * bandCount);
     std::vector<double> value;
     for (size_t draw = 0; draw < draws; ++draw) {
         const size_t t = all ? draw : random() % texels;
@@ -213,7 +222,7 @@ std::vector<BandFigures> differencesByBand(const ReferenceResampler& reference, 
         }
         BandFigures& band = bands[static_cast<size_t>(
             std::min(bandCount - 1, static_cast<int>((90.0 - latitude) / bandDegrees)))];
-        if (band.texels == texelsPerBand) {
+        if (band.texels == perBand) {
             continue;
         }
         ++band.texels;
@@ -244,7 +253,8 @@ TEST_P(ResampleAccuracy, StaysWithinItsBoundOfTheReferenceInEveryBand) {
     const ReferenceResampler reference({c.pictureWidth, c.pictureHeight, channels, picture.data()},
                                        c.atlasWidth, c.atlasHeight);
     std::vector<BandFigures> bands = differencesByBand(
-        reference, c.atlasWidth, c.atlasHeight, channels, [&](int x, int y, int channel) {
+        reference, c.atlasWidth, c.atlasHeight, channels, texelsPerBandOf(c),
+        [&](int x, int y, int channel) {
             return static_cast<double>(
                 atlas[(static_cast<size_t>(y) * c.atlasWidth + x) * channels + channel]);
         });
@@ -306,7 +316,7 @@ TEST(ResampleAccuracyBound, FailsOneSampleATexel) {
     const polyorb::EquirectPicture view = {c.pictureWidth, c.pictureHeight, 1, picture.data()};
     const ReferenceResampler reference(view, c.atlasWidth, c.atlasHeight);
     std::vector<BandFigures> bands =
-        differencesByBand(reference, c.atlasWidth, c.atlasHeight, 1,
+        differencesByBand(reference, c.atlasWidth, c.atlasHeight, 1, texelsPerBandOf(c),
                           [&](int x, int y, int) { return reference.centreSample(x, y); });
     double worstMean = 0;
     double worstP95 = 0;
@@ -326,53 +336,55 @@ TEST(ResampleAccuracyBound, FailsOneSampleATexel) {
 INSTANTIATE_TEST_SUITE_P(
     Pictures, ResampleAccuracy,
     testing::Values(
-        // One-pixel columns from 4.4 to 15.5 pixels a texel, noise from 2.2 to 15.5: the stated
-        // bound, 4 levels on average and 12 at the 95th percentile in every band.
+        // One-pixel columns and rows and noise from 2.2 to 15.5 pixels a texel: the stated bound,
+        // 4 levels on average and 12 at the 95th percentile in every band.
         AccuracyCase{"columns4096into512", Kind::columns, Route::memory, 4096, 2048, 1, 512, 256, 4,
-                     12, false, 0xa253461ab3d4d7e8},
+                     12, false, 0x64cad5025bebfdac},
         AccuracyCase{"noise4096into512", Kind::noise, Route::memory, 4096, 2048, 3, 512, 256, 4, 12,
-                     false, 0x9b6e8b9921560e8a},
+                     false, 0x642a158e48209ccf},
         AccuracyCase{"columns3600into256", Kind::columns, Route::memory, 3600, 1800, 1, 256, 128, 4,
-                     12, false, 0xf79c309be3513c31},
+                     12, false, 0xa369c18884ec2325},
         AccuracyCase{"noise3600into256", Kind::noise, Route::memory, 3600, 1800, 1, 256, 128, 4, 12,
-                     false, 0x9581a503d0684652},
+                     false, 0x5c576872deb3d9ba},
         AccuracyCase{"columns2048into512", Kind::columns, Route::memory, 2048, 1024, 1, 512, 256, 4,
-                     12, false, 0x9327ef69c7d86034},
+                     12, false, 0x6144c13d2d01d3cf},
         AccuracyCase{"noise2048into512", Kind::noise, Route::memory, 2048, 1024, 3, 512, 256, 4, 12,
-                     false, 0xc6860ad3348cee8b},
+                     false, 0xb70db5025826a7cc},
         AccuracyCase{"noise3072into1024", Kind::noise, Route::memory, 3072, 1536, 3, 1024, 512, 4,
-                     12, false, 0x8bfe9da6553f207d},
+                     12, false, 0xbb6ce2f1b30471a8},
         AccuracyCase{"noise1000into512", Kind::noise, Route::memory, 1000, 500, 1, 512, 256, 4, 12,
-                     false, 0x8343e2231e1e9654},
+                     false, 0x5dda399d716345dc},
         AccuracyCase{"columns21600into2048", Kind::columns, Route::memory, 21600, 10800, 1, 2048,
-                     1024, 4, 12, true, 0xfb3a1057204d8831},
+                     1024, 4, 12, true, 0xbd8bdcfd10174dc6},
         AccuracyCase{"noise16384into8192", Kind::noise, Route::memory, 16384, 8192, 1, 8192, 4096,
-                     4, 12, true, 0x504800d01577344c},
-        // Under 4 pixels a texel the columns beat with the samples a little (under 2, with the
-        // one bilinear read a texel that the speed beside gdalwarp takes; so does noise).
+                     4, 12, true, 0x6d7fdb03c34efd8e},
         AccuracyCase{"columns3072into1024", Kind::columns, Route::memory, 3072, 1536, 1, 1024, 512,
-                     5.5, 12, false, 0x45a3b2231a74f47b},
-        AccuracyCase{"columns1024into512", Kind::columns, Route::memory, 1024, 512, 1, 512, 256, 8,
-                     15, false, 0x935ad2210870c364},
+                     4, 12, false, 0x2c04a59e3f96d467},
+        AccuracyCase{"columns1024into512", Kind::columns, Route::memory, 1024, 512, 1, 512, 256, 4,
+                     12, false, 0xe3025ec3857c0858},
+        AccuracyCase{"rows1024into512", Kind::rows, Route::memory, 1024, 512, 1, 512, 256, 4, 12,
+                     false, 0x47437f45a3961235},
+        AccuracyCase{"rows4096into512", Kind::rows, Route::memory, 4096, 2048, 1, 512, 256, 4, 12,
+                     false, 0xa68fa0fc65e793b9},
+        // Under 2 pixels a texel, the one bilinear read a texel that the speed beside gdalwarp
+        // takes: noise differs from the footprint's mean.
         AccuracyCase{"noise512into512", Kind::noise, Route::memory, 512, 256, 3, 512, 256, 15, 45,
                      false, 0x1e86358b9e12734b},
-        // Stripes in latitude, sizes odd, not 2:1, tiny and huge.
-        AccuracyCase{"rows4096into512", Kind::rows, Route::memory, 4096, 2048, 1, 512, 256, 5, 12,
-                     false, 0x998b27b3eaf6709e},
+        // Sizes odd, not 2:1, tiny and huge.
         AccuracyCase{"noise1into1", Kind::noise, Route::memory, 1, 1, 3, 1, 1, 0.5, 0.5, false,
                      0x1853141920574676},
         AccuracyCase{"noise3x1into7x3", Kind::noise, Route::memory, 3, 1, 3, 7, 3, 20, 30, false,
                      0x1a236f1b8aa8f0b3},
         AccuracyCase{"noise999x333into300x150", Kind::noise, Route::memory, 999, 333, 1, 300, 150,
-                     4, 12, false, 0x4fa0e09a2b1bba16},
+                     4, 12, false, 0x5c2b7f4741d13290},
         AccuracyCase{"noise64into8192", Kind::noise, Route::memory, 64, 32, 3, 8192, 4096, 4, 12,
                      false, 0x1058cf4f7ccc4f0e},
         // Files as make_atlas --from reads them: PNG, BMP, and JPEG at each reduction, against the
         // file decoded whole (a reduced decoding moves texels by its own few levels).
         AccuracyCase{"earthPng4096into512", Kind::earth, Route::png, 4096, 2048, 3, 512, 256, 4, 12,
-                     false, 0xafc57a1dd36b551f},
+                     false, 0x4178ab26b77da2d5},
         AccuracyCase{"noiseBmp1001into512", Kind::noise, Route::bmp, 1001, 500, 3, 512, 256, 4, 12,
-                     false, 0x50add6795a8ef9e4},
+                     false, 0x19fa655168388a5f},
         AccuracyCase{"earthJpegWhole", Kind::earth, Route::jpeg, 4096, 2048, 3, 4096, 2048, 4, 12,
                      true, 0x7fd7611b9b7963e4},
         AccuracyCase{"earthJpegHalf", Kind::earth, Route::jpeg, 4096, 2048, 3, 2048, 1024, 4, 24,
