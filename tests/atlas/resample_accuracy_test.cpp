@@ -235,15 +235,19 @@ std::vector<BandFigures> differencesByBand(const ReferenceResampler& reference, 
     return bands;
 }
 
-class ResampleAccuracy : public testing::TestWithParam<AccuracyCase> {};
+class ResampleAccuracy : public testing::TestWithParam<AccuracyCase> {
+  protected:
+    void SetUp() override {
+#ifndef NDEBUG
+        if (GetParam().heavy) {
+            GTEST_SKIP() << "large case: optimised builds only";
+        }
+#endif
+    }
+};
 
 TEST_P(ResampleAccuracy, StaysWithinItsBoundOfTheReferenceInEveryBand) {
     const AccuracyCase& c = GetParam();
-#ifndef NDEBUG
-    if (c.heavy) {
-        GTEST_SKIP() << "large case: optimised builds only";
-    }
-#endif
     std::vector<uint8_t> picture;
     std::vector<uint8_t> atlas;
     std::string error;
@@ -291,11 +295,6 @@ uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
 // meant to move bytes, the message gives the new digest.
 TEST_P(ResampleAccuracy, GivesTheRecordedBytesOnEveryCodePath) {
     const AccuracyCase& c = GetParam();
-#ifndef NDEBUG
-    if (c.heavy) {
-        GTEST_SKIP() << "large case: optimised builds only";
-    }
-#endif
     std::vector<uint8_t> picture;
     std::vector<uint8_t> atlas;
     std::string error;
