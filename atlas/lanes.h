@@ -61,18 +61,28 @@ inline void pixelPairLanes(const uint8_t* left, Lanes& first, Lanes& second) {
 #endif
 }
 
-// Two side-by-side columns of three 16-bit sums at left, into first and second (the fourth
-// lanes hold what is of no use). The vector code reads 16 bytes from left, so two sums past the
-// pair must still be readable.
-inline void sumPairLanes(const uint16_t* left, WholeLanes& first, WholeLanes& second) {
+// Lane by lane, a < b ? a : b and a > b ? a : b, as the SSE2 instructions take them.
+inline Lanes minLanes(Lanes a, Lanes b) {
 #if defined(POLYORB_SSE2)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left));
-    first = reinterpret_cast<WholeLanes>(_mm_unpacklo_epi16(words, zero));
-    second = reinterpret_cast<WholeLanes>(_mm_unpacklo_epi16(_mm_srli_si128(words, 6), zero));
+    return _mm_min_ps(a, b);
 #else
-    first = WholeLanes{left[0], left[1], left[2], 0};
-    second = WholeLanes{left[3], left[4], left[5], 0};
+    Lanes out;
+    for (int i = 0; i < 4; ++i) {
+        out[i] = a[i] < b[i] ? a[i] : b[i];
+    }
+    return out;
+#endif
+}
+
+inline Lanes maxLanes(Lanes a, Lanes b) {
+#if defined(POLYORB_SSE2)
+    return _mm_max_ps(a, b);
+#else
+    Lanes out;
+    for (int i = 0; i < 4; ++i) {
+        out[i] = a[i] > b[i] ? a[i] : b[i];
+    }
+    return out;
 #endif
 }
 

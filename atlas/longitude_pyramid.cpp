@@ -15,11 +15,10 @@ constexpr int lastLevel = 16;
 constexpr int lastHeldLevel = 8;
 constexpr size_t largestHeldPicture = size_t{64} << 20;
 
-// The sums of one column of level `level`, row `row`: the 2^level picture pixels under it. Span,
-// when not 0, is 2^level known to the compiler, which then unrolls the sums.
-template <int Channels, size_t Span>
+// The sums of one column of level `level`, row `row`: the 2^level picture pixels under it.
+template <int Channels>
 WholeLanes columnSums(const EquirectPicture& picture, int level, int row, int column) {
-    const size_t span = Span != 0 ? Span : size_t{1} << level;
+    const size_t span = size_t{1} << level;
     const uint8_t* first =
         picture.pixels +
         (static_cast<size_t>(row) * static_cast<size_t>(picture.width) + column * span) * Channels;
@@ -37,22 +36,6 @@ WholeLanes heldSums(const uint16_t* sums) {
         values[c] = sums[c];
     }
     return values;
-}
-
-// The four taps' sums in two reads, where the two columns are side by side (adjacent) and two
-// sums past them still held (before end). False where that does not apply.
-template <int Channels>
-bool heldPairs([[maybe_unused]] const uint16_t* upper, [[maybe_unused]] const uint16_t* lower,
-               [[maybe_unused]] bool adjacent, [[maybe_unused]] const uint16_t* end,
-               [[maybe_unused]] std::array<WholeLanes, 4>& sums) {
-    if constexpr (Channels == 3) {
-        if (adjacent && lower + 8 <= end) {
-            sumPairLanes(upper, sums[0], sums[1]);
-            sumPairLanes(lower, sums[2], sums[3]);
-            return true;
-        }
-    }
-    return false;
 }
 
 // Each sum is the two below it: two bytes of the picture, or two sums of the level before. With
@@ -139,70 +122,39 @@ int LongitudePyramid::heldIndex(int row) const {
     return row >= bottomStart_ ? heldRows_ + row - bottomStart_ : -1;
 }
 
-namespace {
-
-// The four taps' sums, made from the picture.
-template <int Channels, size_t Span>
-std::array<WholeLanes, 4> madeSums(const EquirectPicture& picture, int level,
-                                   const BilinearTaps& taps) {
-    return {columnSums<Channels, Span>(picture, level, taps.y0, taps.x0),
-            columnSums<Channels, Span>(picture, level, taps.y0, taps.x1),
-            columnSums<Channels, Span>(picture, level, taps.y1, taps.x0),
-            columnSums<Channels, Span>(picture, level, taps.y1, taps.x1)};
-}
-
-}  // namespace
-
 template <int Channels>
-Lanes LongitudePyramid::sampleCoarser(int level, PicturePoint point) const {
-    const BilinearTaps taps = bilinearTaps(picture_.width >> level, picture_.height, point);
-    const int upper = heldIndex(taps.y0);
-    const int lower = heldIndex(taps.y1);
-    std::array<WholeLanes, 4> sums;
-    if (static_cast<size_t>(level) <= held_.size() && upper >= 0 && lower >= 0) {
-        const size_t rowValues = static_cast<size_t>(picture_.width >> level) * Channels;
-        const uint16_t* upperRow =
-            held_[static_cast<size_t>(level - 1)].data() + static_cast<size_t>(upper) * rowValues;
-        const uint16_t* lowerRow =
-            held_[static_cast<size_t>(level - 1)].data() + static_cast<size_t>(lower) * rowValues;
-        const size_t a = static_cast<size_t>(taps.x0) * Channels;
-        const size_t b = static_cast<size_t>(taps.x1) * Channels;
-        const std::vector<uint16_t>& levelSums = held_[static_cast<size_t>(level - 1)];
-        if (!heldPairs<Channels>(upperRow + a, lowerRow + a, b == a + Channels,
-                                 levelSums.data() + levelSums.size(), sums)) {
-            sums = {heldSums<Channels>(upperRow + a), heldSums<Channels>(upperRow + b),
-                    heldSums<Channels>(lowerRow + a), heldSums<Channels>(lowerRow + b)};
+Lanes LongitudePyramid::sampleBoxCoarser(int level, PicturePoint point,
+                                         const SampleBox& box) const {
+    const int columns = picture_.width >> level;
+    const BoxTaps across = boxTaps(point.across * columns, box.across);
+    const BoxTaps down = boxTaps(point.down * picture_.height, box.down);
+    const std::array<int, maxBoxTaps> wrapped = boxColumns(across, columns);
+    Lanes sum = {};
+    for (size_t j = 0; j < static_cast<size_t>(down.count); ++j) {
+        const int row = std::clamp(down.first + static_cast<int>(j), 0, picture_.height - 1);
+        const int held = heldIndex(row);
+        const uint16_t* heldRow =
+            static_cast<size_t>(level) <= held_.size() && held >= 0
+                ? held_[static_cast<size_t>(level - 1)].data() +
+                      static_cast<size_t>(held) * static_cast<size_t>(columns) * Channels
+                : nullptr;
+        Lanes rowSum = {};
+        for (size_t k = 0; k < static_cast<size_t>(across.count); ++k) {
+            const WholeLanes sums =
+                heldRow != nullptr
+                    ? heldSums<Channels>(heldRow + static_cast<size_t>(wrapped[k]) * Channels)
+                    : columnSums<Channels>(picture_, level, row, wrapped[k]);
+            rowSum += __builtin_convertvector(sums, Lanes) * across.weights[k];
         }
-    } else {
-        switch (level) {
-            case 1:
-                sums = madeSums<Channels, 2>(picture_, level, taps);
-                break;
-            case 2:
-                sums = madeSums<Channels, 4>(picture_, level, taps);
-                break;
-            case 3:
-                sums = madeSums<Channels, 8>(picture_, level, taps);
-                break;
-            case 4:
-                sums = madeSums<Channels, 16>(picture_, level, taps);
-                break;
-            default:
-                sums = madeSums<Channels, 0>(picture_, level, taps);
-                break;
-        }
+        sum += rowSum * down.weights[j];
     }
-    // Each tap's mean, as 2^level pairwise means would give it.
-    const float scale = 1.0f / static_cast<float>(size_t{1} << level);
-    return blendTaps(taps, __builtin_convertvector(sums[0], Lanes) * scale,
-                     __builtin_convertvector(sums[1], Lanes) * scale,
-                     __builtin_convertvector(sums[2], Lanes) * scale,
-                     __builtin_convertvector(sums[3], Lanes) * scale);
+    // Each column's mean, as 2^level pairwise means would give it: a power of two scales exactly.
+    return sum * (1.0f / static_cast<float>(size_t{1} << level));
 }
 
-template Lanes LongitudePyramid::sampleCoarser<1>(int, PicturePoint) const;
-template Lanes LongitudePyramid::sampleCoarser<2>(int, PicturePoint) const;
-template Lanes LongitudePyramid::sampleCoarser<3>(int, PicturePoint) const;
-template Lanes LongitudePyramid::sampleCoarser<4>(int, PicturePoint) const;
+template Lanes LongitudePyramid::sampleBoxCoarser<1>(int, PicturePoint, const SampleBox&) const;
+template Lanes LongitudePyramid::sampleBoxCoarser<2>(int, PicturePoint, const SampleBox&) const;
+template Lanes LongitudePyramid::sampleBoxCoarser<3>(int, PicturePoint, const SampleBox&) const;
+template Lanes LongitudePyramid::sampleBoxCoarser<4>(int, PicturePoint, const SampleBox&) const;
 
 }  // namespace polyorb

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "box_read.h"
 #include "equirect_picture.h"
 
 namespace polyorb {
@@ -28,20 +29,22 @@ class LongitudePyramid {
     explicit LongitudePyramid(const EquirectPicture& picture);
 
     int levelCount() const { return levelCount_; }
+    // The picture it reads: level 0.
+    const EquirectPicture& picture() const { return picture_; }
     // The levels of a picture width pixels wide.
     static int levelsFor(int width);
-    // Bilinear at level 0 (the picture itself) to levelCount() - 1, as sampleBilinear, for a
-    // picture of Channels channels.
+    // The mean over a box boxAcross x boxDown pixels of level `level` (0, the picture itself, to
+    // levelCount() - 1) centred at point, as boxMean, for a picture of Channels channels.
     template <int Channels>
-    Lanes sample(int level, PicturePoint point) const {
-        return level == 0 ? sampleBilinear<Channels>(picture_, point)
-                          : sampleCoarser<Channels>(level, point);
+    Lanes sampleBox(int level, PicturePoint point, const SampleBox& box) const {
+        return level == 0 ? boxMean<Channels>(picture_, point, box)
+                          : sampleBoxCoarser<Channels>(level, point, box);
     }
 
   private:
     // Level 1 and up: only near the poles, so out of the resampler's loop.
     template <int Channels>
-    Lanes sampleCoarser(int level, PicturePoint point) const;
+    Lanes sampleBoxCoarser(int level, PicturePoint point, const SampleBox& box) const;
     // The sums of the held levels from the picture, then each from the one below.
     template <size_t Channels>
     void holdSums();

@@ -67,7 +67,11 @@ void resampleRun(const EquirectPicture& picture, const PicturePyramid& pyramid,
         batch.count = next + static_cast<size_t>(n * n);
         batch.texels[batch.texelCount++] = {
             row + static_cast<size_t>(x) * static_cast<size_t>(picture.channels),
-            &pyramid.level(sampling.block), sampling.level, n * n, offsets.weight(n)};
+            &pyramid.level(sampling.block),
+            sampling.level,
+            n * n,
+            offsets.weight(n),
+            sampling.box};
         if (batch.full()) {
             finishBatch(picture.channels, batch);
         }

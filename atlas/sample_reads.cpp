@@ -15,8 +15,9 @@ void finishBatchOf(SampleBatch& batch) {
         const size_t count = static_cast<size_t>(texelSamples.count);
         Lanes texel = {};
         for (const size_t end = k + count; k < end; ++k) {
-            texel += texelSamples.block->sample<Channels>(texelSamples.level,
-                                                          {batch.across[k], batch.down[k]});
+            const PicturePoint point = {batch.across[k], batch.down[k]};
+            texel += texelSamples.block->sampleBox<Channels>(texelSamples.level, point,
+                                                             texelSamples.box);
         }
         texel *= texelSamples.weight;
         for (int c = 0; c < Channels; ++c) {

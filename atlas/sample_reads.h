@@ -23,6 +23,8 @@ struct TexelSamples {
     int level;
     int count;
     float weight;
+    // Each sample's footprint, in pixels of the level.
+    SampleBox box;
 };
 
 struct SampleBatch {

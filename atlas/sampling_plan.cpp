@@ -38,6 +38,10 @@ void SpanRun::measure(int count, double cy) {
         const double spanDown = downX + downY;
         across[i] = spanAcross;
         down[i] = spanDown;
+        wideAcross[i] = std::max(acrossX, acrossY);
+        narrowAcross[i] = std::min(acrossX, acrossY);
+        wideDown[i] = std::max(downX, downY);
+        narrowDown[i] = std::min(downX, downY);
     }
 }
 

@@ -2,8 +2,9 @@
 // of its centre's longitude and latitude along the atlas's two axes. From it come the level of the
 // picture's pyramid to read (block means for a footprint of many pixels both ways, then column
 // means for one much wider than high, near the poles) and an n x n grid of samples across the
-// texel, close enough that no pixel under it is skipped; and the sphere points of those samples.
-// What runs once a texel is inline, for the resampler's loop to hold whole.
+// texel, each the mean over its own share of the footprint (box_read.h), as few as cover it; and
+// the sphere points of those samples. Most texels take one sample. What runs once a texel is
+// inline, for the resampler's loop to hold whole.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "box_read.h"
 #include "face_cells.h"
 #include "picture_pyramid.h"
 
@@ -18,12 +20,14 @@ namespace polyorb {
 
 constexpr int maxSamplesPerSide = 16;
 
-// The levels of the pyramid to read (block level, then longitude level within it) and the
-// samples per side for one texel.
+// The levels of the pyramid to read (block level, then longitude level within it), the samples
+// per side and each sample's footprint for one texel.
 struct Sampling {
     int block;
     int level;
     int perSide;
+    // Each sample's footprint, in the level's pixels.
+    SampleBox box;
 };
 
 // The picture's pixels a radian of longitude and of latitude.
@@ -44,6 +48,8 @@ struct SpanRun {
     // The texel centres' sphere points, and the spans.
     std::array<std::array<double, spanRun>, 3> centre;
     std::array<double, spanRun> across, down;
+    // The parts of across and down from the steps along the atlas's two axes, wide then narrow.
+    std::array<double, spanRun> wideAcross, narrowAcross, wideDown, narrowDown;
 
     void put(int k, const FaceMap& face, double cx) {
         const size_t i = static_cast<size_t>(k);
@@ -75,53 +81,44 @@ class SampleOffsets {
     std::array<float, maxSamplesPerSide + 1> weights_{};
 };
 
-// A texel whose narrower span covers fewer picture pixels than this is sampled as the picture
-// is: the picture is about as fine as the atlas there, and most texels are such.
-inline constexpr double manyPixels = 2.0;
 // The block level is the coarsest that leaves the texel's narrower span this many of its pixels:
 // its pixels then stay small beside the texel, so the blur they add stays small too.
 inline constexpr double blockSpan = 4.0;
-// Samples a pixel of the picture itself (block level 0), each way.
-inline constexpr double samplesPerPixel = 2.0;
-
 inline Sampling SpanRun::samplingOf(int k, const PixelsPerRadian& scale,
                                     const PicturePyramid& pyramid) const {
-    double pixelsAcross = across[static_cast<size_t>(k)] * scale.across;
-    double pixelsDown = down[static_cast<size_t>(k)] * scale.down;
-    if (std::min(pixelsAcross, pixelsDown) < manyPixels) {
-        // Column means take up the span across that exceeds the span down, one level short of
-        // matching: each level's box widens the filter across a little. Samples two pixels
-        // apart, each spread over two pixels, then leave none unread.
-        const int levels = pyramid.longitudeLevels(0);
-        int level = 0;
-        while (level + 1 < levels && pixelsAcross > 4.0 * std::max(pixelsDown, 1.0)) {
-            pixelsAcross /= 2.0;
-            ++level;
-        }
-        const double span = std::max(pixelsAcross, pixelsDown);
-        return {0, level, std::min(static_cast<int>(std::ceil(span / 2.0)), maxSamplesPerSide)};
-    }
-    // Many pixels both ways: block means, so that few samples a side suffice, then column means
-    // for the span across that exceeds twice the span down.
+    const size_t i = static_cast<size_t>(k);
+    double pixelsAcross = across[i] * scale.across;
+    double pixelsDown = down[i] * scale.down;
+    // The footprint of the whole texel, then of each of its n x n samples.
+    SampleBox box = {{wideAcross[i] * scale.across, narrowAcross[i] * scale.across},
+                     {wideDown[i] * scale.down, narrowDown[i] * scale.down}};
+    // Many pixels both ways: block means, so that few samples suffice.
     int block = 0;
     while (block + 1 < pyramid.levelCount() &&
            std::min(pixelsAcross, pixelsDown) >= 2.0 * blockSpan) {
         pixelsAcross /= 2.0;
         pixelsDown /= 2.0;
+        box = {{box.across.wide / 2.0, box.across.narrow / 2.0},
+               {box.down.wide / 2.0, box.down.narrow / 2.0}};
         ++block;
     }
+    // Near the poles, column means take up the span across beyond what one read takes, or beyond
+    // that many times the span down.
     const int levels = pyramid.longitudeLevels(block);
     int level = 0;
-    while (level + 1 < levels && pixelsAcross > 2.0 * pixelsDown) {
+    while (level + 1 < levels && pixelsAcross > widestFootprint * std::max(pixelsDown, 1.0)) {
         pixelsAcross /= 2.0;
+        box.across = {box.across.wide / 2.0, box.across.narrow / 2.0};
         ++level;
     }
-    // Samples half a pixel of the picture apart: one-pixel stripes beat with samples two pixels
-    // apart, and across a texel of a few pixels still with samples 0.8 apart. The block means
-    // hold no such pattern: a pixel apart suffices there.
+    // Samples whose footprints, each an nth of the texel's each way, one read covers.
     const double span = std::max(pixelsAcross, pixelsDown);
-    const double perPixel = block == 0 ? samplesPerPixel : 1.0;
-    return {block, level, std::min(static_cast<int>(perPixel * span + 0.25), maxSamplesPerSide)};
+    const int n = std::min(static_cast<int>(std::ceil(span / widestFootprint)), maxSamplesPerSide);
+    return {
+        block,
+        level,
+        n,
+        {{box.across.wide / n, box.across.narrow / n}, {box.down.wide / n, box.down.narrow / n}}};
 }
 
 // The sphere points, not normalised, of the n x n samples of texel (x, y) of face, row by row,

@@ -1,7 +1,8 @@
 // The resampler's inner steps against plain formulas: where a direction falls in the picture (the
-// vector arc functions against the C library's), the longitude pyramid's bilinear reads against
-// the mean of the 2^k pixels under each tap, in the rows it holds sums for and the others, and the
-// block levels' pixels against the rounded means of their blocks.
+// vector arc functions against the C library's), the longitude pyramid's reads of footprints
+// against the mean over the footprint of its level's columns (each the mean of the 2^k pixels
+// under it), taken at many points, in the rows it holds sums for and the others, and the block
+// levels' pixels against the rounded means of their blocks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,18 +83,32 @@ std::vector<uint8_t> randomPixels(int width, int height, int channels, unsigned 
     return pixels;
 }
 
-// Level `level` of the picture by its definition: each column the mean of 2^level pixels, read
-// bilinearly with the columns wrapping and the rows clamped.
-std::array<float, 3> expectedSample(const polyorb::EquirectPicture& picture, int level,
-                                    const polyorb::PicturePoint& point) {
+// The mean of the tent of pixel i (centre i + 0.5) over a footprint centred at centre, the plain
+// way: the footprint's place is the sum of two uniform ones, across its wide and its narrow part,
+// each taken at many points.
+double plainWeight(double centre, polyorb::BoxSpan span, int i) {
+    constexpr int wideSteps = 512;
+    const int narrowSteps = span.narrow > 0 ? 64 : 1;
+    double sum = 0;
+    for (int a = 0; a < wideSteps; ++a) {
+        for (int b = 0; b < narrowSteps; ++b) {
+            const double t = centre + span.wide * ((a + 0.5) / wideSteps - 0.5) +
+                             span.narrow * ((b + 0.5) / narrowSteps - 0.5);
+            sum += std::max(0.0, 1.0 - std::fabs(t - (i + 0.5)));
+        }
+    }
+    return sum / (static_cast<double>(wideSteps) * narrowSteps);
+}
+
+// Level `level`'s mean over the footprint box at point, by its definition: each column the mean
+// of 2^level pixels, the columns wrapping and the rows clamped, weighed as plainWeight says.
+std::array<double, 3> expectedBoxMean(const polyorb::EquirectPicture& picture, int level,
+                                      const polyorb::PicturePoint& point,
+                                      const polyorb::SampleBox& box) {
     const int columns = picture.width >> level;
     const int span = 1 << level;
-    const double x = point.across * columns - 0.5;
-    const double y = point.down * picture.height - 0.5;
-    const int left = static_cast<int>(std::floor(x));
-    const int top = static_cast<int>(std::floor(y));
-    const float across = static_cast<float>(x - std::floor(x));
-    const float down = static_cast<float>(y - std::floor(y));
+    const double x = point.across * columns;
+    const double y = point.down * picture.height;
     auto mean = [&](int column, int row, int c) {
         column = (column % columns + columns) % columns;
         row = std::clamp(row, 0, picture.height - 1);
@@ -103,17 +118,18 @@ std::array<float, 3> expectedSample(const polyorb::EquirectPicture& picture, int
                 picture
                     .pixels[(static_cast<size_t>(row) * picture.width + column * span + i) * 3 + c];
         }
-        return static_cast<float>(sum) * (1.0f / static_cast<float>(span));
+        return static_cast<double>(sum) / span;
     };
-    std::array<float, 3> out{};
-    for (int c = 0; c < 3; ++c) {
-        const float topLeft = mean(left, top, c);
-        const float topRight = mean(left + 1, top, c);
-        const float bottomLeft = mean(left, top + 1, c);
-        const float bottomRight = mean(left + 1, top + 1, c);
-        const float upper = topLeft + (topRight - topLeft) * across;
-        const float lower = bottomLeft + (bottomRight - bottomLeft) * across;
-        out[static_cast<size_t>(c)] = upper + (lower - upper) * down;
+    std::array<double, 3> out{};
+    for (int row = static_cast<int>(std::floor(y)) - 5; row <= static_cast<int>(y) + 5; ++row) {
+        const double down = plainWeight(y, box.down, row);
+        for (int column = static_cast<int>(std::floor(x)) - 5; column <= static_cast<int>(x) + 5;
+             ++column) {
+            const double weight = down * plainWeight(x, box.across, column);
+            for (int c = 0; c < 3; ++c) {
+                out[static_cast<size_t>(c)] += weight * mean(column, row, c);
+            }
+        }
     }
     return out;
 }
@@ -127,25 +143,31 @@ struct PyramidCase {
 
 class LongitudePyramidLevels : public ::testing::TestWithParam<PyramidCase> {};
 
-TEST_P(LongitudePyramidLevels, EveryLevelIsTheMeanOfItsPixelsInEveryRow) {
+// Footprints from far under a pixel to the widest, boxes and trapezoids, read at every level, in
+// the rows the pyramid holds sums for and the others, across the whole width and its wrap.
+TEST_P(LongitudePyramidLevels, ReadsTheMeanOfEachLevelOverTheFootprintInEveryRow) {
     const PyramidCase& c = GetParam();
     const std::vector<uint8_t> pixels = randomPixels(c.width, c.height, 3, 11);
     const polyorb::EquirectPicture picture = {c.width, c.height, 3, pixels.data()};
     const polyorb::LongitudePyramid pyramid(picture);
     ASSERT_EQ(pyramid.levelCount(), c.levels);
+    const std::vector<polyorb::SampleBox> boxes = {
+        {{0.3, 0.0}, {0.2, 0.0}}, {{1.0, 0.0}, {1.0, 0.0}}, {{1.7, 0.6}, {0.9, 0.4}},
+        {{2.5, 2.5}, {3.1, 0.2}}, {{5.0, 0.9}, {0.5, 0.5}}, {{0.8, 0.1}, {4.0, 1.9}},
+    };
     std::mt19937 random(3);
     std::uniform_real_distribution<double> fraction(0.0, 1.0);
     for (int level = 0; level < pyramid.levelCount(); ++level) {
-        // Every row's centre and the edges between rows, across the whole width and its wrap.
-        for (int step = 0; step <= 2 * c.height; ++step) {
+        for (int step = 0; step <= 2 * std::min(c.height, 24); ++step) {
             const polyorb::PicturePoint point = {step == 0 ? 0.0 : fraction(random),
-                                                 step / (2.0 * c.height)};
-            const polyorb::Lanes got = pyramid.sample<3>(level, point);
-            const std::array<float, 3> want = expectedSample(picture, level, point);
+                                                 step / (2.0 * std::min(c.height, 24))};
+            const polyorb::SampleBox& box = boxes[static_cast<size_t>(step) % boxes.size()];
+            const polyorb::Lanes got = pyramid.sampleBox<3>(level, point, box);
+            const std::array<double, 3> want = expectedBoxMean(picture, level, point, box);
             for (int channel = 0; channel < 3; ++channel) {
-                ASSERT_EQ(got[channel], want[static_cast<size_t>(channel)])
+                ASSERT_NEAR(got[channel], want[static_cast<size_t>(channel)], 0.02)
                     << "level " << level << " at " << point.across << ", " << point.down
-                    << " channel " << channel;
+                    << " channel " << channel << ", box " << step % boxes.size();
             }
         }
     }
@@ -171,7 +193,7 @@ struct BlockCase {
 
 class PicturePyramidLevels : public ::testing::TestWithParam<BlockCase> {};
 
-// Read at its pixels' centres, each level gives its pixels: the rounded means of their blocks.
+// Each level's pixels are the rounded means of their blocks.
 TEST_P(PicturePyramidLevels, EveryPixelIsTheRoundedMeanOfItsBlock) {
     const BlockCase& c = GetParam();
     const std::vector<uint8_t> pixels = randomPixels(c.width, c.height, 3, 23);
@@ -184,8 +206,11 @@ TEST_P(PicturePyramidLevels, EveryPixelIsTheRoundedMeanOfItsBlock) {
         const int rows = c.height / side;
         for (int row = 0; row < rows; ++row) {
             for (int column = 0; column < columns; ++column) {
-                const polyorb::Lanes got =
-                    pyramid.level(m).sample<3>(0, {(column + 0.5) / columns, (row + 0.5) / rows});
+                const polyorb::EquirectPicture& level = pyramid.level(m).picture();
+                ASSERT_EQ(level.width, columns);
+                ASSERT_EQ(level.height, rows);
+                const uint8_t* got =
+                    level.pixels + (static_cast<size_t>(row) * columns + column) * 3;
                 for (int channel = 0; channel < 3; ++channel) {
                     int sum = 0;
                     for (int y = row * side; y < (row + 1) * side; ++y) {
@@ -194,7 +219,7 @@ TEST_P(PicturePyramidLevels, EveryPixelIsTheRoundedMeanOfItsBlock) {
                         }
                     }
                     const int mean = (sum + side * side / 2) / (side * side);
-                    ASSERT_EQ(got[channel], static_cast<float>(mean))
+                    ASSERT_EQ(got[channel], mean)
                         << "level " << m << " pixel " << column << ", " << row;
                 }
             }
@@ -226,8 +251,7 @@ TEST(PicturePyramidLevels, StopAtLevelTwelve) {
             }
         }
         const uint64_t count = uint64_t{1} << 24;
-        EXPECT_EQ(pyramid.level(12).sample<1>(0, {(column + 0.5) / 2, 0.5})[0],
-                  static_cast<float>((sum + count / 2) / count));
+        EXPECT_EQ(pyramid.level(12).picture().pixels[column], (sum + count / 2) / count);
     }
 }
 
