@@ -43,12 +43,14 @@ inline constexpr double narrowestNarrow = 1.0 / 16.0;
 inline constexpr double narrowestBox = 1.0 / 256.0;
 constexpr size_t maxBoxTaps = 8;
 
-// The pixels from first on that a footprint covers along one axis, and their weights; the weights
-// past count are zero.
+// The pixels from first on that a footprint covers along one axis, and their weights, four to a
+// vector; the weights past count are zero.
 struct BoxTaps {
     int first;
     int count;
-    std::array<float, maxBoxTaps> weights;
+    std::array<Lanes, 2> weights;
+
+    float weight(size_t k) const { return weights[k / 4][k % 4]; }
 };
 
 // With T the integral of the tent max(0, 1 - |t|) and T2 the integral of T, four places at a
@@ -91,25 +93,26 @@ inline BoxTaps boxTaps(double centre, BoxSpan span) {
                  {}};
     const float from = static_cast<float>(lo - (first + 0.5));
     const float to = from + static_cast<float>(extent);
-    std::array<Lanes, 2> weights;
-    for (size_t half = 0; half < 2; ++half) {
-        const float base = 4.0f * static_cast<float>(half);
-        const Lanes offsets = Lanes{0.0f, 1.0f, 2.0f, 3.0f} + base;
+    const Lanes count = Lanes{1.0f, 1.0f, 1.0f, 1.0f} * static_cast<float>(taps.count);
+    const size_t halves = taps.count > 4 ? 2 : 1;
+    for (size_t half = 0; half < halves; ++half) {
+        const Lanes offsets = Lanes{0.0f, 1.0f, 2.0f, 3.0f} + 4.0f * static_cast<float>(half);
+        Lanes weights;
         if (narrow == 0.0) {
-            weights[half] = (tentIntegralOdd(to - offsets) - tentIntegralOdd(from - offsets)) *
-                            static_cast<float>(1.0 / extent);
+            weights = (tentIntegralOdd(to - offsets) - tentIntegralOdd(from - offsets)) *
+                      static_cast<float>(1.0 / extent);
         } else {
             // The trapezoid's corners: lo, lo + narrow, lo + wide, lo + wide + narrow.
             const float toNarrow = from + static_cast<float>(narrow);
             const float toWide = from + static_cast<float>(wide);
-            weights[half] =
-                (tentIntegral2Even(to - offsets) - tentIntegral2Even(toWide - offsets) -
-                 tentIntegral2Even(toNarrow - offsets) + tentIntegral2Even(from - offsets)) *
-                static_cast<float>(0.5 / (wide * narrow));
+            weights = (tentIntegral2Even(to - offsets) - tentIntegral2Even(toWide - offsets) -
+                       tentIntegral2Even(toNarrow - offsets) + tentIntegral2Even(from - offsets)) *
+                      static_cast<float>(0.5 / (wide * narrow));
         }
-    }
-    for (size_t k = 0; k < static_cast<size_t>(taps.count); ++k) {
-        taps.weights[k] = weights[k / 4][k % 4];
+        // One where the tap is one of count, else zero: whole numbers, exactly.
+        const Lanes kept =
+            minLanes(maxLanes(count - offsets, Lanes{}), Lanes{1.0f, 1.0f, 1.0f, 1.0f});
+        taps.weights[half] = weights * kept;
     }
     return taps;
 }
@@ -129,13 +132,13 @@ inline Lanes rowSum(const uint8_t* row, const uint8_t* end,
             for (size_t p = 0; p < pairs; ++p) {
                 Lanes first, second;
                 pixelPairLanes(row + columns[0] + 6 * p, first, second);
-                sum += first * taps.weights[2 * p] + second * taps.weights[2 * p + 1];
+                sum += first * taps.weight(2 * p) + second * taps.weight(2 * p + 1);
             }
             return sum;
         }
     }
     for (size_t k = 0; k < count; ++k) {
-        sum += pixelLanes<Channels>(row + columns[k]) * taps.weights[k];
+        sum += pixelLanes<Channels>(row + columns[k]) * taps.weight(k);
     }
     return sum;
 }
@@ -143,6 +146,12 @@ inline Lanes rowSum(const uint8_t* row, const uint8_t* end,
 // The columns of taps in a picture width pixels wide: they wrap around.
 inline std::array<int, maxBoxTaps> boxColumns(const BoxTaps& taps, int width) {
     std::array<int, maxBoxTaps> columns{};
+    if (taps.first >= 0 && taps.first <= width - static_cast<int>(maxBoxTaps)) {
+        for (size_t k = 0; k < maxBoxTaps; ++k) {
+            columns[k] = taps.first + static_cast<int>(k);
+        }
+        return columns;
+    }
     for (size_t k = 0; k < maxBoxTaps; ++k) {
         int column = taps.first + static_cast<int>(k);
         // A point of the picture lies at most half a pixel outside it, and a box reaches at most
@@ -170,12 +179,35 @@ inline Lanes boxMean(const EquirectPicture& picture, PicturePoint point, const S
     }
     const size_t stride = static_cast<size_t>(picture.width) * Channels;
     const uint8_t* end = picture.pixels + stride * static_cast<size_t>(picture.height);
+    auto rowAt = [&](size_t j) {
+        const int row = std::clamp(down.first + static_cast<int>(j), 0, picture.height - 1);
+        return picture.pixels + static_cast<size_t>(row) * stride;
+    };
+    if (across.count <= 4 && down.count <= 4) {
+        // Most footprints: four rows of four pixels, the weights taken from their vectors by
+        // lane, where the compiler knows the lanes.
+        const Lanes wx = across.weights[0];
+        const Lanes wy = down.weights[0];
+        const bool pairs = Channels == 3 && columns[3] == columns[0] + 9;
+        auto fourRow = [&](size_t j) {
+            const uint8_t* row = rowAt(j);
+            Lanes p0, p1, p2, p3;
+            if (pairs && row + columns[0] + 14 <= end) {
+                pixelPairLanes(row + columns[0], p0, p1);
+                pixelPairLanes(row + columns[2], p2, p3);
+            } else {
+                p0 = pixelLanes<Channels>(row + columns[0]);
+                p1 = pixelLanes<Channels>(row + columns[1]);
+                p2 = pixelLanes<Channels>(row + columns[2]);
+                p3 = pixelLanes<Channels>(row + columns[3]);
+            }
+            return p0 * wx[0] + p1 * wx[1] + p2 * wx[2] + p3 * wx[3];
+        };
+        return fourRow(0) * wy[0] + fourRow(1) * wy[1] + fourRow(2) * wy[2] + fourRow(3) * wy[3];
+    }
     Lanes sum = {};
     for (size_t j = 0; j < static_cast<size_t>(down.count); ++j) {
-        const int row = std::clamp(down.first + static_cast<int>(j), 0, picture.height - 1);
-        sum += rowSum<Channels>(picture.pixels + static_cast<size_t>(row) * stride, end, columns,
-                                across) *
-               down.weights[j];
+        sum += rowSum<Channels>(rowAt(j), end, columns, across) * down.weight(j);
     }
     return sum;
 }

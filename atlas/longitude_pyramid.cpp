@@ -144,9 +144,9 @@ Lanes LongitudePyramid::sampleBoxCoarser(int level, PicturePoint point,
                 heldRow != nullptr
                     ? heldSums<Channels>(heldRow + static_cast<size_t>(wrapped[k]) * Channels)
                     : columnSums<Channels>(picture_, level, row, wrapped[k]);
-            rowSum += __builtin_convertvector(sums, Lanes) * across.weights[k];
+            rowSum += __builtin_convertvector(sums, Lanes) * across.weight(k);
         }
-        sum += rowSum * down.weights[j];
+        sum += rowSum * down.weight(j);
     }
     // Each column's mean, as 2^level pairwise means would give it: a power of two scales exactly.
     return sum * (1.0f / static_cast<float>(size_t{1} << level));
