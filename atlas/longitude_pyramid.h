@@ -2,9 +2,9 @@
 //
 // Level k holds width / 2^k columns, each the mean of 2^k neighbouring columns of the picture,
 // and every row. Near a pole one atlas texel spans many columns of the picture but few rows;
-// reading the level where the two spans match keeps the samples per texel few without skipping
-// any pixel. Levels stop where the width is no longer even, so a level's columns always cover
-// whole columns of the level below, and at level 16.
+// reading the level where the two spans come near keeps the reads per texel few without
+// skipping any pixel. Levels stop where the width is no longer even, so a level's columns always
+// cover whole columns of the level below, and at level 16.
 //
 // A level's value is the sum of its 2^k bytes times 2^-k, the same float the pairwise means would
 // give (exact while 8 + k bits fit a float's 24, so up to level 16). The sums are made as they are

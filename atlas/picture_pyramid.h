@@ -1,8 +1,7 @@
 // An equirectangular picture and its means over 2 x 2, 4 x 4, ... blocks of pixels, for texels
-// that cover many picture pixels both ways: a texel's samples then read a coarser level, a few
-// level pixels apart, instead of many samples of the picture that would still leave pixels
-// between them unread. Each level is also a longitude pyramid (longitude_pyramid.h) for the
-// texels near the poles, which cover many more columns than rows.
+// that cover many picture pixels both ways: such a texel then takes a few reads of a coarser
+// level instead of many of the picture. Each level is also a longitude pyramid
+// (longitude_pyramid.h) for the texels near the poles, which cover many more columns than rows.
 //
 // Level m's pixel is the mean of the 2^m x 2^m picture pixels under it, rounded to a byte. Levels
 // stop where the picture's width or height is no longer a multiple of 2^m, so that a level's

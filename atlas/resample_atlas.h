@@ -3,14 +3,16 @@
 // A texel inside face f, at barycentric coordinates b of its centre in the face's atlas triangle,
 // stands for the sphere point normalize(b0 V0 + b1 V1 + b2 V2), V the face's corners on the
 // unit sphere (polyorb/icosahedron_net.h): exactly the point the mesh puts at that texture
-// coordinate. That point is read from the picture where equirect_picture.h puts it, bilinear with
-// longitude wrapping around and rows clamped at the poles. Where one texel covers more than about
-// one picture pixel, the texel is the mean of an n x n grid of such samples across it (n up to 16),
-// read from block or column means of the picture where it covers many (sampling_plan.h).
+// coordinate. The texel is the mean of the picture's bilinear interpolation (longitude wrapping
+// around, rows clamped at the poles) over the texel's footprint about the place equirect_picture.h
+// gives that point (box_read.h): one read for a footprint of up to 6 pixels each way, else the
+// mean of an n x n grid of reads across it (n up to 16), from block or column means of the picture
+// where it covers many (sampling_plan.h).
 //
 // The jobs, one a file: face_cells.h (which face maps a texel), sampling_plan.h (its footprint and
 // samples), sample_reads.h (the samples' picture points and reads, from picture_pyramid.h and
-// longitude_pyramid.h), atlas_threads.h (the threads); the vector code is behind lanes.h.
+// longitude_pyramid.h, each read as box_read.h says), atlas_threads.h (the threads); the vector
+// code is behind lanes.h.
 //
 // Texels outside every face (the corners of the atlas and the strips past the cuts) take the
 // same mapping of the nearest face, extended past its edges: the sphere carries on across the
