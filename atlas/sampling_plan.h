@@ -114,11 +114,11 @@ inline Sampling SpanRun::samplingOf(int k, const PixelsPerRadian& scale,
     // Samples whose footprints, each an nth of the texel's each way, one read covers.
     const double span = std::max(pixelsAcross, pixelsDown);
     const int n = std::min(static_cast<int>(std::ceil(span / widestFootprint)), maxSamplesPerSide);
-    return {
-        block,
-        level,
-        n,
-        {{box.across.wide / n, box.across.narrow / n}, {box.down.wide / n, box.down.narrow / n}}};
+    if (n > 1) {
+        box = {{box.across.wide / n, box.across.narrow / n},
+               {box.down.wide / n, box.down.narrow / n}};
+    }
+    return {block, level, n, box};
 }
 
 // The sphere points, not normalised, of the n x n samples of texel (x, y) of face, row by row,
