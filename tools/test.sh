@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the whole suite (the viewer tests on their own Xvfb),
-# then the atlas tests on the resampler's portable code, then the unit tests and the end-to-end
-# run again under AddressSanitizer and UndefinedBehaviorSanitizer, then the end-to-end tests once
-# more through "make test" in a build made with the Unix Makefiles generator (the run script's
-# nested build under a make), then the unit tests of a build without OpenGL.
+# then the atlas tests on the resampler's portable code, then the faults the accuracy tests must
+# catch in a copy of the resampler, then the unit tests and the end-to-end run again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the end-to-end tests once more through
+# "make test" in a build made with the Unix Makefiles generator (the run script's nested build
+# under a make), then the unit tests of a build without OpenGL.
 set -euo pipefail
 if [ $# -gt 0 ]; then
     case $1 in
         --help | -h)
             echo "usage: tools/test.sh"
-            echo "Builds build/, build-portable/, build-sanitize/, build-make/ and build-nogl/ and runs every test;"
-            echo "takes no options."
+            echo "Builds build/, build-portable/, build-mutations/, build-sanitize/, build-make/ and build-nogl/"
+            echo "and runs every test; takes no options."
             exit 0
             ;;
         *)
@@ -33,6 +34,9 @@ cmake -S "$root" -B "$root/build-portable" -DCMAKE_BUILD_TYPE=Release -DPOLYORB_
     -DPOLYORB_BENCH=OFF
 cmake --build "$root/build-portable" -j"$jobs" --target atlas_tests
 "$root/build-portable/tests/atlas/atlas_tests" --gtest_brief=1
+
+# The accuracy tests' teeth: faults put into a copy of the resampler, each of which they must catch.
+"$root/tools/resampler-mutations.sh" "$root/build-mutations"
 
 cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DPOLYORB_SANITIZE=ON \
     -DPOLYORB_BENCH=OFF

@@ -463,7 +463,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ScriptHelpCase{"install-deps.sh", "--help"},
                     ScriptHelpCase{"install-deps.sh", "-h"}, ScriptHelpCase{"run.sh", "--help"},
                     ScriptHelpCase{"run.sh", "-h"}, ScriptHelpCase{"screenshot.sh", "--help"},
-                    ScriptHelpCase{"check-readme.sh", "--help"}),
+                    ScriptHelpCase{"check-readme.sh", "--help"},
+                    ScriptHelpCase{"resampler-mutations.sh", "--help"}),
     [](const testing::TestParamInfo<ScriptHelpCase>& c) {
         std::string name = std::string(c.param.script) + c.param.option;
         for (char& letter : name) {
@@ -474,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A script given an argument it does not take says so and does nothing.
 TEST(ScriptArguments, UnknownArgumentIsRefused) {
-    for (const char* script : {"test.sh", "install-deps.sh"}) {
+    for (const char* script : {"test.sh", "install-deps.sh", "resampler-mutations.sh"}) {
         gui::ChildProcess process;
         ASSERT_TRUE(
             process.start({std::string(PROJECT_ROOT "/tools/") + script, "--fast"}, "", true));
