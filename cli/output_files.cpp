@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -20,11 +20,6 @@ namespace {
 
 std::string describe(const char* step, const std::string& path, int error) {
     return std::string("cannot ") + step + " " + printableText(path) + ": " + std::strerror(error);
-}
-
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Writes all bytes to fd, reporting the share done; the reason in error on failure.
@@ -69,13 +64,11 @@ std::string freshNameBeside(const std::string& path) {
 std::string followLinks(const std::string& path) {
     std::string place = path;
     for (int depth = 0; depth < 40; ++depth) {
-        char target[PATH_MAX];
-        const ssize_t length = readlink(place.c_str(), target, sizeof target - 1);
-        if (length < 0) {
+        std::string target = linkTarget(place);
+        if (target.empty()) {
             return place;
         }
-        target[length] = '\0';
-        place = target[0] == '/' ? std::string(target) : folderOf(place) + "/" + target;
+        place = std::move(target);
     }
     return place;
 }
@@ -85,6 +78,17 @@ std::string followLinks(const std::string& path) {
 std::string fileNameOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool writesInPlace(const std::string& path) {
+    struct stat status {};
+    return isDescriptorPath(path) || (stat(path.c_str(), &status) == 0 &&
+                                      !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode));
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string withExtension(const std::string& path, const std::string& extension) {
@@ -141,7 +145,7 @@ TargetCheck OutputPlan::add(const std::string& path, const ReplaceRule& rule, bo
         failure = describe("write", path, EISDIR);
         return TargetCheck::unwritable;
     }
-    if (isDescriptorPath(path) || (there && !S_ISREG(status.st_mode))) {
+    if (writesInPlace(path)) {
         target.inPlace = true;
         targets_.push_back(std::move(target));
         return TargetCheck::ready;

@@ -35,9 +35,14 @@ struct OutputFile {
     std::vector<std::uint8_t> bytes;
 };
 
-// The name of a path without its folder, and the path with its extension replaced.
+// The name of a path without its folder, its folder ("." for none), and the path with its
+// extension replaced.
 std::string fileNameOf(const std::string& path);
+std::string folderOf(const std::string& path);
 std::string withExtension(const std::string& path, const std::string& extension);
+// True for a terminal, a pipe, a device or a descriptor path (/dev/stdout, /dev/fd/N): written
+// through in place, as no file of its own to replace.
+bool writesInPlace(const std::string& path);
 // The extension of a path's name in lower case, with its dot: ".png"; "" when it has none.
 std::string lowerExtensionOf(const std::string& path);
 

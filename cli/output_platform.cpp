@@ -12,6 +12,8 @@
 #include <climits>
 #include <cstring>
 
+#include "output_files.h"
+
 namespace polyorb {
 
 namespace {
@@ -45,11 +47,6 @@ sigset_t endingSet() {
         sigaddset(&set, number);
     }
     return set;
-}
-
-std::string folderPart(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
@@ -140,20 +137,26 @@ bool isDescriptorPath(const std::string& path) {
         if (lstat(link.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
             return false;
         }
-        const std::string folder = folderPart(link);
         struct statfs system {};
-        if (statfs(folder.c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC) {
+        if (statfs(folderOf(link).c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC) {
             return true;
         }
-        char target[PATH_MAX];
-        const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
-        if (length < 0) {
+        link = linkTarget(link);
+        if (link.empty()) {
             return false;
         }
-        target[length] = '\0';
-        link = target[0] == '/' ? std::string(target) : folder + "/" + target;
     }
     return false;
+}
+
+std::string linkTarget(const std::string& link) {
+    char target[PATH_MAX];
+    const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    if (length < 0) {
+        return "";
+    }
+    target[length] = '\0';
+    return target[0] == '/' ? std::string(target) : folderOf(link) + "/" + target;
 }
 
 bool copyOwner(int fd, uid_t owner, gid_t group) {

@@ -1,6 +1,6 @@
 // The system calls behind output_files.cpp that are Linux's own: unnamed temporary files linked
-// into place, renames that replace nothing, descriptor paths, file owners, and the signals that
-// must not leave a temporary file behind. Each returns false (or -1) with errno set.
+// into place, renames that replace nothing, links and descriptor paths, file owners, and the
+// signals that must not leave a temporary file behind. Each returns false (or -1) with errno set.
 #pragma once
 
 #include <sys/types.h>
@@ -37,6 +37,10 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to);
 // True when path reaches a file through an open descriptor (/dev/stdout, /dev/fd/N,
 // /proc/self/fd/N or a link to one of them): such a link is no file of its own to replace.
 bool isDescriptorPath(const std::string& path);
+
+// Where the link at link points, joined to the link's folder when relative; "" when it is no
+// link.
+std::string linkTarget(const std::string& link);
 
 // Gives fd the owner and group of a file it replaces, where this process may (as root).
 bool copyOwner(int fd, uid_t owner, gid_t group);

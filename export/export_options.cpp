@@ -1,5 +1,6 @@
 #include "export_options.h"
 
+#include "jpeg_encoder.h"
 #include "option_table.h"
 #include "output_files.h"
 
@@ -198,15 +199,13 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
         return false;
     }
     // A title is one line: the page's title bar shows no more.
-    for (const char c : options.title) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            error = "--title takes a line of text without control characters";
-            return false;
-        }
+    if (printableText(options.title) != options.title) {
+        error = "--title takes a line of text without control characters";
+        return false;
     }
     // A photographic atlas keeps a page small as JPEG; at 90 the globe shows no blocks.
     if (options.format == ExportFormat::html && !options.png && options.jpegQuality == 0) {
-        options.jpegQuality = 90;
+        options.jpegQuality = defaultJpegQuality;
     }
     // OBJ names its .mtl and the .mtl its picture in lines that end at a blank or a '#'.
     if (options.format == ExportFormat::obj &&

@@ -36,14 +36,14 @@ inline std::array<float, 3> yUp(const std::vector<float>& xyz, std::size_t v) {
     return {xyz[v * 3], xyz[v * 3 + 2], -xyz[v * 3 + 1]};
 }
 
-// glTF 2.0 binary: one mesh with a TRIANGLES primitive and, with wire, a LINES primitive; the
-// atlas embedded as the base colour texture.
 // Where a writer puts its files.
 struct OutputNames {
     std::string path;      // the main file, -o
     std::string sideStem;  // the side files' path without their extension: "s" or "s-2"
 };
 
+// glTF 2.0 binary: one mesh with a TRIANGLES primitive and, with wire, a LINES primitive; the
+// atlas embedded as the base colour texture.
 std::vector<OutputFile> writeGlb(const ExportInput& input, const OutputNames& names);
 // glTF 2.0 as JSON, with the buffer in STEM.bin and the atlas in STEM.png (or .jpg) beside it.
 std::vector<OutputFile> writeGltf(const ExportInput& input, const OutputNames& names);

@@ -166,13 +166,13 @@ int exportSphere(const polyorb::ExportOptions& options) {
         case ExportFormat::ply:
             files = writePly(input, names);
             break;
-        case ExportFormat::html: {
-            const std::string name = fileNameOf(options.outputPath);
-            files = writeHtml(
-                input, options.title.empty() ? name.substr(0, name.size() - 5) : options.title,
-                names);
+        case ExportFormat::html:
+            files =
+                writeHtml(input,
+                          options.title.empty() ? withExtension(fileNameOf(options.outputPath), "")
+                                                : options.title,
+                          names);
             break;
-        }
     }
     const std::string writing = "writing " + options.outputPath;
     if (!plan.write(files, error, [&](double done) { progress.show(writing, done); })) {

@@ -16,9 +16,9 @@ constexpr std::streamsize largestGltf = 1 << 20;
 constexpr std::streamsize largestHead = 1 << 12;
 const char generatorName[] = "polyorb-export";
 
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+// The path's folder with its slash, "" for none.
+std::string folderPrefixOf(const std::string& path) {
+    return path.substr(0, path.size() - fileNameOf(path).size());
 }
 
 // At most limit bytes from the start of the file; empty when it cannot be read.
@@ -78,7 +78,7 @@ std::vector<std::string> namedByGltf(const std::string& path) {
             if (entry.is_object() && entry.contains("uri") && entry["uri"].is_string()) {
                 const std::string name = fileNameOfUri(entry["uri"].get<std::string>());
                 if (!name.empty()) {
-                    names.push_back(folderOf(path) + name);
+                    names.push_back(folderPrefixOf(path) + name);
                 }
             }
         }
@@ -117,11 +117,11 @@ std::vector<std::string> namedByObj(const std::string& path) {
     if (!startsWithComment(head) || material.empty()) {
         return {};
     }
-    std::vector<std::string> names{folderOf(path) + material};
+    std::vector<std::string> names{folderPrefixOf(path) + material};
     const std::string materialText = startOf(names[0], largestHead);
     const std::string picture = valueAfter(materialText, "map_Kd");
     if (startsWithComment(materialText) && !picture.empty()) {
-        names.push_back(folderOf(path) + picture);
+        names.push_back(folderPrefixOf(path) + picture);
     }
     return names;
 }
@@ -137,8 +137,10 @@ std::vector<std::string> pathsFor(const std::string& stem, ExportFormat format, 
     }
 }
 
-}  // namespace
-
+// The side files that the file at path names, when it is an earlier .gltf or .obj of this
+// program: the .gltf's buffer and image URIs, the .obj's mtllib and that file's map_Kd, those
+// that name files in the same folder. Empty for any other file; the file is read only as far as
+// those names go.
 std::vector<std::string> sideFilesNamedBy(const std::string& path, ExportFormat format) {
     switch (format) {
         case ExportFormat::gltf:
@@ -149,6 +151,8 @@ std::vector<std::string> sideFilesNamedBy(const std::string& path, ExportFormat 
             return {};
     }
 }
+
+}  // namespace
 
 SideFiles sideFilesFor(const std::string& path, ExportFormat format, bool jpegAtlas) {
     SideFiles sides;

@@ -25,10 +25,4 @@ struct SideFiles {
 // of a .gltf is a .jpg.
 SideFiles sideFilesFor(const std::string& path, ExportFormat format, bool jpegAtlas);
 
-// The side files that the file at path names, when it is an earlier .gltf or .obj of this
-// program: the .gltf's buffer and image URIs, the .obj's mtllib and that file's map_Kd, those
-// that name files in the same folder. Empty for any other file; the file is read only as far as
-// those names go.
-std::vector<std::string> sideFilesNamedBy(const std::string& path, ExportFormat format);
-
 }  // namespace polyorb

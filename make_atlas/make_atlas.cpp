@@ -9,11 +9,7 @@
 // is the point the mesh puts at the texel's texture coordinate, so the picture lands on the
 // sphere without a zipper or pinched poles. Texels outside the faces carry the nearest face's
 // mapping on past its edges, so mipmaps show no seam at the cuts of the net.
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,8 +31,6 @@
 
 namespace {
 
-constexpr int defaultJpegQuality = 90;
-
 struct OutputFormat {
     polyorb::FileKind kind = polyorb::FileKind::bmp;
     const char* name = "BMP";
@@ -47,10 +41,7 @@ struct OutputFormat {
 bool outputFormatOf(const polyorb::AtlasOptions& options, OutputFormat& format,
                     std::string& error) {
     const std::string extension = polyorb::lowerExtensionOf(options.output);
-    struct stat status {};
-    const bool stream = polyorb::isDescriptorPath(options.output) ||
-                        (stat(options.output.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
-                         !S_ISDIR(status.st_mode));
+    const bool stream = polyorb::writesInPlace(options.output);
     if (extension == ".png") {
         format = {polyorb::FileKind::png, "PNG"};
     } else if (extension == ".jpg" || extension == ".jpeg" ||
@@ -145,6 +136,12 @@ int drawAndWrite(int argc, char** argv) {
         return check == TargetCheck::refused ? 2 : 1;
     }
     Progress progress("make_atlas");
+    // Every message after this point takes the progress line's place.
+    const auto fail = [&](const std::string& reason) {
+        progress.finish();
+        std::fprintf(stderr, "make_atlas: %s\n", reason.c_str());
+        return 1;
+    };
     // Each large block named with its size when memory runs out for it.
     const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
     const uint64_t pixelBytes =
@@ -182,25 +179,17 @@ int drawAndWrite(int argc, char** argv) {
                 break;
         }
     } catch (const std::bad_alloc&) {
-        progress.finish();
-        std::fprintf(stderr, "make_atlas: cannot write %s: %s\n",
-                     printableText(options.output).c_str(),
-                     memoryShortReason(making, pixelBytes).c_str());
-        return 1;
+        return fail("cannot write " + printableText(options.output) + ": " +
+                    memoryShortReason(making, pixelBytes));
     }
     if (file.empty()) {
-        progress.finish();
-        std::fprintf(stderr, "make_atlas: cannot encode %s: %s\n",
-                     printableText(options.output).c_str(), error.c_str());
-        return 1;
+        return fail("cannot encode " + printableText(options.output) + ": " + error);
     }
     std::vector<uint8_t>().swap(pixels);
     const std::string writing = "writing " + options.output;
     if (!plan.write({{options.output, std::move(file)}}, error,
                     [&](double done) { progress.show(writing, done); })) {
-        progress.finish();
-        std::fprintf(stderr, "make_atlas: %s\n", error.c_str());
-        return 1;
+        return fail(error);
     }
     return 0;
 }

@@ -10,6 +10,9 @@
 
 namespace polyorb {
 
+// The quality a JPEG is written at when none is given: photographs show no blocks at 90.
+constexpr int defaultJpegQuality = 90;
+
 // The bytes of a baseline JPEG file of width x height pixels with 1 (grey) or 3 (red, green,
 // blue) channels, from rows packed top row first, at quality 1 to 100 (libjpeg's scale). Empty
 // with the reason in error when a side is not positive or above 65500 (JPEG's limit), channels or

@@ -204,11 +204,11 @@ TEST_P(PicturePyramidLevels, EveryPixelIsTheRoundedMeanOfItsBlock) {
         const int side = 1 << m;
         const int columns = c.width / side;
         const int rows = c.height / side;
+        const polyorb::EquirectPicture& level = pyramid.level(m).picture();
+        ASSERT_EQ(level.width, columns);
+        ASSERT_EQ(level.height, rows);
         for (int row = 0; row < rows; ++row) {
             for (int column = 0; column < columns; ++column) {
-                const polyorb::EquirectPicture& level = pyramid.level(m).picture();
-                ASSERT_EQ(level.width, columns);
-                ASSERT_EQ(level.height, rows);
                 const uint8_t* got =
                     level.pixels + (static_cast<size_t>(row) * columns + column) * 3;
                 for (int channel = 0; channel < 3; ++channel) {
