@@ -66,9 +66,6 @@ class FaceCells {
     std::vector<std::vector<const FaceMap*>> cells_;
 };
 
-// The face holding the point, or else the one nearest to it, among the candidates of its cell
-// (in the order of the faces). hint, the answer for the texel before, is tried first: it is
-// usually the answer again.
 // Squared distance from the point to a face it lies outside of.
 inline double outsideDistance2(const FaceMap& face, double x, double y) {
     return std::min({segmentDistance2(face.corners[0], face.corners[1], x, y),
@@ -76,7 +73,9 @@ inline double outsideDistance2(const FaceMap& face, double x, double y) {
                      segmentDistance2(face.corners[2], face.corners[0], x, y)});
 }
 
-// Once a texel, so inline.
+// The face holding the point, or else the one nearest to it, among the candidates of its cell
+// (in the order of the faces). hint, the answer for the texel before, is tried first: it is
+// usually the answer again. Once a texel, so inline.
 inline const FaceMap& faceFor(const std::vector<const FaceMap*>& candidates, const FaceMap* hint,
                               double x, double y) {
     // A lone candidate holds or is nearest to every point of its cell.

@@ -108,11 +108,12 @@
     const zoomPerPixel = 0.2;
     const turnDegreesPerSecond = 10;
 
-    // T(0, 0, -distance) Rx(pitch) Ry(yaw) Rx(-90): the pole (+Z) up, -Y facing the viewer.
+    // Rx(pitch) Ry(yaw) Rx(-90): the pole (+Z) up, -Y facing the viewer.
     function orbitRotation() {
         return multiply(multiply(rotation(view.pitch, 'x'), rotation(view.yaw, 'y')), rotation(-90, 'x'));
     }
 
+    // The turn scaled to radii, then T(0, 0, -distance).
     function modelView(turn) {
         const m = turn.slice();
         for (let i = 0; i < 12; ++i) {
@@ -520,6 +521,11 @@ void main() {
         const [a, b] = [...touches.values()];
         return Math.hypot(a.x - b.x, a.y - b.y);
     };
+    const orbitTo = (x, y) => {
+        view.yaw += (x - last.x) * degreesPerPixel;
+        view.pitch += (y - last.y) * degreesPerPixel;
+        last = { x, y };
+    };
     canvas.addEventListener('contextmenu', (event) => event.preventDefault());
     canvas.addEventListener('pointerdown', (event) => {
         canvas.setPointerCapture(event.pointerId);
@@ -554,9 +560,7 @@ void main() {
                 }
                 spread = now;
             } else if (touches.size === 1) {
-                view.yaw += (x - last.x) * degreesPerPixel;
-                view.pitch += (y - last.y) * degreesPerPixel;
-                last = { x, y };
+                orbitTo(x, y);
             }
             redraw();
             return;
@@ -566,9 +570,7 @@ void main() {
             last = { x, y };
         } else {
             if (event.buttons & 1) {
-                view.yaw += (x - last.x) * degreesPerPixel;
-                view.pitch += (y - last.y) * degreesPerPixel;
-                last = { x, y };
+                orbitTo(x, y);
             }
             if (event.buttons & 2) {
                 view.distance -= (y - last.y) * zoomPerPixel;

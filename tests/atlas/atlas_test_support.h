@@ -40,7 +40,6 @@ struct RunResult {
 std::string scratchPath(const std::string& name);
 bool fileExists(const std::string& path);
 std::vector<uint8_t> readBytes(const std::string& path);
-bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // A fresh, empty folder of this test process (no slash at the end).
 std::string freshFolder(const std::string& name);
 // The names in a folder, sorted.

@@ -6,6 +6,7 @@
 
 #include <polyorb/version.h>
 
+#include <polyorb/bmp_writer.h>
 #include "atlas_test_support.h"
 
 using polyorb::Rgb;
@@ -305,7 +306,7 @@ TEST_P(MakeAtlasExistingFile, ReplacesOnlyAnAtlasOrNothing) {
     const std::string folder = freshFolder(c.name) + "/";
     // Named .bmp whatever it holds: the bytes decide, not the name.
     const std::string path = folder + "mine.bmp";
-    ASSERT_TRUE(writeBytes(path, c.content));
+    ASSERT_TRUE(polyorb::writeFile(path, c.content));
     const RunResult run = runMakeAtlas({"--size", "8x4", path});
     EXPECT_EQ(run.standardOutput, "");
     if (c.replaced) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <thread>
 
+#include <polyorb/bmp_writer.h>
 #include "atlas_test_support.h"
 #include "scratch_folder.h"
 #include "spawned_process.h"
@@ -79,8 +80,9 @@ TEST_P(MakeAtlasFormat, IsTheOneTheNameSays) {
     if (c.largestMeanDifference == 0) {
         EXPECT_EQ(written.rgb, drawn.rgb);
     } else {
-        EXPECT_LE(meanDifference(written, drawn), c.largestMeanDifference);
-        EXPECT_GT(meanDifference(written, drawn), 0.0) << "a JPEG is never exact on this drawing";
+        const double difference = meanDifference(written, drawn);
+        EXPECT_LE(difference, c.largestMeanDifference);
+        EXPECT_GT(difference, 0.0) << "a JPEG is never exact on this drawing";
     }
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{c.file});
 }
@@ -129,10 +131,8 @@ TEST_P(MakeAtlasEarlyRefusal, NamesTheOutputNotThePicture) {
     const std::string folder = freshFolder(std::string("early_") + c.name);
     std::vector<std::string> arguments = c.arguments;
     std::string message = c.message;
-    for (std::string* text : {&message}) {
-        for (std::size_t at; (at = text->find("DIR")) != std::string::npos;) {
-            text->replace(at, 3, folder);
-        }
+    for (std::size_t at; (at = message.find("DIR")) != std::string::npos;) {
+        message.replace(at, 3, folder);
     }
     for (std::string& argument : arguments) {
         if (argument.rfind("DIR", 0) == 0) {
@@ -268,7 +268,7 @@ TEST_P(MakeAtlasWritesThrough, LeavesTheLinksAndFillsTheFileBehind) {
     const std::string folder = freshFolder(std::string("through_") + GetParam().name);
     std::filesystem::create_symlink("/dev/stdout", folder + "/stdout.bmp");
     std::filesystem::create_symlink("o.bmp", folder + "/link.bmp");
-    ASSERT_TRUE(writeBytes(folder + "/o.bmp", {'B', 'M'}));
+    ASSERT_TRUE(polyorb::writeFile(folder + "/o.bmp", {'B', 'M'}));
     std::string command = GetParam().command;
     command.replace(command.find('M'), 1, quoted(MAKE_ATLAS_PATH) + " --size 64x32");
     ASSERT_TRUE(std::filesystem::is_symlink("/dev/stdout")) << "this machine's /dev/stdout";
@@ -304,7 +304,7 @@ TEST(MakeAtlasExistingTarget, UnreadableIsRefusedWithTheRealReason) {
     polyorbtest::ScratchFolder scratch("polyorb_unreadable");
     ASSERT_FALSE(scratch.path().empty());
     const std::string path = scratch.file("out.bmp");
-    ASSERT_TRUE(writeBytes(path, {'B', 'M', 0, 0}));
+    ASSERT_TRUE(polyorb::writeFile(path, {'B', 'M', 0, 0}));
     ASSERT_EQ(chmod(path.c_str(), 0), 0);
     // Root reads whatever the mode: then the program runs as nobody, in a folder nobody may use.
     const bool root = geteuid() == 0;
@@ -338,8 +338,8 @@ TEST(MakeAtlasExistingTarget, AFileThatChangesMeanwhileIsKept) {
     ASSERT_TRUE(appeared.start({MAKE_ATLAS_PATH, "--size", slowSize, fresh}));
     std::this_thread::sleep_for(intoTheWork);
     // Copied over in place, as cp does: the same file, other bytes.
-    ASSERT_TRUE(writeBytes(earlier, jpeg));
-    ASSERT_TRUE(writeBytes(fresh, jpeg));
+    ASSERT_TRUE(polyorb::writeFile(earlier, jpeg));
+    ASSERT_TRUE(polyorb::writeFile(fresh, jpeg));
     const ProcessEnd first = overwritten.wait();
     const ProcessEnd second = appeared.wait();
     EXPECT_EQ(first.exitStatus, 1);

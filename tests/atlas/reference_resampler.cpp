@@ -66,13 +66,12 @@ bool ReferenceResampler::latitudeOf(int x, int y, double& latitude) const {
     return face != nullptr;
 }
 
-bool ReferenceResampler::texel(int x, int y, std::vector<double>& value, double& latitude) const {
+bool ReferenceResampler::texel(int x, int y, std::vector<double>& value) const {
     const MeshFace* face = faceOf(x, y);
     if (face == nullptr) {
         return false;
     }
     const Vec3 centre = spherePoint(*face, weights(*face, x + 0.5, y + 0.5));
-    latitude = latitudeDegrees(centre);
     // How many picture pixels the texel spans: the farthest of its corners from its centre, in
     // columns (the shorter way round) and rows.
     double centreColumn, centreRow;

@@ -19,9 +19,9 @@ class ReferenceResampler {
     // Texel (x, y)'s centre's latitude in degrees, when its centre lies inside a face.
     bool latitudeOf(int x, int y, double& latitude) const;
 
-    // Texel (x, y)'s channels into value and its centre's latitude in degrees, when its centre
-    // lies inside a face; false in the gutters, which the reference leaves alone.
-    bool texel(int x, int y, std::vector<double>& value, double& latitude) const;
+    // Texel (x, y)'s channels into value, when its centre lies inside a face; false in the
+    // gutters, which the reference leaves alone.
+    bool texel(int x, int y, std::vector<double>& value) const;
 
     // One bilinear read at texel (x, y)'s centre, of the first channel: the resampler at its
     // plainest, to show the bound catches it. The centre must lie inside a face.

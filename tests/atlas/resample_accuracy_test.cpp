@@ -226,7 +226,7 @@ std::vector<BandFigures> differencesByBand(const ReferenceResampler& reference, 
             continue;
         }
         ++band.texels;
-        reference.texel(x, y, value, latitude);
+        reference.texel(x, y, value);
         for (int c = 0; c < channels; ++c) {
             band.differences.push_back(
                 std::fabs(texelValue(x, y, c) - value[static_cast<size_t>(c)]));
@@ -300,10 +300,10 @@ TEST_P(ResampleAccuracy, GivesTheRecordedBytesOnEveryCodePath) {
     std::string error;
     int channels = 0;
     ASSERT_TRUE(resampleCase(c, picture, channels, atlas, error)) << error;
+    const uint64_t got = fnv1a(atlas);
     char digest[32];
-    std::snprintf(digest, sizeof(digest), "0x%016llx",
-                  static_cast<unsigned long long>(fnv1a(atlas)));
-    EXPECT_EQ(fnv1a(atlas), c.digest) << c.name << "'s atlas now has digest " << digest;
+    std::snprintf(digest, sizeof(digest), "0x%016llx", static_cast<unsigned long long>(got));
+    EXPECT_EQ(got, c.digest) << c.name << "'s atlas now has digest " << digest;
 }
 
 // The bound has teeth: a resampler that reads one bilinear sample at each texel's centre, written

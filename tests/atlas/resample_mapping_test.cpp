@@ -1,5 +1,5 @@
 // The resampled atlas measured in degrees. The source picture encodes, at every pixel, its own
-// column and row in two bytes each (low byte, high byte), so bilinear reading and averaging give
+// column and row in two bytes each (low byte, high byte), so the resampler's weighted means give
 // back the exact picture point they read; that point is decoded to a direction and compared with
 // the sphere point the texel stands for in the mesh. A second picture with the columns moved
 // half a turn covers the longitudes where the first one wraps around.

@@ -26,8 +26,8 @@ export function check(condition, message) {
 }
 export const failed = () => failures > 0;
 
-export function run(program, args, options = {}) {
-    const result = spawnSync(program, args, { encoding: 'utf8', ...options });
+export function run(program, args) {
+    const result = spawnSync(program, args, { encoding: 'utf8' });
     if (result.status !== 0) {
         throw new Error(`${program} ${args.join(' ')} failed: ${result.stderr}${result.stdout}`);
     }

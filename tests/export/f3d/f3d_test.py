@@ -46,6 +46,11 @@ def run(argv, **options):
                            f"{result.stderr}{result.stdout}")
 
 
+# The polar picture's colours, and what the frames' pixels are told apart by.
+palette = {"red": (230, 30, 30), "green": (40, 200, 40), "blue": (30, 30, 230),
+           "yellow": (220, 220, 30)}
+
+
 def writePolarPicture(path, width, height):
     """An equirectangular BMP: red above 40 degrees north, blue below 40 south, green between
     with a yellow stripe from 75 to 45 degrees west, east of the viewer's front (90 west)."""
@@ -55,13 +60,13 @@ def writePolarPicture(path, width, height):
         row = bytearray()
         for x in range(width):
             longitude = (x + 0.5) / width * 360 - 180
-            rgb = (40, 200, 40)
+            rgb = palette["green"]
             if latitude > 40:
-                rgb = (230, 30, 30)
+                rgb = palette["red"]
             elif latitude < -40:
-                rgb = (30, 30, 230)
+                rgb = palette["blue"]
             elif -75 < longitude < -45:
-                rgb = (220, 220, 30)
+                rgb = palette["yellow"]
             row += bytes((rgb[2], rgb[1], rgb[0]))
         rows.append(bytes(row))
     body = b"".join(rows)
@@ -148,9 +153,6 @@ def chromaDifference(viewer, frame, disc):
                 count += 1
     return [value / max(count, 1) for value in sums]
 
-
-palette = {"red": (230, 30, 30), "green": (40, 200, 40), "blue": (30, 30, 230),
-           "yellow": (220, 220, 30)}
 
 
 def colourName(rgb):
