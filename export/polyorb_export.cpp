@@ -174,7 +174,7 @@ int exportSphere(const polyorb::ExportOptions& options) {
                           names);
             break;
     }
-    const std::string writing = "writing " + options.outputPath;
+    const std::string writing = "writing " + printableText(options.outputPath);
     if (!plan.write(files, error, [&](double done) { progress.show(writing, done); })) {
         return fail(error);
     }

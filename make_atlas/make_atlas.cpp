@@ -71,7 +71,7 @@ std::string refusalToReplace(const std::string& path, const OutputFormat& format
         return "";
     }
     if (kind == polyorb::FileKind::unreadable) {
-        return "cannot read " + path +
+        return "cannot read " + polyorb::printableText(path) +
                " to tell whether it is an earlier atlas: " + polyorb::whyUnreadable(path) +
                "; not replaced (--force replaces it)";
     }
@@ -149,14 +149,14 @@ int drawAndWrite(int argc, char** argv) {
     std::string making = "the " + size + " atlas";
     std::vector<uint8_t> pixels;
     std::vector<uint8_t> file;
-    const std::string encoding = std::string("encoding ") + options.output + " as " + format.name;
+    const std::string encoding = "encoding " + printableText(options.output) + " as " + format.name;
     const EncodeProgress encoded = [&](double done) { progress.show(encoding, done); };
     try {
         if (options.from.empty()) {
             progress.show("drawing the " + size + " atlas");
             pixels = drawAtlas(options.width, options.height);
         } else {
-            progress.show("resampling " + options.from + " into " + size);
+            progress.show("resampling " + printableText(options.from) + " into " + size);
             pixels = atlasFromPicture(options, progress);
             if (pixels.empty()) {
                 return 1;
@@ -186,7 +186,7 @@ int drawAndWrite(int argc, char** argv) {
         return fail("cannot encode " + printableText(options.output) + ": " + error);
     }
     std::vector<uint8_t>().swap(pixels);
-    const std::string writing = "writing " + options.output;
+    const std::string writing = "writing " + printableText(options.output);
     if (!plan.write({{options.output, std::move(file)}}, error,
                     [&](double done) { progress.show(writing, done); })) {
         return fail(error);
