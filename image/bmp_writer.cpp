@@ -86,7 +86,8 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::
     // Each step is checked on its own: a full disk may show only at the flush or the close.
     const char* failedStep = nullptr;
     int error = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    // An empty vector's data() may be null, which fwrite may not take even for no bytes.
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
         failedStep = "write";
         error = errno;
     } else if (std::fflush(file) != 0) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <string>
@@ -46,6 +47,14 @@ TEST_F(ReadFile, DecodesAFileFromDisk) {
     EXPECT_EQ(image.bitCount, 24);
     EXPECT_EQ(image.dataSize, 18);
     EXPECT_EQ(image.pixelsRgb, rgb);
+}
+
+// No bytes make an empty file in place of the one there: an empty vector's data() may be null,
+// and the write must not hand that to the C library.
+TEST_F(ReadFile, WritingNoBytesLeavesAnEmptyFile) {
+    const std::string path = write("emptied.bin", {1, 2, 3});
+    ASSERT_TRUE(writeFile(path, {}));
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
 }
 
 struct DiskLayoutCase {
