@@ -7,7 +7,6 @@
 
 #include "load_picture.h"
 #include "polyorb/atlas_layout.h"
-#include "polyorb/bmp_image.h"
 #include "resample_atlas.h"
 
 namespace polyorb {
@@ -50,31 +49,11 @@ bool readAtlasPicture(const std::string& path, bool resample, AtlasPixels& pixel
         return atlasFromPictureFile(path, pixels.width, pixels.height, pixels.bytes, error,
                                     warning);
     }
-    const PictureFormat format = pictureFormatOfFile(path);
-    if (format == PictureFormat::png || format == PictureFormat::jpeg) {
-        LoadedPicture picture;
-        if (!loadPicture(path, picture, error)) {
-            return false;
-        }
-        pixels = {picture.width, picture.height, 3, std::move(picture.rgb)};
-        return true;
-    }
-    if (!checkBmpFile(path, error)) {
+    LoadedPicture picture;
+    if (!loadAtlasPicture(path, picture, error)) {
         return false;
     }
-    BmpImage image;
-    if (!image.read(path)) {
-        error = image.errorText;
-        return false;
-    }
-    pixels.width = image.width;
-    pixels.height = image.height;
-    ShownPixels shown;
-    if (!takeShownPixels(image, true, shown, error)) {
-        return false;
-    }
-    pixels.channels = shown.channels;
-    pixels.bytes = std::move(shown.bytes);
+    pixels = {picture.width, picture.height, picture.channels, std::move(picture.rgb)};
     return true;
 }
 

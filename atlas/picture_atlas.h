@@ -27,11 +27,11 @@ struct AtlasPixels {
 };
 
 // The atlas a user's file gives, as the viewer shows it. With resample, the file is an
-// equirectangular picture resampled into the atlas at its default size. Otherwise a PNG or JPEG
-// (told by its first bytes) is decoded as colour, and anything else read by the viewer's own BMP
-// reader with its refusal texts: 8-bit pictures as grey levels or through their colour table,
-// 32-bit without the fourth byte, since the sphere is drawn opaque. False with a one-line reason
-// in error; warning as for atlasFromPictureFile.
+// equirectangular picture resampled into the atlas at its default size. Otherwise the file as
+// loadAtlasPicture reads it: a PNG or JPEG as colour, a BMP by the reader's rules (8-bit pictures
+// as grey levels or through their colour table, 32-bit without the fourth byte, since the sphere
+// is drawn opaque). False with a one-line reason in error, the same reasons on every path;
+// warning as for atlasFromPictureFile.
 bool readAtlasPicture(const std::string& path, bool resample, AtlasPixels& pixels,
                       std::string& error, std::string& warning);
 

@@ -142,6 +142,7 @@ void BmpImage::clear() {
     pixels = std::vector<uint8_t>();
     pixelsRgb = std::vector<uint8_t>();
     colourTable = std::vector<uint8_t>();
+    cutShort = false;
     errorText = "No error.";
 }
 
@@ -222,7 +223,8 @@ bool BmpImage::decodePicture(const ByteSource& source) {
         flipped = bottomUp && wholeRows;
         if (!polyorb::decodeRle8(source, header.dataOffset, pixels.data(),
                                  static_cast<size_t>(wholeRows ? rowBytes : packedSize),
-                                 wholeRows ? static_cast<size_t>(rowCount) : 1, flipped)) {
+                                 wholeRows ? static_cast<size_t>(rowCount) : 1, flipped,
+                                 cutShort)) {
             return fail(readFailure);
         }
     } else {

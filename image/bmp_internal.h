@@ -60,9 +60,10 @@ void compactRows(uint8_t* data, size_t rowBytes, size_t pad, size_t rows);
 // as they were. End of line goes to the next row, delta moves right (at most to the row's end)
 // and on by whole rows, and runs are cut at the row's end. Stops at the end of picture code, at
 // the end of the source, or once no later code can write: past the last row, or with the last
-// row full. False when the file cannot be read.
+// row full; cutShort is set when it stopped at the end of the source before either. False when
+// the file cannot be read.
 bool decodeRle8(const ByteSource& source, uint64_t offset, uint8_t* out, size_t rowBytes,
-                size_t rows, bool fromBottom);
+                size_t rows, bool fromBottom, bool& cutShort);
 
 // Copies size bytes, exchanging the first and third byte of every pixel of bytesPerPixel (3 or
 // 4) bytes; a last pixel cut short is copied as it is.

@@ -108,12 +108,13 @@ size_t decodePiece(const uint8_t* stream, size_t size, bool last, Rle8Output& o)
 }  // namespace
 
 bool decodeRle8(const ByteSource& source, uint64_t offset, uint8_t* out, size_t rowBytes,
-                size_t rows, bool fromBottom) {
+                size_t rows, bool fromBottom, bool& cutShort) {
     // Longer than the longest code (258 bytes), so every piece but the last holds whole codes.
     constexpr size_t pieceBytes = 64 * 1024;
     std::vector<uint8_t> piece(pieceBytes);
     Rle8Output output(out, rowBytes, rows, fromBottom);
     size_t held = 0;  // the start of a code cut short by the last piece's end
+    cutShort = false;
     while (!output.done) {
         const size_t fetch =
             static_cast<size_t>(std::min<uint64_t>(pieceBytes - held, source.size() - offset));
@@ -125,6 +126,7 @@ bool decodeRle8(const ByteSource& source, uint64_t offset, uint8_t* out, size_t 
         const size_t size = held + fetch;
         const size_t used = decodePiece(piece.data(), size, last, output);
         if (last) {
+            cutShort = !output.done;
             break;
         }
         held = size - used;

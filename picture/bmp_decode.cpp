@@ -3,7 +3,8 @@
 // through their bit fields (5-5-5 without them), 24-bit as they are, 32-bit without their fourth
 // byte or through their bit fields where those are not the usual bytes. The reader takes no depth
 // below 8, so 1-, 2- and 4-bit pictures (uncompressed, or RLE4 at 4 bits) are expanded here
-// through their colour table.
+// through their colour table. An atlas keeps the reader's rules and the viewer's way of showing
+// them. A run-length file that ends before its picture is refused, whichever the rules.
 #include <algorithm>
 #include <cstdlib>
 
@@ -145,12 +146,30 @@ bool shownAsRgb(BmpImage& image, LoadedPicture& picture, std::string& error) {
     return true;
 }
 
+// As the viewer shows an atlas: grey levels stay one channel.
+bool shownAsAtlas(BmpImage& image, LoadedPicture& picture, std::string& error) {
+    const int width = image.width;
+    const int height = image.height;
+    ShownPixels shown;
+    if (!takeShownPixels(image, true, shown, error)) {
+        return false;
+    }
+    picture.rgb = std::move(shown.bytes);
+    picture.channels = shown.channels;
+    picture.width = width;
+    picture.height = height;
+    return true;
+}
+
 bool readAt(std::FILE* file, int64_t offset, uint8_t* out, size_t count) {
     return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
            std::fread(out, 1, count, file) == count;
 }
 
 constexpr int64_t biRle4 = 2;
+
+// A run-length stream that the file ends before the picture is complete.
+const char cutShortReason[] = "the file ends before the picture does";
 
 // The colour table of a 1-, 2- or 4-bit file as red, green, blue: the declared number of entries,
 // at most 2^bits, the others black.
@@ -236,7 +255,8 @@ class IndexRows {
         x_ = std::min(x_ + right, width_);
         row_ += down;
     }
-    bool past() const { return row_ >= height_; }
+    // Past the last row, or the last row full: no later code can write.
+    bool done() const { return row_ >= height_ || (row_ + 1 == height_ && x_ >= width_); }
 
   private:
     std::vector<uint8_t>& indices_;
@@ -249,13 +269,15 @@ class IndexRows {
 
 // RLE4: a run of two alternating indices, or after a zero byte the end of a line (0), of the
 // picture (1), a delta (2, then right and down) or an absolute run of that many indices packed
-// two a byte and padded to a whole 16-bit word. Decoded as far as it goes, as the reader decodes
-// RLE8; a pixel never written takes index 0.
-void decodeRle4(std::FILE* file, IndexRows& rows) {
-    for (int count = std::fgetc(file); count != EOF && !rows.past(); count = std::fgetc(file)) {
-        const int value = std::fgetc(file);
+// two a byte and padded to a whole 16-bit word. Decoded as the reader decodes RLE8; a pixel never
+// written takes index 0. False when the file ends before the stream ends the picture (its end
+// code, past the last row, or the last row full).
+bool decodeRle4(std::FILE* file, IndexRows& rows) {
+    while (!rows.done()) {
+        const int count = std::fgetc(file);
+        const int value = count == EOF ? EOF : std::fgetc(file);
         if (value == EOF) {
-            return;
+            return false;
         }
         if (count > 0) {
             for (int i = 0; i < count; ++i) {
@@ -264,12 +286,12 @@ void decodeRle4(std::FILE* file, IndexRows& rows) {
         } else if (value == 0) {
             rows.endLine();
         } else if (value == 1) {
-            return;
+            return true;
         } else if (value == 2) {
             const int right = std::fgetc(file);
             const int down = std::fgetc(file);
             if (down == EOF) {
-                return;
+                return rows.done();
             }
             rows.delta(right, down);
         } else {
@@ -277,7 +299,7 @@ void decodeRle4(std::FILE* file, IndexRows& rows) {
             for (int i = 0; i < bytes; ++i) {
                 const int pair = std::fgetc(file);
                 if (pair == EOF) {
-                    return;
+                    return rows.done();
                 }
                 rows.put(static_cast<unsigned>(pair) >> 4);
                 if (2 * i + 1 < value) {
@@ -285,10 +307,11 @@ void decodeRle4(std::FILE* file, IndexRows& rows) {
                 }
             }
             if (bytes % 2 == 1 && std::fgetc(file) == EOF) {
-                return;
+                return rows.done();
             }
         }
     }
+    return true;
 }
 
 bool expandRle4(std::FILE* file, int64_t fileBytes, const BmpFacts& facts,
@@ -317,9 +340,13 @@ bool expandRle4(std::FILE* file, int64_t fileBytes, const BmpFacts& facts,
         return false;
     }
     IndexRows rows(indices, width, height, facts.height > 0);
-    decodeRle4(file, rows);
+    const bool whole = decodeRle4(file, rows);
     if (std::ferror(file) != 0) {
         error = "cannot read the pixel stream";
+        return false;
+    }
+    if (!whole) {
+        error = cutShortReason;
         return false;
     }
     if (!allocatePicture(static_cast<int>(width), static_cast<int>(height), picture, error)) {
@@ -356,16 +383,12 @@ bool expandLowDepth(std::FILE* file, int64_t fileBytes, const BmpFacts& facts,
 
 }  // namespace
 
-bool checkBmpLimits(std::FILE* file, int64_t fileBytes, std::string& error) {
-    BmpFacts facts;
-    return !readFacts(file, facts) || checkReaderLimits(facts, fileBytes, error);
-}
-
 bool decodeBmp(const PictureInput& input, LoadedPicture& picture, std::string& error) {
     BmpFacts facts;
     const bool known = readFacts(input.file, facts);
-    if (known && (facts.bitCount == 1 || facts.bitCount == 2 || facts.bitCount == 4) &&
-        facts.width > 0 && facts.height != 0) {
+    if (!input.asAtlas && known &&
+        (facts.bitCount == 1 || facts.bitCount == 2 || facts.bitCount == 4) && facts.width > 0 &&
+        facts.height != 0) {
         return expandLowDepth(input.file, input.fileBytes, facts, picture, error);
     }
     if (known && !checkReaderLimits(facts, input.fileBytes, error)) {
@@ -379,14 +402,18 @@ bool decodeBmp(const PictureInput& input, LoadedPicture& picture, std::string& e
         error = image.errorText;
         return false;
     }
-    if (image.bitCount == 16 || hasOwnMasks(facts)) {
+    if (image.cutShort) {
+        error = cutShortReason;
+        return false;
+    }
+    if (!input.asAtlas && (image.bitCount == 16 || hasOwnMasks(facts))) {
         if (!allocatePicture(image.width, image.height, picture, error)) {
             return false;
         }
         expandThroughMasks(image, facts, picture);
         return true;
     }
-    return shownAsRgb(image, picture, error);
+    return input.asAtlas ? shownAsAtlas(image, picture, error) : shownAsRgb(image, picture, error);
 }
 
 }  // namespace polyorb

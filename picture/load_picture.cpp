@@ -61,8 +61,15 @@ bool readStream(std::FILE* file, std::vector<uint8_t>& bytes, std::string& error
     return true;
 }
 
+// What is decoded, and how: the sizes a JPEG may be reduced to, and a BMP's rules.
+struct Request {
+    int neededWidth;
+    int neededHeight;
+    bool asAtlas;
+};
+
 bool decodeOpenFile(std::FILE* file, int64_t fileBytes, const std::string& path,
-                    const std::vector<uint8_t>* bytes, int neededWidth, int neededHeight,
+                    const std::vector<uint8_t>* bytes, const Request& request,
                     LoadedPicture& picture, std::string& error) {
     uint8_t magic[8] = {};
     const size_t got = std::fread(magic, 1, sizeof(magic), file);
@@ -75,9 +82,10 @@ bool decodeOpenFile(std::FILE* file, int64_t fileBytes, const std::string& path,
         case PictureFormat::png:
             return decodePng(file, fileBytes, picture, error);
         case PictureFormat::jpeg:
-            return decodeJpeg(file, fileBytes, neededWidth, neededHeight, picture, error);
+            return decodeJpeg(file, fileBytes, request.neededWidth, request.neededHeight, picture,
+                              error);
         case PictureFormat::bmp:
-            return decodeBmp({file, fileBytes, path, bytes}, picture, error);
+            return decodeBmp({file, fileBytes, path, bytes, request.asAtlas}, picture, error);
         case PictureFormat::unknown:
             break;
     }
@@ -85,8 +93,9 @@ bool decodeOpenFile(std::FILE* file, int64_t fileBytes, const std::string& path,
     return false;
 }
 
-bool decodeFile(const std::string& path, int neededWidth, int neededHeight, LoadedPicture& picture,
+bool decodeFile(const std::string& path, const Request& request, LoadedPicture& picture,
                 std::string& error) {
+    picture = LoadedPicture();
     const OpenFile open(path);
     std::FILE* file = open.get();
     if (file == nullptr) {
@@ -107,8 +116,7 @@ bool decodeFile(const std::string& path, int neededWidth, int neededHeight, Load
             return false;
         }
         std::rewind(file);
-        return decodeOpenFile(file, fileBytes, path, nullptr, neededWidth, neededHeight, picture,
-                              error);
+        return decodeOpenFile(file, fileBytes, path, nullptr, request, picture, error);
     }
     // A pipe or a device: its bytes cannot be read twice, so they are held and read from memory.
     std::vector<uint8_t> bytes;
@@ -121,7 +129,7 @@ bool decodeFile(const std::string& path, int neededWidth, int neededHeight, Load
         return false;
     }
     const bool decoded = decodeOpenFile(held, static_cast<int64_t>(bytes.size()), path, &bytes,
-                                        neededWidth, neededHeight, picture, error);
+                                        request, picture, error);
     std::fclose(held);
     return decoded;
 }
@@ -134,12 +142,15 @@ bool loadPicture(const std::string& path, LoadedPicture& picture, std::string& e
 
 bool loadPictureReduced(const std::string& path, int neededWidth, int neededHeight,
                         LoadedPicture& picture, std::string& error) {
-    picture = LoadedPicture();
     // A full-size request never reduces: the reduction must keep more than every side.
     if (neededWidth <= 0 && neededHeight <= 0) {
         neededWidth = 1 << 30;
     }
-    return decodeFile(path, neededWidth, neededHeight, picture, error);
+    return decodeFile(path, {neededWidth, neededHeight, false}, picture, error);
+}
+
+bool loadAtlasPicture(const std::string& path, LoadedPicture& picture, std::string& error) {
+    return decodeFile(path, {1 << 30, 0, true}, picture, error);
 }
 
 PictureFormat pictureFormatOf(const uint8_t* start, size_t count) {
@@ -155,32 +166,6 @@ PictureFormat pictureFormatOf(const uint8_t* start, size_t count) {
         return PictureFormat::bmp;
     }
     return PictureFormat::unknown;
-}
-
-bool checkBmpFile(const std::string& path, std::string& error) {
-    std::error_code failure;
-    const std::filesystem::file_status status = std::filesystem::status(path, failure);
-    if (failure) {
-        error = failure.message();
-        return false;
-    }
-    // What is not a regular file the reader refuses with its own text, unopened: a pipe would
-    // wait for a writer.
-    if (status.type() != std::filesystem::file_type::regular) {
-        return true;
-    }
-    const OpenFile open(path);
-    if (open.get() == nullptr) {
-        error = std::strerror(errno);
-        return false;
-    }
-    std::error_code sizeFailure;
-    const std::uintmax_t size = std::filesystem::file_size(path, sizeFailure);
-    if (sizeFailure) {
-        error = sizeFailure.message();
-        return false;
-    }
-    return checkBmpLimits(open.get(), static_cast<int64_t>(size), error);
 }
 
 std::string memoryShortReason(const std::string& what, uint64_t bytes) {

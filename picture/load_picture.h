@@ -16,6 +16,8 @@ struct LoadedPicture {
     std::vector<uint8_t> rgb;  // red first, rows packed, top row first
     // The file's picture is reduction times as wide and as high as this one.
     int reduction = 1;
+    // 3; 1 for grey levels, only from loadAtlasPicture.
+    int channels = 3;
 };
 
 enum class PictureFormat { png, jpeg, bmp, unknown };
@@ -36,11 +38,11 @@ bool loadPicture(const std::string& path, LoadedPicture& picture, std::string& e
 bool loadPictureReduced(const std::string& path, int neededWidth, int neededHeight,
                         LoadedPicture& picture, std::string& error);
 
-// For the readers that decode a BMP atlas themselves (BmpImage and the viewer's texture): false
-// with a one-line reason when the file cannot be opened (the system's text) or its header
-// declares more pixels than the cap, or than its bytes can code, as loadPicture would refuse it.
-// Anything else is left to the reader.
-bool checkBmpFile(const std::string& path, std::string& error);
+// An atlas a user gives: found, opened, limited and refused as loadPicture does, with the same
+// reasons (a folder, an empty file, not a picture, a pipe read whole), but a BMP by the reader's
+// own rules, as the viewer shows its template: 8, 24 and 32 bits, 8-bit grey levels as one
+// channel, other 8-bit pictures through their colour table, 32 bits without the fourth byte.
+bool loadAtlasPicture(const std::string& path, LoadedPicture& picture, std::string& error);
 
 // The one text for memory that runs out: "not enough memory for WHAT (N MiB)", N the bytes that
 // were asked for, rounded up; without the size where it is not known.

@@ -55,10 +55,10 @@ struct PictureInput {
     int64_t fileBytes;
     const std::string& path;
     const std::vector<uint8_t>* bytes;  // nullptr: read the file at path
+    bool asAtlas;                       // by the reader's rules, as loadAtlasPicture says
 };
-// Through the project's BMP reader, with its texts, below 8 bits through the colour table.
+// Through the project's BMP reader, with its texts: as a picture below 8 bits through the colour
+// table, or as an atlas. A run-length file cut short is refused either way.
 bool decodeBmp(const PictureInput& input, LoadedPicture& picture, std::string& error);
-// The limits decodeBmp applies before the reader allocates, for a file open at its start.
-bool checkBmpLimits(std::FILE* file, int64_t fileBytes, std::string& error);
 
 }  // namespace polyorb

@@ -72,11 +72,16 @@ AtlasSource chooseAtlasSource(const ViewerOptions& options, const std::string& e
 unsigned int loadAtlasTexture(const AtlasSource& source, std::string& failure,
                               std::string& warning) {
     warning.clear();
-    if (!source.resample && !isPngOrJpeg(source.path)) {
-        if (source.given ? !checkBmpFile(source.path, failure) : !opens(source.path, failure)) {
+    std::string scaled;
+    // The viewer's own template keeps the reader's rules and texts; what the user gives is read
+    // as every program reads it.
+    if (!source.given && !isPngOrJpeg(source.path)) {
+        if (!opens(source.path, failure)) {
             return 0;
         }
-        return loadTexture(&failure, source.path);
+        const unsigned int name = loadTexture(&failure, source.path, &scaled);
+        warning = scaled;
+        return name;
     }
     // A picture too large for memory is no texture like any other failed load.
     try {
@@ -84,7 +89,10 @@ unsigned int loadAtlasTexture(const AtlasSource& source, std::string& failure,
         if (!readAtlasPicture(source.path, source.resample, pixels, failure, warning)) {
             return 0;
         }
-        return loadRgbTexture(pixels.width, pixels.height, pixels.bytes.data());
+        const unsigned int name = loadPixelsTexture(pixels.width, pixels.height, pixels.channels,
+                                                    pixels.bytes.data(), &scaled);
+        warning += (warning.empty() || scaled.empty() ? "" : "; ") + scaled;
+        return name;
     } catch (const std::bad_alloc&) {
         failure = memoryShortReason("the texture's picture");
         return 0;

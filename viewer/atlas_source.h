@@ -20,9 +20,11 @@ struct AtlasSource {
 // none is, the last one tried, with lookedAt naming every folder tried.
 AtlasSource chooseAtlasSource(const ViewerOptions& options, const std::string& executablePath);
 
-// The texture from the source: a BMP through the viewer's own reader and loadTexture, as it has
-// always been read (a file the user gave first under the pictures' size limits); PNG, JPEG and
-// --from through readAtlasPicture. 0 with the reason in failure. Needs a current OpenGL context.
+// The texture from the source: the template as a BMP through the viewer's own reader and
+// loadTexture, as it has always been read; a file the user gave, and a PNG or JPEG template,
+// through readAtlasPicture, with the reasons every program gives. 0 with the reason in failure;
+// warning says when the picture is not 2:1 (--from) or was scaled down to the GPU's largest
+// texture. Needs a current OpenGL context.
 unsigned int loadAtlasTexture(const AtlasSource& source, std::string& failure,
                               std::string& warning);
 

@@ -11,6 +11,7 @@
 
 #include "atlas_test_support.h"
 #include "load_picture.h"
+#include "picture_atlas.h"
 #include "polyorb/bmp_writer.h"
 
 using namespace atlastest;
@@ -218,6 +219,101 @@ INSTANTIATE_TEST_SUITE_P(
                     CutCase{"jpegLastBytes", Format::jpeg, 0.99,
                             "JPEG: Premature end of JPEG file"}),
     [](const testing::TestParamInfo<CutCase>& param) { return std::string(param.param.name); });
+
+// A 40x24 picture of 16 colours as RLE4: each row an absolute run of its first four indices,
+// then runs of two alternating indices, then an end of line; the end of picture last. Pillow
+// reads odd absolute runs of RLE4 a byte short, so the runs here are even.
+std::vector<uint8_t> rle4Picture() {
+    polyorb::BmpHeader header;
+    header.width = 40;
+    header.height = 24;
+    header.bitCount = 4;
+    header.compression = 2;
+    for (int i = 0; i < 16; ++i) {
+        header.colourTable.insert(header.colourTable.end(),
+                                  {static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i * 9),
+                                   static_cast<uint8_t>(i * 5), 0});
+    }
+    std::vector<uint8_t> stream;
+    for (int y = 0; y < header.height; ++y) {
+        stream.insert(stream.end(), {0, 4, static_cast<uint8_t>(y % 16 << 4 | (y + 1) % 16),
+                                     static_cast<uint8_t>((y + 2) % 16 << 4 | (y + 3) % 16)});
+        for (int x = 4; x < header.width; x += 12) {
+            const int a = (x + y) % 16;
+            const int b = (x * 3 + y) % 16;
+            stream.insert(stream.end(), {12, static_cast<uint8_t>(a << 4 | b)});
+        }
+        stream.insert(stream.end(), {0, 0});
+    }
+    stream.insert(stream.end(), {0, 1});
+    return polyorb::encodeBmp(header, stream);
+}
+
+struct RunLengthCase {
+    const char* name;
+    std::vector<uint8_t> file;
+    bool atlas;  // an atlas too: the reader takes it (8 bits)
+};
+
+void PrintTo(const RunLengthCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RunLengthCut : public testing::TestWithParam<RunLengthCase> {};
+
+// A run-length BMP cut anywhere in its pixel stream: refused where Pillow finds "not enough image
+// data", as a picture (--from) and as an atlas (--atlas), and decoded as Pillow decodes it where
+// the cut leaves the picture whole (only the codes after its last pixel gone).
+TEST_P(RunLengthCut, IsRefusedWherePillowFindsTooFewPixels) {
+    const RunLengthCase& c = GetParam();
+    const std::vector<uint8_t>& whole = c.file;
+    ASSERT_GT(whole.size(), 54u);
+    const size_t pixelsAt = whole[10] | whole[11] << 8 | whole[12] << 16;
+    ASSERT_LT(pixelsAt, whole.size());
+    std::vector<size_t> cuts;
+    constexpr size_t spread = 24;
+    for (size_t i = 0; i < spread; ++i) {
+        cuts.push_back(pixelsAt + (whole.size() - pixelsAt) * i / spread);
+    }
+    cuts.insert(cuts.end(), {whole.size() - 5, whole.size() - 4, whole.size() - 3, whole.size() - 2,
+                             whole.size() - 1, whole.size()});
+    int refused = 0;
+    for (const size_t cut : cuts) {
+        SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(whole.size()));
+        const std::string path = scratchPath(std::string("rle_cut_") + c.name + ".bmp");
+        ASSERT_TRUE(polyorb::writeFile(
+            path, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut))));
+        const Picture pillow = decodeWithPillow(path);
+        polyorb::LoadedPicture picture;
+        std::string error;
+        const bool decoded = polyorb::loadPicture(path, picture, error);
+        EXPECT_EQ(decoded, pillow.width > 0) << error;
+        if (decoded) {
+            EXPECT_TRUE(picture.rgb == pillow.rgb);
+        } else {
+            ++refused;
+            EXPECT_EQ(error, "the file ends before the picture does");
+        }
+        if (c.atlas) {
+            polyorb::AtlasPixels atlas;
+            std::string atlasError;
+            std::string warning;
+            EXPECT_EQ(polyorb::readAtlasPicture(path, false, atlas, atlasError, warning), decoded);
+            EXPECT_EQ(atlasError, decoded ? "" : error);
+        }
+        std::remove(path.c_str());
+    }
+    EXPECT_GE(refused, static_cast<int>(spread));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RunLengthCut,
+    testing::Values(RunLengthCase{"rle8", readBytes(std::string(BMPSUITE_DIR) + "/g/pal8rle.bmp"),
+                                  true},
+                    RunLengthCase{"rle4", rle4Picture(), false}),
+    [](const testing::TestParamInfo<RunLengthCase>& param) {
+        return std::string(param.param.name);
+    });
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ATLAS_TEST_ADDRESS_SANITIZER 1

@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         RefusalCase{"atlasNotBmp",
                     {"--atlas", "ATLAStext.bmp", "-o", "OUT.gltf"},
-                    "Magic ID is invalid.",
+                    "text.bmp: not a PNG, JPEG or BMP picture",
                     false},
         RefusalCase{"atlas16Bit",
                     {"--atlas", "ATLASatlas16.bmp", "-o", "OUT.obj"},
@@ -263,6 +263,81 @@ INSTANTIATE_TEST_SUITE_P(
                   "declares 12000x12000 pixels, more than its bytes can hold (at most 265984)"},
         LimitCase{"overTheCap", 16383,
                   "declares 16383x16383 pixels, more than the 240000000 a picture may have"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct ReasonCase {
+    const char* name;
+    // Makes the file at path and returns the shell words that run before the program, with the
+    // path as $0 (a writer for a FIFO), or "" when none.
+    bool (*make)(const std::string& path);
+    const char* writer;
+    const char* reason;
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SameReasons : public ::testing::TestWithParam<ReasonCase> {};
+
+// What is no picture is refused with the same true reason as an atlas of the export (--atlas) as
+// an equirectangular picture (--from) and by make_atlas --from; a FIFO is read as its writer
+// writes it, as a pipe is.
+TEST_P(SameReasons, OnEveryPathAPictureTakes) {
+    const ReasonCase& c = GetParam();
+    const std::string folder = scratchFolder(std::string("reasons_") + c.name);
+    const std::string path = std::string(c.name) == "emptyDevice" ? "/dev/null" : folder + "in.bmp";
+    ASSERT_TRUE(c.make(path));
+    const std::vector<std::string> before = filesIn(folder);
+    const auto withWriter = [&](std::vector<std::string> command) {
+        std::vector<std::string> shell = {"/bin/sh", "-c", std::string(c.writer) + " exec \"$@\"",
+                                          path};
+        shell.insert(shell.end(), command.begin(), command.end());
+        return run(shell);
+    };
+    const std::string line = path + ": " + c.reason;
+    for (const char* option : {"--atlas", "--from"}) {
+        expectRefused(withWriter({EXPORT_TOOL_PATH, option, path, "-o", folder + "out.glb"}),
+                      "cannot use the atlas " + line);
+    }
+    const RunResult made = withWriter({MAKE_ATLAS_PATH, "--from", path, folder + "atlas.bmp"});
+    EXPECT_EQ(made.exitStatus, 1);
+    EXPECT_EQ(made.standardError, "make_atlas: cannot read " + line + "\n");
+    EXPECT_EQ(filesIn(folder), before);
+}
+
+bool randomBytes(const std::string& path) {
+    std::vector<std::uint8_t> bytes(4096);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    bytes[0] = 0x17;  // no picture's first byte
+    return writeFile(path, bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SameReasons,
+    ::testing::Values(
+        ReasonCase{"randomBytes", randomBytes, "", "not a PNG, JPEG or BMP picture"},
+        ReasonCase{"text",
+                   [](const std::string& path) {
+                       return writeFile(path, {'a', ' ', 'n', 'o', 't', 'e', '\n'});
+                   },
+                   "", "not a PNG, JPEG or BMP picture"},
+        ReasonCase{"folder",
+                   [](const std::string& path) { return std::filesystem::create_directory(path); },
+                   "", "Is a directory"},
+        ReasonCase{"empty", [](const std::string& path) { return writeFile(path, {}); }, "",
+                   "an empty file"},
+        ReasonCase{"emptyDevice", [](const std::string&) { return true; }, "", "an empty file"},
+        ReasonCase{"fifoOfText",
+                   [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; },
+                   "echo words > \"$0\" &", "not a PNG, JPEG or BMP picture"},
+        ReasonCase{"fifoOfNothing",
+                   [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; },
+                   ": > \"$0\" &", "an empty file"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct UnwritableCase {

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -215,6 +216,84 @@ TEST_F(LoadTexture, ColoursThatDoNotFitGiveNoTexture) {
     ASSERT_TRUE(report) << "loading the texture ended the process";
     EXPECT_EQ(*report, "read, 0, 0 calls, Not enough memory for the image.");
 }
+
+struct ScaleCase {
+    const char* name;
+    int width;
+    int height;
+    int largest;  // GL_MAX_TEXTURE_SIZE
+    int newWidth;
+    int newHeight;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LoadTextureScaled : public LoadTexture, public ::testing::WithParamInterface<ScaleCase> {};
+
+// The mean of the picture over [x0, x1) x [y0, y1) of its pixels, each pixel a constant square.
+double areaMean(const std::vector<uint8_t>& rgb, int width, int channel, double x0, double x1,
+                double y0, double y1) {
+    double sum = 0;
+    for (int y = static_cast<int>(y0); y < y1; ++y) {
+        for (int x = static_cast<int>(x0); x < x1; ++x) {
+            const double part = (std::min<double>(x1, x + 1) - std::max<double>(x0, x)) *
+                                (std::min<double>(y1, y + 1) - std::max<double>(y0, y));
+            sum += part * rgb[3 * (static_cast<size_t>(y) * width + x) + channel];
+        }
+    }
+    return sum / ((x1 - x0) * (y1 - y0));
+}
+
+// A picture wider or higher than the GPU takes reaches OpenGL scaled to fit, its aspect kept,
+// each texel the mean of the pixels under it; the note says so. One that fits is left as it is.
+TEST_P(LoadTextureScaled, FitsTheLargestTextureWithEachTexelTheMeanUnderIt) {
+    const ScaleCase& c = GetParam();
+    writeAtlas(patternFile(24, c.width, c.height));
+    BmpImage image;
+    ASSERT_TRUE(image.read("icosahedron_template3b.bmp"));
+    recordedMaxTextureSize = c.largest;
+    std::string scaled = "untouched";
+    ASSERT_EQ(loadTexture(nullptr, "icosahedron_template3b.bmp", &scaled), recordedTextureName);
+    ASSERT_EQ(recordedGlCalls.size(), 11u);
+    const GlCall& loaded = recordedGlCalls[8];
+    ASSERT_EQ(loaded.function, "glTexImage2D");
+    EXPECT_EQ(loaded.arguments, (std::vector<long long>{GL_TEXTURE_2D, 0, GL_RGB, c.newWidth,
+                                                        c.newHeight, 0, GL_RGB, GL_UNSIGNED_BYTE}));
+    EXPECT_EQ(recordedGlCalls[9].pixels, loaded.pixels);
+    if (c.newWidth == c.width && c.newHeight == c.height) {
+        EXPECT_EQ(scaled, "");
+        EXPECT_EQ(loaded.pixels, image.pixelsRgb);
+        return;
+    }
+    EXPECT_EQ(scaled, std::to_string(c.width) + "x" + std::to_string(c.height) +
+                          ", more than the largest texture this GPU takes (" +
+                          std::to_string(c.largest) + " a side); shown at " +
+                          std::to_string(c.newWidth) + "x" + std::to_string(c.newHeight));
+    ASSERT_EQ(loaded.pixels.size(), static_cast<size_t>(c.newWidth) * c.newHeight * 3);
+    const double across = static_cast<double>(c.width) / c.newWidth;
+    const double down = static_cast<double>(c.height) / c.newHeight;
+    for (int y = 0; y < c.newHeight; ++y) {
+        for (int x = 0; x < c.newWidth; ++x) {
+            for (int channel = 0; channel < 3; ++channel) {
+                const double mean = areaMean(image.pixelsRgb, c.width, channel, x * across,
+                                             (x + 1) * across, y * down, (y + 1) * down);
+                EXPECT_NEAR(loaded.pixels[3 * (static_cast<size_t>(y) * c.newWidth + x) + channel],
+                            mean, 0.51)
+                    << x << "," << y << " channel " << channel;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, LoadTextureScaled,
+    ::testing::Values(ScaleCase{"fits", 7, 3, 7, 7, 3}, ScaleCase{"halfEachWay", 8, 4, 4, 4, 2},
+                      // One pixel too wide, as 16385 x 2 is on Mesa: the height stays.
+                      ScaleCase{"onePixelTooWide", 9, 2, 8, 8, 2},
+                      ScaleCase{"tooHigh", 3, 10, 4, 1, 4}, ScaleCase{"thirds", 9, 6, 4, 4, 3}),
+    caseName<ScaleCase>);
 
 struct NoTextureCase {
     const char* name;

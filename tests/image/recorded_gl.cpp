@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 std::vector<GlCall> recordedGlCalls;
+int recordedMaxTextureSize = 16384;
 
 namespace {
 
@@ -43,6 +44,12 @@ std::vector<uint8_t> loadedBytes(GLsizei width, GLsizei height, GLenum format, G
 void resetRecordedGl() {
     recordedGlCalls.clear();
     unpackAlignment = 4;
+    recordedMaxTextureSize = 16384;
+}
+
+// A query, not a change of state: answered, not recorded.
+void glGetIntegerv(GLenum name, GLint* value) {
+    *value = name == GL_MAX_TEXTURE_SIZE ? recordedMaxTextureSize : 0;
 }
 
 void glGenTextures(GLsizei n, GLuint* textures) {

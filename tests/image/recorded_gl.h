@@ -15,6 +15,8 @@ struct GlCall {
 
 // Every call since the last reset, in order.
 extern std::vector<GlCall> recordedGlCalls;
+// What glGetIntegerv answers for GL_MAX_TEXTURE_SIZE; 16384, Mesa's, after each reset.
+extern int recordedMaxTextureSize;
 // The name glGenTextures hands out.
 constexpr unsigned int recordedTextureName = 7;
 

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "atlas_files.h"
+#include "child_process.h"
 #include "failure_picture.h"
+#include "polyorb/bmp_writer.h"
 #include "viewer_run.h"
 
 using polyorb::Picture;
@@ -172,6 +175,126 @@ INSTANTIATE_TEST_SUITE_P(
                     UnusablePictureCase{"atlasPngCut", "--atlas", "cut.png", "\x89PNG\r\n\x1a\n\n"},
                     UnusablePictureCase{"atlasJpegCut", "--atlas", "cut.jpg", "\xff\xd8\xff\xe0"}),
     [](const testing::TestParamInfo<UnusablePictureCase>& c) { return std::string(c.param.name); });
+
+struct ReasonCase {
+    const char* name;
+    bool (*make)(const std::string& path);
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SameReason : public testing::TestWithParam<ReasonCase> {};
+
+// A file the viewer cannot use as --atlas or --from is named with the reason make_atlas --from
+// gives for it, and the sphere is the plain grey one.
+TEST_P(SameReason, AsMakeAtlasFromGives) {
+    const ReasonCase& c = GetParam();
+    TempFolder empty;
+    const ViewerRun untextured = runViewer(empty.path());
+    ASSERT_TRUE(untextured.started);
+    TempFolder folder;
+    const std::string path = folder.file("in.bmp");
+    ASSERT_TRUE(c.make(path));
+    gui::ChildProcess made;
+    ASSERT_TRUE(made.start({MAKE_ATLAS_PATH, "--from", path, folder.file("out.bmp")}, "", true));
+    ASSERT_TRUE(made.waitForExit());
+    const std::string start = "make_atlas: cannot read " + path + ": ";
+    ASSERT_EQ(made.errorOutput().rfind(start, 0), 0u) << made.errorOutput();
+    const std::string reason = made.errorOutput().substr(start.size());
+    for (const char* option : {"--atlas", "--from"}) {
+        SCOPED_TRACE(option);
+        const ViewerRun run = runViewer(folder.path(), 0, 0, {}, 0, {option, path});
+        ASSERT_TRUE(run.started);
+        EXPECT_EQ(run.errorOutput, "polyorb: no texture from " + path + ": " + reason);
+        EXPECT_TRUE(run.picture == untextured.picture) << "not the plain grey sphere";
+    }
+}
+
+// 8 bits a pixel, 64 x 32, run-length coded: each row one run, the stream cut after 10 rows.
+bool cutRunLength(const std::string& path) {
+    polyorb::BmpHeader header;
+    header.width = 64;
+    header.height = 32;
+    header.bitCount = 8;
+    header.compression = 1;
+    std::vector<uint8_t> stream;
+    for (int row = 0; row < 10; ++row) {
+        stream.insert(stream.end(), {64, static_cast<uint8_t>(row * 20), 0, 0});
+    }
+    return polyorb::writeFile(path, polyorb::encodeBmp(header, stream));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SameReason,
+    testing::Values(
+        ReasonCase{"text", [](const std::string& path) { return writeText(path, "a note\n"); }},
+        ReasonCase{"randomBytes",
+                   [](const std::string& path) {
+                       return writeText(
+                           path, std::string("\x17\x93\xfe\x01", 4) + std::string(600, '\xa5'));
+                   }},
+        ReasonCase{"folder",
+                   [](const std::string& path) { return std::filesystem::create_directory(path); }},
+        ReasonCase{"empty", [](const std::string& path) { return writeText(path, ""); }},
+        ReasonCase{"cutRunLength", cutRunLength}),
+    [](const testing::TestParamInfo<ReasonCase>& c) { return std::string(c.param.name); });
+
+// A two-row picture, red rising and blue falling from left to right, green at half, as a 24-bit
+// BMP of width x 2.
+bool writeGradient(const std::string& path, int width) {
+    polyorb::BmpHeader header;
+    header.width = width;
+    header.height = 2;
+    std::vector<uint8_t> stored;
+    for (int row = 0; row < 2; ++row) {
+        for (int x = 0; x < width; ++x) {
+            const auto red = static_cast<uint8_t>(255 * x / (width - 1));
+            stored.insert(stored.end(), {static_cast<uint8_t>(255 - red), 128, red});
+        }
+        stored.resize((stored.size() + 3) / 4 * 4, 0);
+    }
+    return polyorb::writeFile(path, polyorb::encodeBmp(header, stored));
+}
+
+// Mesa takes textures of at most 16384 a side. A picture one pixel wider is scaled down to fit,
+// with one line saying so, and shows what the same gradient shows at a size that fits, as given
+// and as the viewer's own atlas.
+TEST(WiderThanTheGpu, IsScaledDownAndShown) {
+    TempFolder folder;
+    ASSERT_TRUE(writeGradient(folder.file("fits.bmp"), 8192));
+    ASSERT_TRUE(writeGradient(folder.file("wide.bmp"), 16385));
+    const ViewerRun reference = runViewer(folder.path(), 0, 0, {}, 0, {"--atlas", "fits.bmp"});
+    ASSERT_TRUE(reference.started);
+    ASSERT_EQ(reference.errorOutput, "");
+    int coloured = 0;
+    for (int y = 200; y < 300; ++y) {
+        for (int x = 200; x < 300; ++x) {
+            const polyorb::Rgb p = reference.picture.at(x, y);
+            coloured += p.r + p.b > 60 && !(p.r == p.g && p.g == p.b);
+        }
+    }
+    ASSERT_GT(coloured, 5000) << "the gradient does not show";
+    const std::string note =
+        " is 16385x2, more than the largest texture this GPU takes (16384 a side); shown at "
+        "16384x2\n";
+    const ViewerRun given = runViewer(folder.path(), 0, 0, {}, 0, {"--atlas", "wide.bmp"});
+    ASSERT_TRUE(given.started);
+    EXPECT_TRUE(given.exitedWithZero) << given.end;
+    EXPECT_EQ(given.errorOutput, "polyorb: warning: wide.bmp" + note);
+    EXPECT_EQ(given.output, reference.output);
+    EXPECT_LE(differingPixels(given.picture, reference.picture), 50);
+    gui::keepPictureOnFailure(given.picture, FAILURE_PICTURE_DIR, "widerThanTheGpu");
+
+    TempFolder own;
+    ASSERT_TRUE(writeGradient(own.atlasPath(), 16385));
+    const ViewerRun ownAtlas = runViewer(own.path());
+    ASSERT_TRUE(ownAtlas.started);
+    EXPECT_EQ(ownAtlas.errorOutput, "polyorb: warning: icosahedron_template3b.bmp" + note);
+    EXPECT_LE(differingPixels(ownAtlas.picture, reference.picture), 50);
+    gui::keepPictureOnFailure(ownAtlas.picture, FAILURE_PICTURE_DIR, "templateWiderThanTheGpu");
+}
 
 // The built viewer, started in a folder without an atlas, takes the one the build drew beside it:
 // the same frame as the viewer alone with that atlas in its folder.

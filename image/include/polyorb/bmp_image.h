@@ -48,6 +48,9 @@
 // as Windows cuts it, and what follows on a full row writes nothing until end of line or delta
 // (ImageMagick codes its rows padded to 4 pixels). A row is bitCount * width / 8 bytes, each byte
 // counted as a pixel; at a bit count that is not a multiple of 8 the packed picture is one row.
+// cutShort says when the stream ended with the file while rows were still to be written, so
+// that readers of users' pictures can refuse a file cut short where the viewer's own atlas is
+// taken as far as it goes.
 #pragma once
 
 #include <cstddef>
@@ -73,6 +76,9 @@ class BmpImage {
     // the header declares (0 or more than 256: 256), those the file does not hold before the
     // pixel data black. Empty when the file holds no entry, and at every other depth.
     std::vector<uint8_t> colourTable;
+    // A BI_RLE8 stream that ends with the file, before its end of picture code and before its
+    // last row is full: the bytes never written are 0.
+    bool cutShort = false;
     std::string errorText = "No error.";
 
     BmpImage() = default;
