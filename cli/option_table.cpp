@@ -1,6 +1,7 @@
 #include "option_table.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,25 +9,84 @@ namespace polyorb {
 
 const char pathAccepted[] = "a file name";
 
+namespace {
+
+// The length of the UTF-8 sequence at text[at] and its code point; 0 when the bytes there are no
+// valid sequence (a stray continuation byte, one cut short, an overlong form, a surrogate, or a
+// code point past U+10FFFF).
+size_t utf8Sequence(const std::string& text, size_t at, uint32_t& codePoint) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned lead = byte(at);
+    const size_t length = lead < 0x80                   ? 1
+                          : lead >= 0xc2 && lead < 0xe0 ? 2
+                          : lead >= 0xe0 && lead < 0xf0 ? 3
+                          : lead >= 0xf0 && lead < 0xf5 ? 4
+                                                        : 0;
+    if (length == 0 || at + length > text.size()) {
+        return 0;
+    }
+    codePoint = length == 1 ? lead : lead & (0x7fu >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xc0) != 0x80) {
+            return 0;
+        }
+        codePoint = codePoint << 6 | (byte(at + i) & 0x3fu);
+    }
+    static const uint32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (codePoint < smallest[length] || codePoint > 0x10ffff ||
+        (codePoint >= 0xd800 && codePoint < 0xe000)) {
+        return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
 std::string printableText(const std::string& text) {
     std::string shown;
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7f) {
-            shown += c;
-        } else if (c == '\n') {
-            shown += "\\n";
-        } else if (c == '\t') {
-            shown += "\\t";
-        } else if (c == '\r') {
-            shown += "\\r";
-        } else {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+    for (size_t at = 0; at < text.size();) {
+        uint32_t codePoint = 0;
+        const size_t length = utf8Sequence(text, at, codePoint);
+        char escaped[8];
+        if (length == 0) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(text[at]));
             shown += escaped;
+            ++at;
+            continue;
         }
+        if (codePoint == '\n') {
+            shown += "\\n";
+        } else if (codePoint == '\t') {
+            shown += "\\t";
+        } else if (codePoint == '\r') {
+            shown += "\\r";
+        } else if (codePoint < 0x20 || codePoint == 0x7f) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(codePoint));
+            shown += escaped;
+        } else if ((codePoint >= 0x80 && codePoint < 0xa0) || codePoint == 0x2028 ||
+                   codePoint == 0x2029) {
+            // The C1 controls (U+0085 a line break among them) and the line and paragraph
+            // separators break a line in some terminals and editors.
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(codePoint));
+            shown += escaped;
+        } else {
+            shown.append(text, at, length);
+        }
+        at += length;
     }
     return shown;
+}
+
+bool isUtf8(const std::string& text) {
+    for (size_t at = 0; at < text.size();) {
+        uint32_t codePoint = 0;
+        const size_t length = utf8Sequence(text, at, codePoint);
+        if (length == 0) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
 }
 
 std::string unknownOptionReason(const std::string& argument, const std::string& names) {

@@ -38,8 +38,12 @@ struct OptionRule {
 };
 
 // The text as it can be shown on one line: control characters (a newline, a tab, an escape) as
-// \n, \t, \r or \xNN; everything else as it is.
+// \n, \t, \r or \xNN; the C1 controls (U+0085 among them) and the Unicode line and paragraph
+// separators as \u0085, \u2028, \u2029; a byte of no valid UTF-8 sequence as \xNN; everything
+// else as it is.
 std::string printableText(const std::string& text);
+// True when text is valid UTF-8 throughout.
+bool isUtf8(const std::string& text);
 
 // The one-line reasons of a refusal, without the program's name; values quoted and printable.
 std::string unknownOptionReason(const std::string& argument, const std::string& names);

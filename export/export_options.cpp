@@ -90,6 +90,7 @@ bool applyPng(const char*, ExportOptions& options) {
 
 bool applyTitle(const char* text, ExportOptions& options) {
     options.title = text;
+    options.titleGiven = true;
     return true;
 }
 
@@ -144,13 +145,31 @@ bool refuseOperand(const char* argument, ExportOptions&, std::string& error) {
     return false;
 }
 
+// A title is one line of UTF-8 text, as the page declares its characters: the title bar shows
+// no more. An empty one is no title; without --title the page takes the file's name.
+bool checkTitle(const std::string& title, std::string& error) {
+    const std::string shown = "\"" + printableText(title) + "\"";
+    if (title.empty()) {
+        error =
+            "--title takes a line of text, not an empty one (without --title the page takes "
+            "the file's name)";
+    } else if (!isUtf8(title)) {
+        error = "--title takes UTF-8 text: " + shown + " is not";
+    } else if (printableText(title) != title) {
+        error = "--title takes a line of text without control characters or line breaks: " + shown;
+    } else {
+        return true;
+    }
+    return false;
+}
+
 // An option that would change nothing in the chosen format: the user meant something else.
 bool checkFormatOptions(const ExportOptions& options, std::string& error) {
     const bool gltf = options.format == ExportFormat::glb || options.format == ExportFormat::gltf;
     const bool html = options.format == ExportFormat::html;
     if (options.jpegQuality != 0 && !gltf && !html) {
         error = "--jpeg is for glTF (.glb, .gltf) and HTML: OBJ's and PLY's readers take the PNG";
-    } else if ((options.png || !options.title.empty()) && !html) {
+    } else if ((options.png || options.titleGiven) && !html) {
         error = std::string(options.png ? "--png" : "--title") +
                 " is for the HTML page (.html): the other formats have no such choice";
     } else if (options.png && options.jpegQuality != 0) {
@@ -198,9 +217,7 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
     if (!checkFormatOptions(options, error)) {
         return false;
     }
-    // A title is one line: the page's title bar shows no more.
-    if (printableText(options.title) != options.title) {
-        error = "--title takes a line of text without control characters";
+    if (options.titleGiven && !checkTitle(options.title, error)) {
         return false;
     }
     // A photographic atlas keeps a page small as JPEG; at 90 the globe shows no blocks.

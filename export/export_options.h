@@ -19,6 +19,7 @@ struct ExportOptions {
     bool force = false;    // replace files beside OUT that no earlier export of OUT wrote
     bool png = false;      // the HTML page's atlas as PNG rather than its JPEG at 90
     std::string title;     // the HTML page's title; empty: the file's name
+    bool titleGiven = false;
     std::string outputPath;
     ExportFormat format = ExportFormat::glb;
     bool help = false;

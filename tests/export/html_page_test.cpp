@@ -100,6 +100,13 @@ TEST(HtmlPageTitle, IsShownAsGivenOrTheFileName) {
     const RunResult byName = runExport({"--level", "1", "-o", folder + "my globe.html"});
     ASSERT_EQ(byName.exitStatus, 0) << byName.standardError;
     EXPECT_EQ(between(readText(folder + "my globe.html"), "<title>", "</title>"), "my globe");
+    // Letters past ASCII are text like any other.
+    const RunResult unicode =
+        runExport({"--title", "Erde \xc3\x9c \xe5\x9c\xb0\xe7\x90\x83 \xf0\x9f\x8c\x8d", "--level",
+                   "1", "-o", folder + "b.html"});
+    ASSERT_EQ(unicode.exitStatus, 0) << unicode.standardError;
+    EXPECT_EQ(between(readText(folder + "b.html"), "<title>", "</title>"),
+              "Erde \xc3\x9c \xe5\x9c\xb0\xe7\x90\x83 \xf0\x9f\x8c\x8d");
 }
 
 }  // namespace

@@ -172,6 +172,12 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    AnswerCase::usageOnStderr,
                    "bad value \"5\\n\\x7f\" for --level: it takes a whole number from 1 to 20"},
+        AnswerCase{"unicodeLineBreaksShownEscaped",
+                   {"--level", "5\xe2\x80\xa8\xc2\x85\xff"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "bad value \"5\\u2028\\u0085\\xff\" for --level: it takes a whole number "
+                   "from 1 to 20"},
         AnswerCase{"optionWithEquals",
                    {"--level=5"},
                    2,
