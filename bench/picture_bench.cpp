@@ -1,7 +1,10 @@
 // A user's picture into the atlas, as make_atlas --from does it: a 21600 x 10800 JPEG (the size of
 // NASA's Blue Marble) into the 2048 x 1024 atlas on every core and on one, a 4096 x 2048 JPEG
 // beside its floor (decoding it once and writing the atlas once), and how far decoding at reduced
-// scale moves the atlas's pixels from those made from the whole picture.
+// scale moves the atlas's pixels from those made from the whole picture. Then pictures that ask
+// for far more work than their pixels, each beside a common picture of the same size: a PNG of
+// 1000 zTXt chunks that each inflate to almost 8 MB, and a progressive JPEG of 883 scans of
+// end-of-band runs (tests/data/hostile-pictures/make_work_pictures.py writes both).
 //
 // The pictures are the Earth of Debian's xplanet-images upscaled and written with libjpeg-turbo
 // into the temp folder when the benchmark starts, and removed when it ends.
@@ -53,7 +56,8 @@ std::vector<uint8_t> upscale(const polyorb::LoadedPicture& source, int width, in
     return rgb;
 }
 
-bool writeJpeg(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+bool writeJpeg(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
+               bool progressive = false) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return false;
@@ -69,6 +73,9 @@ bool writeJpeg(const std::string& path, int width, int height, const std::vector
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 90, TRUE);
+    if (progressive) {
+        jpeg_simple_progression(&info);
+    }
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row =
@@ -83,14 +90,15 @@ bool writeJpeg(const std::string& path, int width, int height, const std::vector
 // The Earth upscaled to width x height as a JPEG in the temp folder, made once.
 class EarthJpeg {
   public:
-    EarthJpeg(int width, int height)
+    EarthJpeg(int width, int height, bool progressive = false)
         : path_((std::filesystem::temp_directory_path() /
-                 ("polyorb_bench_earth_" + std::to_string(width) + ".jpg"))
+                 ("polyorb_bench_earth_" + std::to_string(width) +
+                  (progressive ? "_progressive.jpg" : ".jpg")))
                     .string()) {
         polyorb::LoadedPicture earth;
         std::string error;
         if (!polyorb::loadPicture(earthPath, earth, error) ||
-            !writeJpeg(path_, width, height, upscale(earth, width, height))) {
+            !writeJpeg(path_, width, height, upscale(earth, width, height), progressive)) {
             std::fprintf(stderr, "bench_picture: cannot make %s from %s: %s\n", path_.c_str(),
                          earthPath, error.c_str());
             std::exit(1);
@@ -203,6 +211,62 @@ BENCHMARK(reductionDifference)
     ->Arg(8192)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// A picture written by make_work_pictures.py into the temp folder, made once.
+class WorkPicture {
+  public:
+    explicit WorkPicture(const std::string& arguments, const std::string& name)
+        : path_((std::filesystem::temp_directory_path() / name).string()) {
+        const std::string command = std::string(SYSTEM_PYTHON " " WORK_PICTURES_SCRIPT " ") +
+                                    arguments + " '" + path_ + "'";
+        if (std::system(command.c_str()) != 0) {
+            std::fprintf(stderr, "bench_picture: cannot make %s\n", path_.c_str());
+            std::exit(1);
+        }
+    }
+    ~WorkPicture() { std::filesystem::remove(path_); }
+    WorkPicture(const WorkPicture&) = delete;
+    WorkPicture& operator=(const WorkPicture&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// Decoding as make_atlas does for the default atlas; a refusal ends the benchmark's work too,
+// and is counted (refused = 1) rather than skipped.
+void decodeForAtlas(benchmark::State& state, const std::string& path) {
+    bool refused = false;
+    for (auto _ : state) {
+        polyorb::LoadedPicture picture;
+        std::string error;
+        refused = !polyorb::loadPictureReduced(path, 2048, 1024, picture, error);
+        benchmark::DoNotOptimize(picture.rgb.data());
+    }
+    state.counters["refused"] = refused ? 1 : 0;
+}
+
+// range(0): the zTXt chunks before the 1024x512 picture's data, 0 for the common picture.
+void textChunksPng(benchmark::State& state) {
+    static const WorkPicture plain("png 1024 512 0", "polyorb_bench_plain.png");
+    static const WorkPicture chunks("png 1024 512 1000", "polyorb_bench_ztxt.png");
+    decodeForAtlas(state, state.range(0) == 0 ? plain.path() : chunks.path());
+}
+BENCHMARK(textChunksPng)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// range(0): 0 the Earth upscaled to 15504x9000 as a common progressive JPEG (10 scans), 1 the
+// 883 scans of end-of-band runs of the same size (refused at the scan limit).
+void progressiveScansJpeg(benchmark::State& state) {
+    static const EarthJpeg earth(15504, 9000, true);
+    static const WorkPicture scans("jpeg 15504 9000", "polyorb_bench_scans.jpg");
+    decodeForAtlas(state, state.range(0) == 0 ? earth.path() : scans.path());
+}
+BENCHMARK(progressiveScansJpeg)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

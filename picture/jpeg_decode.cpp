@@ -36,6 +36,23 @@ void onMessage(j_common_ptr info, int level) {
     }
 }
 
+// Each scan reads every block of its components again, and an empty one (a run of end-of-band
+// codes) costs a few bits: a few hundred kilobytes can ask for hundreds of passes over a large
+// picture. Encoders write 10 scans for colour and 6 for grey, a tuned progression a few dozen;
+// the limit keeps the work within a few times that of a common progressive file of the pixels.
+constexpr int maxScans = 100;
+
+// Called as libjpeg goes through the scans, at every row of blocks.
+void onProgress(j_common_ptr info) {
+    const int scan = reinterpret_cast<j_decompress_ptr>(info)->input_scan_number;
+    if (scan > maxScans) {
+        ErrorManager* manager = reinterpret_cast<ErrorManager*>(info->err);
+        std::snprintf(manager->message, sizeof(manager->message),
+                      "more than %d scans, more than any picture needs", maxScans);
+        std::longjmp(manager->jump, 1);
+    }
+}
+
 // What the decoder needs from the C++ side once the header is known: the checks and the buffer.
 // Neither call lets an exception out.
 struct Target {
@@ -116,7 +133,7 @@ void inksToRgb(const uint8_t* inks, size_t pixels, bool inverted, uint8_t* rgb) 
 // 0 when decoded, 1 when prepare refused (the reason in target.error), 2 when libjpeg failed (its
 // message in manager.message).
 int decode(std::FILE* file, jpeg_decompress_struct& info, ErrorManager& manager,
-           const Target& target) {
+           jpeg_progress_mgr& progress, const Target& target) {
     info.err = jpeg_std_error(&manager.base);
     manager.base.error_exit = jumpOut;
     manager.base.emit_message = onMessage;
@@ -125,6 +142,8 @@ int decode(std::FILE* file, jpeg_decompress_struct& info, ErrorManager& manager,
         return 2;
     }
     jpeg_create_decompress(&info);
+    progress.progress_monitor = onProgress;
+    info.progress = &progress;
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
     if (!checkHeader(info, target)) {
@@ -167,11 +186,13 @@ bool decodeJpeg(std::FILE* file, int64_t fileBytes, int neededWidth, int neededH
                 LoadedPicture& picture, std::string& error) {
     jpeg_decompress_struct info;
     ErrorManager manager;
+    jpeg_progress_mgr progress;
     std::memset(&info, 0, sizeof(info));
     std::memset(&manager, 0, sizeof(manager));
+    std::memset(&progress, 0, sizeof(progress));
     std::vector<uint8_t> inkRow;
     const Target target = {fileBytes, neededWidth, neededHeight, &picture, &error, &inkRow};
-    const int outcome = decode(file, info, manager, target);
+    const int outcome = decode(file, info, manager, progress, target);
     if (outcome == 2) {
         error = std::string("JPEG: ") + manager.message;
     }

@@ -106,6 +106,10 @@ int decode(ReadState& state, const Target& target) {
     png_set_read_fn(png, &state, readBytes);
     // The cap is checked with the reason; libpng's own limits only must not come first.
     png_set_user_limits(png, PNG_USER_WIDTH_MAX, PNG_USER_HEIGHT_MAX);
+    // The pixels need no ancillary chunk: every one but tRNS is skipped unread but for its CRC,
+    // so that text and colour profiles (zTXt, iTXt, iCCP), which inflate up to 8 MB each, cost
+    // no more than their bytes.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
     png_uint_32 width = 0;
     png_uint_32 height = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "atlas_test_support.h"
+#include "inflate_count.h"
 #include "load_picture.h"
 #include "picture_atlas.h"
 #include "polyorb/bmp_writer.h"
@@ -77,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileCase{"jpeg_without_dht.jpg", nullptr},
                     HostileCase{"jpeg_wild_huffman_index.jpg", "JPEG: Corrupt JPEG data"},
                     HostileCase{"jpeg_code_bits_negative.jpg", "JPEG: Corrupt JPEG data"},
-                    HostileCase{"wrong_reason_not_a_png.jpg", "JPEG: Premature end of JPEG file"}),
+                    HostileCase{"wrong_reason_not_a_png.jpg", "JPEG: Premature end of JPEG file"},
+                    HostileCase{"progressive_883_scans.jpg",
+                                "JPEG: more than 100 scans, more than any picture needs"}),
     [](const testing::TestParamInfo<HostileCase>& param) {
         std::string name = param.param.file;
         for (char& ch : name) {
@@ -85,6 +88,49 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// Text chunks that inflate to almost 8 MB each are skipped unread: decoding the 64x32 picture
+// inflates its rows and nothing else, and gives the pixels stb_image gives (Pillow refuses the
+// file for the size of its texts).
+TEST(WorkPastThePixels, TextChunksAreNotInflated) {
+    const std::string path = hostileDir + "/text_chunks_64x32.png";
+    resetInflatedBytes();
+    polyorb::LoadedPicture picture;
+    std::string error;
+    ASSERT_TRUE(polyorb::loadPicture(path, picture, error)) << error;
+    EXPECT_EQ(inflatedBytes(), 32u * (1 + 64 * 3)) << "more than the filtered rows";
+    const Picture stb = decodeWithStb(path);
+    ASSERT_EQ(stb.width, 64);
+    EXPECT_TRUE(picture.rgb == stb.rgb);
+}
+
+// A progressive JPEG of empty scans is decoded up to 100 scans and refused past them, in one
+// line, before its picture is made.
+TEST(WorkPastThePixels, ScansPastTheLimitAreRefused) {
+    for (const int scans : {100, 101}) {
+        SCOPED_TRACE(std::to_string(scans) + " scans");
+        const std::string path = scratchPath("scans_" + std::to_string(scans) + ".jpg");
+        const RunResult made = runCommand(
+            {SYSTEM_PYTHON, WORK_PICTURES_SCRIPT, "jpeg", "64", "32", path, std::to_string(scans)});
+        ASSERT_EQ(made.exitStatus, 0) << made.standardError;
+        polyorb::LoadedPicture picture;
+        std::string error;
+        const bool decoded = polyorb::loadPicture(path, picture, error);
+        if (scans == 100) {
+            ASSERT_TRUE(decoded) << error;
+            // Every block's coefficients are 0: the mid grey.
+            EXPECT_TRUE(picture.rgb == std::vector<uint8_t>(64 * 32 * 3, 128));
+        } else {
+            EXPECT_FALSE(decoded);
+            EXPECT_EQ(error, "JPEG: more than 100 scans, more than any picture needs");
+            const RunResult run =
+                runMakeAtlas({"--from", path, "--size", "64x32", scratchPath("scans.bmp")});
+            EXPECT_EQ(run.exitStatus, 1);
+            EXPECT_EQ(run.standardError, "make_atlas: cannot read " + path + ": " + error + "\n");
+        }
+        std::remove(path.c_str());
+    }
+}
 
 // A legal picture with its declared size forged: bytes patched in a copy of a hostile file.
 struct ForgedCase {
