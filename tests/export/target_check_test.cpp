@@ -100,12 +100,15 @@ TEST_P(TargetBeforeTheWork, ANamedPipeIsOpenedBeforeThePictureIsRead) {
     ASSERT_EQ(write(pictureEnd, picture.data(), picture.size()),
               static_cast<ssize_t>(picture.size()));
     close(pictureEnd);
-    ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
-    std::vector<std::uint8_t> written(got > 0 ? 1 : 0, static_cast<std::uint8_t>(first));
+    // A reader that waits for the writer, however late it comes.
+    const int waiting = open(output.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(waiting, 0);
+    std::vector<std::uint8_t> written;
     char buffer[65536];
-    for (ssize_t count; (count = read(reader, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t count; (count = read(waiting, buffer, sizeof buffer)) > 0;) {
         written.insert(written.end(), buffer, buffer + count);
     }
+    close(waiting);
     close(reader);
     const polyorbtest::ProcessEnd end = process.wait();
     EXPECT_EQ(end.exitStatus, 0) << end.standardError;
