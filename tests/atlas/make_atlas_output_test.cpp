@@ -10,11 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include <polyorb/bmp_writer.h>
 #include "atlas_test_support.h"
@@ -224,15 +222,17 @@ TEST_P(MakeAtlasSignal, LeavesTheEarlierAtlasAndNothingElse) {
     const std::string path = folder + "/big.bmp";
     ASSERT_EQ(runMakeAtlas({"--size", "16x8", path}).exitStatus, 0);
     const std::vector<uint8_t> before = readBytes(path);
+    // Its picture comes through a pipe from another folder and never comes: once the program
+    // opens it, it holds its temporary and waits.
+    const std::string waiting =
+        pictureThroughPipe(freshFolder("signalPicture" + std::to_string(number)), "picture.bmp");
     SpawnedProcess process;
-    ASSERT_TRUE(process.start({MAKE_ATLAS_PATH, "--size", slowSize, path}));
-    const auto started = std::chrono::steady_clock::now();
-    while (!holdsATemporary(process.pid(), folder, path) &&
-           std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    ASSERT_TRUE(process.start({MAKE_ATLAS_PATH, "--size", "64x32", "--from", waiting, path}));
+    const int pictureEnd = openWhenRead(waiting);
+    EXPECT_TRUE(holdsATemporary(process.pid(), folder, path));
     process.sendSignal(number);
     const ProcessEnd end = process.wait();
+    close(pictureEnd);
     EXPECT_TRUE(end.signalled) << "exit status " << end.exitStatus << ": " << end.standardError;
     EXPECT_EQ(end.signal, number);
     EXPECT_EQ(readBytes(path), before);
@@ -494,6 +494,23 @@ TEST(MakeAtlasProgress, ShownOnATerminalOnly) {
     const RunResult quiet = runMakeAtlas({"--size", slowSize, folder + "/big.png"});
     EXPECT_EQ(quiet.exitStatus, 0);
     EXPECT_EQ(quiet.standardError, "");
+}
+
+// A named pipe as OUTPUT is opened before the work, and the open waits for a reader: on a
+// terminal one line says so. Here the reader is there already, so the atlas goes through.
+TEST(MakeAtlasPipe, SaysOnATerminalThatItWaitsForAReader) {
+    const std::string folder = freshFolder("pipeNotice");
+    const std::string pipe = pictureThroughPipe(folder, "f.bmp");
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    int status = -1;
+    const std::string shown = runOnTerminal({"--size", "16x8", pipe}, status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_EQ(shown, "make_atlas: " + pipe + " is a pipe; waiting for a reader\r\n");
+    char signature[2] = {};
+    EXPECT_EQ(read(reader, signature, 2), 2);
+    EXPECT_EQ(std::string(signature, 2), "BM");
+    close(reader);
 }
 
 }  // namespace
