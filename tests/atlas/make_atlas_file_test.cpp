@@ -349,6 +349,11 @@ TEST_P(MakeAtlasExistingFile, ReplacesOnlyItsOwnAtlasOrNothing) {
                                          "replaced (meant --from " +
                                          path + "? --force replaces it)\n");
         EXPECT_EQ(readBytes(path), content) << "the user's file was touched";
+        // Before the work: a picture that is not there is never reached.
+        const RunResult withPicture =
+            runMakeAtlas({"--from", folder + "missing.png", "--size", "8x4", path});
+        EXPECT_EQ(withPicture.exitStatus, 2);
+        EXPECT_EQ(withPicture.standardError, run.standardError);
         const RunResult forced = runMakeAtlas({"--force", "--size", "8x4", path});
         EXPECT_EQ(forced.exitStatus, 0) << forced.standardError;
         EXPECT_EQ(decodeWithStb(path).width, 8);
