@@ -200,10 +200,14 @@ SideFiles sideFilesFor(const std::string& path, ExportFormat format, bool jpegAt
     if (format == ExportFormat::gltf || format == ExportFormat::obj) {
         const ExportFormat other =
             format == ExportFormat::gltf ? ExportFormat::obj : ExportFormat::gltf;
-        const std::string sibling =
-            withExtension(path, format == ExportFormat::gltf ? ".obj" : ".gltf");
-        for (const std::string& name : ownSideFilesNamedBy(sibling, other)) {
-            taken.push_back(name);
+        // In either case, as the extension chooses the format in any case.
+        for (const char* extension : format == ExportFormat::gltf
+                                         ? std::vector<const char*>{".obj", ".OBJ"}
+                                         : std::vector<const char*>{".gltf", ".GLTF"}) {
+            for (const std::string& name :
+                 ownSideFilesNamedBy(withExtension(path, extension), other)) {
+                taken.push_back(name);
+            }
         }
     }
     const std::string stem = withExtension(path, "");

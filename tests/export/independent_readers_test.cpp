@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <regex>
@@ -244,14 +245,22 @@ void PrintTo(const SeveralSetsCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+// The extension of a name after its dot, in lower case.
+std::string extensionOf(const std::string& name) {
+    std::string extension = name.substr(name.rfind('.') + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char letter) { return static_cast<char>(std::tolower(letter)); });
+    return extension;
+}
+
 // The names of the set whose main file is name, as the main file gives them.
 std::vector<std::string> setOf(const std::string& folder, const std::string& name) {
     std::vector<std::string> names{name};
-    if (name.size() > 5 && name.substr(name.size() - 5) == ".gltf") {
+    if (extensionOf(name) == "gltf") {
         const json document = json::parse(readText(folder + name));
         names.push_back(document.at("buffers")[0].at("uri"));
         names.push_back(document.at("images")[0].at("uri"));
-    } else if (name.size() > 4 && name.substr(name.size() - 4) == ".obj") {
+    } else if (extensionOf(name) == "obj") {
         const auto valueAfter = [](const std::string& text, const std::string& key) {
             const std::size_t at = text.find("\n" + key + " ") + key.size() + 2;
             return text.substr(at, text.find('\n', at) - at);
@@ -287,11 +296,11 @@ TEST_P(SeveralSets, StayWholeInOneFolder) {
             all.push_back(member);
         }
         const Polyorb mesh(1.0f, made.first, false);
-        if (name.substr(name.size() - 4) == "gltf" || name.substr(name.size() - 3) == "glb") {
+        if (extensionOf(name) == "gltf" || extensionOf(name) == "glb") {
             const json report = validatedReport(folder + name);
             ASSERT_TRUE(report.contains("info")) << name;
             EXPECT_EQ(report.at("info").at("totalTriangleCount"), mesh.triangleCount()) << name;
-        } else if (name.substr(name.size() - 3) == "obj") {
+        } else if (extensionOf(name) == "obj") {
             EXPECT_EQ(assimpInfoMeshes(folder + name),
                       std::vector<std::string>{
                           counts(mesh.indexCount(), mesh.triangleCount(), "triangle")});
@@ -307,6 +316,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SeveralSetsCase{"objThenGltf", {"obj", "gltf"}},
                       SeveralSetsCase{"againAndAgain", {"gltf", "obj", "gltf", "obj", "gltf"}},
                       SeveralSetsCase{"everyFormat", {"glb", "gltf", "obj", "ply", "html"}},
+                      // The extension chooses the format in any case.
+                      SeveralSetsCase{"upperCase", {"GLTF", "OBJ", "GLTF"}},
                       SeveralSetsCase{"everyFormatBackwards",
                                       {"html", "ply", "obj", "gltf", "glb", "obj"}}),
     [](const ::testing::TestParamInfo<SeveralSetsCase>& c) { return std::string(c.param.name); });
