@@ -147,11 +147,11 @@ TargetCheck OutputPlan::add(const std::string& path, const ReplaceRule& rule, bo
         return TargetCheck::unwritable;
     }
     // A loop of links, or a chain of them that ends nowhere, is found now, not after the work.
-    struct stat own {};
     if (!there && (missing == ELOOP || missing == ENAMETOOLONG)) {
         failure = describe("write", path, missing);
         return TargetCheck::unwritable;
     }
+    struct stat own {};
     if (!there && lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
         failure = "cannot write " + printableText(path) + ": it is a link to " +
                   printableText(followLinks(path)) + ", which is not there";
