@@ -141,12 +141,37 @@ TargetCheck OutputPlan::add(const std::string& path, const ReplaceRule& rule, bo
     target.force = force;
     struct stat status {};
     const bool there = stat(path.c_str(), &status) == 0;
+    const int missing = there ? 0 : errno;
     if (there && S_ISDIR(status.st_mode)) {
         failure = describe("write", path, EISDIR);
         return TargetCheck::unwritable;
     }
+    // A loop of links, or a chain of them that ends nowhere, is found now, not after the work.
+    if (!there && (missing == ELOOP || missing == ENAMETOOLONG)) {
+        failure = describe("write", path, missing);
+        return TargetCheck::unwritable;
+    }
+    struct stat own {};
+    if (!there && lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
+        failure = "cannot write " + printableText(path) + ": it is a link to " +
+                  printableText(followLinks(path)) + ", which is not there";
+        return TargetCheck::unwritable;
+    }
     if (writesInPlace(path)) {
         target.inPlace = true;
+        // A pipe's open waits for its reader: it is opened now, so that the wait comes before
+        // the work and a reader that never comes costs none of it.
+        if (S_ISFIFO(status.st_mode)) {
+            if (isatty(STDERR_FILENO) == 1) {
+                std::fprintf(stderr, "%s: %s is a pipe; waiting for a reader\n", program_.c_str(),
+                             printableText(path).c_str());
+            }
+            target.fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            if (target.fd < 0) {
+                failure = describe("open", path, errno);
+                return TargetCheck::unwritable;
+            }
+        }
         targets_.push_back(std::move(target));
         return TargetCheck::ready;
     }
@@ -302,7 +327,10 @@ bool OutputPlan::write(const std::vector<OutputFile>& files, std::string& failur
         if (target.inPlace) {
             // A terminal or a pipe: written as it stands, outside the held signals, since a
             // reader may keep it waiting.
-            const int fd = open(target.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            const int fd = target.fd >= 0
+                               ? target.fd
+                               : open(target.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            target.fd = -1;
             if (fd < 0) {
                 failure = describe("open", target.path, errno);
                 return false;

@@ -16,6 +16,8 @@
 //   earlier main file does not use, and the earlier side files are removed after.
 // - A target that is no regular file (a terminal, a pipe, a device, /dev/stdout, /dev/fd/N and
 //   links to them) is written through in place: it cannot be replaced and holds nothing to keep.
+//   A named pipe is opened by add, before the work, since that open waits for a reader.
+// - A loop of links, or a link whose chain ends where nothing is, is refused by add.
 //
 // Every failure is one line naming the file (control characters escaped), the step and the
 // system's reason.
@@ -59,7 +61,8 @@ enum class TargetCheck { ready, refused, unwritable };
 
 class OutputPlan {
   public:
-    OutputPlan() = default;
+    // program: the name that starts the one line said while a pipe waits for its reader.
+    explicit OutputPlan(std::string program) : program_(std::move(program)) {}
     OutputPlan(const OutputPlan&) = delete;
     OutputPlan& operator=(const OutputPlan&) = delete;
     // Closes and removes every temporary not placed.
@@ -102,6 +105,7 @@ class OutputPlan {
     bool place(Target& target, std::string& failure);
     void discard(Target& target);
 
+    std::string program_;
     std::vector<Target> targets_;
     std::vector<std::string> removals_;
 };

@@ -1,6 +1,6 @@
 // One writer per format. Each turns the mesh, exactly as the viewer draws it, into the bytes of
 // its files: the main file at names.path first, then the files that go beside it, at
-// names.sideStem and their extension. A writer only makes bytes; OutputPlan (output_files.h)
+// names.sidePaths. A writer only makes bytes; OutputPlan (output_files.h)
 // writes them, and side_files.h chooses the side files' names, so a new format takes
 // OutputNames and returns its files in the same way.
 //
@@ -38,17 +38,18 @@ inline std::array<float, 3> yUp(const std::vector<float>& xyz, std::size_t v) {
 
 // Where a writer puts its files.
 struct OutputNames {
-    std::string path;      // the main file, -o
-    std::string sideStem;  // the side files' path without their extension: "s" or "s-2"
+    std::string path;  // the main file, -o
+    // The side files, as side_files.h chose them: the .bin or .mtl, then the picture.
+    std::vector<std::string> sidePaths;
 };
 
 // glTF 2.0 binary: one mesh with a TRIANGLES primitive and, with wire, a LINES primitive; the
 // atlas embedded as the base colour texture.
 std::vector<OutputFile> writeGlb(const ExportInput& input, const OutputNames& names);
-// glTF 2.0 as JSON, with the buffer in STEM.bin and the atlas in STEM.png (or .jpg) beside it.
+// glTF 2.0 as JSON, with the buffer and the atlas (PNG or JPEG) in the two side files.
 std::vector<OutputFile> writeGltf(const ExportInput& input, const OutputNames& names);
-// Wavefront OBJ with 1-based v/vt/vn faces, with wire the wireframe as l lines, STEM.mtl naming
-// STEM.png.
+// Wavefront OBJ with 1-based v/vt/vn faces, with wire the wireframe as l lines, the .mtl side
+// file naming the picture side file.
 std::vector<OutputFile> writeObj(const ExportInput& input, const OutputNames& names);
 // Binary little-endian PLY: x y z nx ny nz s t u v per vertex, then the triangles. It has no lines
 // and no picture.

@@ -1,12 +1,12 @@
-// glTF 2.0 as JSON: NAME.gltf, its buffer STEM.bin and its texture STEM.png (or STEM.jpg) side by
-// side, the first referring to the other two by relative URIs, so the three move together.
+// glTF 2.0 as JSON: NAME.gltf, its buffer (.bin) and its texture (.png or .jpg) side by side, the
+// first referring to the other two by relative URIs, so the three move together.
 #include "gltf_document.h"
 
 namespace polyorb {
 
 std::vector<OutputFile> writeGltf(const ExportInput& input, const OutputNames& names) {
-    const std::string bufferPath = names.sideStem + ".bin";
-    const std::string imagePath = names.sideStem + (input.atlasIsJpeg ? ".jpg" : ".png");
+    const std::string& bufferPath = names.sidePaths.at(0);
+    const std::string& imagePath = names.sidePaths.at(1);
     GltfDocument document =
         buildGltfDocument(input, uriOf(fileNameOf(bufferPath)), uriOf(fileNameOf(imagePath)));
     document.json += '\n';

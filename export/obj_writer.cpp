@@ -71,8 +71,8 @@ std::vector<std::uint8_t> mtlText(const ExportInput& input, const std::string& p
 }  // namespace
 
 std::vector<OutputFile> writeObj(const ExportInput& input, const OutputNames& names) {
-    const std::string materialPath = names.sideStem + ".mtl";
-    const std::string imagePath = names.sideStem + ".png";
+    const std::string& materialPath = names.sidePaths.at(0);
+    const std::string& imagePath = names.sidePaths.at(1);
     return {{names.path, objText(input, fileNameOf(materialPath))},
             {materialPath, mtlText(input, fileNameOf(imagePath))},
             {imagePath, input.atlasPng}};

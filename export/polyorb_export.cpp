@@ -89,7 +89,7 @@ int exportSphere(const polyorb::ExportOptions& options) {
     using namespace polyorb;
     const bool jpeg = options.jpegQuality != 0;
     const SideFiles sides = sideFilesFor(options.outputPath, options.format, jpeg);
-    OutputPlan plan;
+    OutputPlan plan("polyorb-export");
     if (const int status = planOutput(options, sides, plan); status != 0) {
         return status;
     }
@@ -151,7 +151,7 @@ int exportSphere(const polyorb::ExportOptions& options) {
     const ExportInput input{
         mesh, normals, wire, atlas, std::string("polyorb-export ") + version, settingsOf(options),
         jpeg};
-    const OutputNames names{options.outputPath, sides.stem};
+    const OutputNames names{options.outputPath, sides.paths};
     std::vector<OutputFile> files;
     switch (options.format) {
         case ExportFormat::glb:

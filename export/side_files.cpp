@@ -126,15 +126,40 @@ std::vector<std::string> namedByObj(const std::string& path) {
     return names;
 }
 
-std::vector<std::string> pathsFor(const std::string& stem, ExportFormat format, bool jpegAtlas) {
+// The extensions of a format's side files, in the writer's order: the .bin or .mtl, the picture.
+std::vector<std::string> extensionsFor(ExportFormat format, bool jpegAtlas) {
     switch (format) {
         case ExportFormat::gltf:
-            return {stem + ".bin", stem + (jpegAtlas ? ".jpg" : ".png")};
+            return {".bin", jpegAtlas ? ".jpg" : ".png"};
         case ExportFormat::obj:
-            return {stem + ".mtl", stem + ".png"};
+            return {".mtl", ".png"};
         default:
             return {};
     }
+}
+
+constexpr int largestNumber = 99;
+
+// The main file's own name number (1 the base name, 2 to largestNumber "-N") with extension.
+std::string ownName(const std::string& stem, int number, const std::string& extension) {
+    return stem + (number == 1 ? "" : "-" + std::to_string(number)) + extension;
+}
+
+// True when side is one of the names an export to the main file at path gives its side files.
+bool isOwnSideName(const std::string& path, ExportFormat format, const std::string& side) {
+    const std::string stem = withExtension(path, "");
+    std::vector<std::string> extensions = extensionsFor(format, false);
+    if (format == ExportFormat::gltf) {
+        extensions.push_back(".jpg");
+    }
+    for (const std::string& extension : extensions) {
+        for (int number = 1; number <= largestNumber; ++number) {
+            if (side == ownName(stem, number, extension)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // The side files that the file at path names, when it is an earlier .gltf or .obj of this
@@ -152,19 +177,48 @@ std::vector<std::string> sideFilesNamedBy(const std::string& path, ExportFormat 
     }
 }
 
+// The side files the main file at path names that are its own: those an export may remove.
+std::vector<std::string> ownSideFilesNamedBy(const std::string& path, ExportFormat format) {
+    std::vector<std::string> own;
+    for (const std::string& named : sideFilesNamedBy(path, format)) {
+        if (isOwnSideName(path, format, named) &&
+            std::find(own.begin(), own.end(), named) == own.end()) {
+            own.push_back(named);
+        }
+    }
+    return own;
+}
+
 }  // namespace
 
 SideFiles sideFilesFor(const std::string& path, ExportFormat format, bool jpegAtlas) {
     SideFiles sides;
-    sides.earlier = sideFilesNamedBy(path, format);
-    sides.stem = withExtension(path, "");
-    sides.paths = pathsFor(sides.stem, format, jpegAtlas);
-    const bool taken = std::any_of(sides.paths.begin(), sides.paths.end(), [&](const auto& p) {
-        return std::find(sides.earlier.begin(), sides.earlier.end(), p) != sides.earlier.end();
-    });
-    if (taken) {
-        sides.stem += "-2";
-        sides.paths = pathsFor(sides.stem, format, jpegAtlas);
+    sides.earlier = ownSideFilesNamedBy(path, format);
+    // The set of the other format under the same name (s.obj beside s.gltf) has the same own
+    // names: the ones it uses are passed over, so that both sets stay whole.
+    std::vector<std::string> taken = sides.earlier;
+    if (format == ExportFormat::gltf || format == ExportFormat::obj) {
+        const ExportFormat other =
+            format == ExportFormat::gltf ? ExportFormat::obj : ExportFormat::gltf;
+        // In either case, as the extension chooses the format in any case.
+        for (const char* extension : format == ExportFormat::gltf
+                                         ? std::vector<const char*>{".obj", ".OBJ"}
+                                         : std::vector<const char*>{".gltf", ".GLTF"}) {
+            for (const std::string& name :
+                 ownSideFilesNamedBy(withExtension(path, extension), other)) {
+                taken.push_back(name);
+            }
+        }
+    }
+    const std::string stem = withExtension(path, "");
+    for (const std::string& extension : extensionsFor(format, jpegAtlas)) {
+        int number = 1;
+        while (number < largestNumber &&
+               std::find(taken.begin(), taken.end(), ownName(stem, number, extension)) !=
+                   taken.end()) {
+            ++number;
+        }
+        sides.paths.push_back(ownName(stem, number, extension));
     }
     return sides;
 }

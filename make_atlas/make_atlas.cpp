@@ -15,6 +15,7 @@
 
 #include <polyorb/version.h>
 
+#include "atlas_mark.h"
 #include "atlas_options.h"
 #include "draw_atlas.h"
 #include "file_kind.h"
@@ -62,12 +63,11 @@ bool outputFormatOf(const polyorb::AtlasOptions& options, OutputFormat& format,
     return true;
 }
 
-// A file already at the output path is replaced only when it holds nothing or is a file of the
-// format written, an earlier atlas as far as its bytes tell: "make_atlas photo.jpg" with a
-// photo there is --from forgotten, not a wish to lose the photo.
-std::string refusalToReplace(const std::string& path, const OutputFormat& format) {
+// A file already at the output path is replaced only when it holds nothing or its bytes carry
+// make_atlas's mark (atlas_mark.h).
+std::string refusalToReplace(const std::string& path) {
     const polyorb::FileKind kind = polyorb::fileKindOf(path);
-    if (kind == polyorb::FileKind::empty || kind == format.kind) {
+    if (kind == polyorb::FileKind::empty || polyorb::carriesAtlasMark(path, kind)) {
         return "";
     }
     if (kind == polyorb::FileKind::unreadable) {
@@ -76,7 +76,7 @@ std::string refusalToReplace(const std::string& path, const OutputFormat& format
                "; not replaced (--force replaces it)";
     }
     const std::string shown = polyorb::printableText(path);
-    return shown + " is there and is not a " + format.name + " file; not replaced (meant --from " +
+    return shown + " is there and is no atlas make_atlas wrote; not replaced (meant --from " +
            shown + "? --force replaces it)";
 }
 
@@ -127,9 +127,9 @@ int drawAndWrite(int argc, char** argv) {
         return 2;
     }
     // The folder and what is at the output are looked at before a pixel is drawn or read.
-    OutputPlan plan;
+    OutputPlan plan("make_atlas");
     const TargetCheck check = plan.add(
-        options.output, [&](const std::string& path) { return refusalToReplace(path, format); },
+        options.output, [](const std::string& path) { return refusalToReplace(path); },
         options.force, error);
     if (check != TargetCheck::ready) {
         std::fprintf(stderr, "make_atlas: %s\n", error.c_str());
@@ -166,16 +166,18 @@ int drawAndWrite(int argc, char** argv) {
         progress.show(encoding);
         switch (format.kind) {
             case FileKind::png:
-                file = encodePng(options.width, options.height, 3, pixels, error, encoded);
+                file = encodePng(options.width, options.height, 3, pixels, error, encoded,
+                                 atlasMark());
                 break;
             case FileKind::jpeg:
                 file =
                     encodeJpeg(options.width, options.height, 3, pixels,
                                options.jpegQuality != 0 ? options.jpegQuality : defaultJpegQuality,
-                               error, encoded);
+                               error, encoded, atlasMark());
                 break;
             default:
                 file = encodeBmp24(options.width, options.height, pixels);
+                markAtlasBmp(file);
                 break;
         }
     } catch (const std::bad_alloc&) {

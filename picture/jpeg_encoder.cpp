@@ -83,7 +83,8 @@ void endFile(j_compress_ptr codec) {
 
 std::vector<std::uint8_t> encodeJpeg(int width, int height, int channels,
                                      const std::vector<std::uint8_t>& pixels, int quality,
-                                     std::string& error, const EncodeProgress& progress) {
+                                     std::string& error, const EncodeProgress& progress,
+                                     const std::string& comment) {
     const std::string dimensions = std::to_string(width) + "x" + std::to_string(height);
     if (width <= 0 || height <= 0 || width > largestSide || height > largestSide) {
         error = "a JPEG takes sides from 1 to 65500, not " + dimensions;
@@ -131,6 +132,10 @@ std::vector<std::uint8_t> encodeJpeg(int width, int height, int channels,
     codec.dct_method = JDCT_ISLOW;
     codec.optimize_coding = TRUE;
     jpeg_start_compress(&codec, TRUE);
+    if (!comment.empty()) {
+        jpeg_write_marker(&codec, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.data()),
+                          static_cast<unsigned int>(std::min<std::size_t>(comment.size(), 65533)));
+    }
     while (codec.next_scanline < codec.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + codec.next_scanline * rowBytes);
         jpeg_write_scanlines(&codec, &row, 1);

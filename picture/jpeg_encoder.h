@@ -17,9 +17,11 @@ constexpr int defaultJpegQuality = 90;
 // blue) channels, from rows packed top row first, at quality 1 to 100 (libjpeg's scale). Empty
 // with the reason in error when a side is not positive or above 65500 (JPEG's limit), channels or
 // quality is another number, pixels does not hold exactly width * height * channels bytes, or the
-// encoder fails (libjpeg's own message, or memory).
+// encoder fails (libjpeg's own message, or memory). A comment goes into a COM marker after the
+// JFIF one: the mark by which a program knows its own file again.
 std::vector<std::uint8_t> encodeJpeg(int width, int height, int channels,
                                      const std::vector<std::uint8_t>& pixels, int quality,
-                                     std::string& error, const EncodeProgress& progress = {});
+                                     std::string& error, const EncodeProgress& progress = {},
+                                     const std::string& comment = {});
 
 }  // namespace polyorb

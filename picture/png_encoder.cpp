@@ -45,7 +45,7 @@ void onWarning(png_structp, png_const_charp) {}
 
 std::vector<std::uint8_t> encodePng(int width, int height, int channels,
                                     const std::vector<std::uint8_t>& pixels, std::string& error,
-                                    const EncodeProgress& progress) {
+                                    const EncodeProgress& progress, const std::string& software) {
     if (width <= 0 || height <= 0) {
         error = "a PNG needs both sides above 0, not " + std::to_string(width) + "x" +
                 std::to_string(height);
@@ -97,6 +97,14 @@ std::vector<std::uint8_t> encodePng(int width, int height, int channels,
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  colourTypes[channels - 1], PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                  PNG_FILTER_TYPE_BASE);
+    if (!software.empty()) {
+        png_text text{};
+        text.compression = PNG_TEXT_COMPRESSION_NONE;
+        text.key = const_cast<png_charp>("Software");
+        text.text = const_cast<png_charp>(software.c_str());
+        text.text_length = software.size();
+        png_set_text(png, info, &text, 1);
+    }
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
         png_write_row(png, pixels.data() + static_cast<std::size_t>(y) * rowBytes);

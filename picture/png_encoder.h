@@ -16,9 +16,12 @@ using EncodeProgress = std::function<void(double done)>;
 // blue) or 4 (red, green, blue, alpha) channels, from rows packed top row first. Empty with the
 // reason in error when a side is not positive, channels is another number, pixels does not hold
 // exactly width * height * channels bytes, or the encoder fails (libpng's own message, or memory).
+// A software text goes into a tEXt chunk "Software" before the pixels: the mark by which a
+// program knows its own file again.
 std::vector<std::uint8_t> encodePng(int width, int height, int channels,
                                     const std::vector<std::uint8_t>& pixels, std::string& error,
-                                    const EncodeProgress& progress = {});
+                                    const EncodeProgress& progress = {},
+                                    const std::string& software = {});
 // The same where the reason is not wanted: empty on failure.
 std::vector<std::uint8_t> encodePng(int width, int height, int channels,
                                     const std::vector<std::uint8_t>& pixels);

@@ -3,11 +3,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include <polyorb/version.h>
 
 #include <polyorb/bmp_writer.h>
 #include "atlas_test_support.h"
+#include "jpeg_encoder.h"
+#include "png_encoder.h"
 
 using polyorb::Rgb;
 
@@ -288,10 +291,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// The files a user may have at the output path, and whether make_atlas may replace them.
+// The files a user may have at the output path, and whether make_atlas may replace them: only
+// what its bytes show make_atlas wrote, or nothing at all. A photo at the output is --from
+// forgotten, whatever its format, also a BMP laid out as make_atlas lays out its own.
 struct ExistingFileCase {
     const char* name;
-    std::vector<uint8_t> content;
+    const char* output;  // the file's name in the test folder
+    std::function<std::vector<uint8_t>(const std::string& folder)> content;
     bool replaced;
 };
 
@@ -299,39 +305,124 @@ void PrintTo(const ExistingFileCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+std::vector<uint8_t> photoPixels() {
+    std::vector<uint8_t> rgb(16 * 8 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) {
+        rgb[i] = static_cast<uint8_t>(i * 37);
+    }
+    return rgb;
+}
+
+// What make_atlas itself writes at 16x8 under name, as a user would copy it elsewhere.
+std::vector<uint8_t> madeByMakeAtlas(const std::string& folder, const std::string& name) {
+    const std::string path = folder + "made-" + name;
+    EXPECT_EQ(runMakeAtlas({"--size", "16x8", path}).exitStatus, 0);
+    std::vector<uint8_t> bytes = readBytes(path);
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+std::vector<uint8_t> bytesOf(std::vector<uint8_t> bytes) {
+    return bytes;
+}
+
 class MakeAtlasExistingFile : public testing::TestWithParam<ExistingFileCase> {};
 
-TEST_P(MakeAtlasExistingFile, ReplacesOnlyAnAtlasOrNothing) {
+TEST_P(MakeAtlasExistingFile, ReplacesOnlyItsOwnAtlasOrNothing) {
     const ExistingFileCase& c = GetParam();
     const std::string folder = freshFolder(c.name) + "/";
-    // Named .bmp whatever it holds: the bytes decide, not the name.
-    const std::string path = folder + "mine.bmp";
-    ASSERT_TRUE(polyorb::writeFile(path, c.content));
+    const std::string path = folder + c.output;
+    const std::vector<uint8_t> content = c.content(folder);
+    ASSERT_TRUE(polyorb::writeFile(path, content));
     const RunResult run = runMakeAtlas({"--size", "8x4", path});
     EXPECT_EQ(run.standardOutput, "");
     if (c.replaced) {
         EXPECT_EQ(run.exitStatus, 0) << run.standardError;
         EXPECT_EQ(run.standardError, "");
-        expectBottomUp24BitFile(path, 8, 4);
+        const Picture written = decodeWithStb(path);
+        EXPECT_EQ(written.width, 8);
+        EXPECT_EQ(written.height, 4);
     } else {
         EXPECT_EQ(run.exitStatus, 2);
         EXPECT_EQ(run.standardError, "make_atlas: " + path +
-                                         " is there and is not a BMP file; not replaced (meant "
-                                         "--from " +
+                                         " is there and is no atlas make_atlas wrote; not "
+                                         "replaced (meant --from " +
                                          path + "? --force replaces it)\n");
-        EXPECT_EQ(readBytes(path), c.content) << "the user's file was touched";
+        EXPECT_EQ(readBytes(path), content) << "the user's file was touched";
+        // Before the work: a picture that is not there is never reached.
+        const RunResult withPicture =
+            runMakeAtlas({"--from", folder + "missing.png", "--size", "8x4", path});
+        EXPECT_EQ(withPicture.exitStatus, 2);
+        EXPECT_EQ(withPicture.standardError, run.standardError);
+        const RunResult forced = runMakeAtlas({"--force", "--size", "8x4", path});
+        EXPECT_EQ(forced.exitStatus, 0) << forced.standardError;
+        EXPECT_EQ(decodeWithStb(path).width, 8);
     }
-    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"mine.bmp"}) << "a temporary file is left";
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{c.output}) << "a temporary file is left";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, MakeAtlasExistingFile,
     testing::Values(
-        ExistingFileCase{"png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, false},
-        ExistingFileCase{"jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'}, false},
-        ExistingFileCase{"text", {'m', 'y', ' ', 'n', 'o', 't', 'e', 's', '\n'}, false},
-        ExistingFileCase{"oneByte", {'B'}, false}, ExistingFileCase{"empty", {}, true},
-        ExistingFileCase{"bmp", {'B', 'M', 1, 2, 3}, true}),
+        ExistingFileCase{
+            "pngPhoto", "photo.png",
+            [](const std::string&) { return polyorb::encodePng(16, 8, 3, photoPixels()); }, false},
+        ExistingFileCase{"pngPhotoOfOtherSoftware", "photo.png",
+                         [](const std::string&) {
+                             std::string error;
+                             return polyorb::encodePng(16, 8, 3, photoPixels(), error, {},
+                                                       "GIMP 2.10.34");
+                         },
+                         false},
+        ExistingFileCase{"jpegPhoto", "photo.jpg",
+                         [](const std::string&) {
+                             std::string error;
+                             return polyorb::encodeJpeg(16, 8, 3, photoPixels(), 90, error);
+                         },
+                         false},
+        // The very header make_atlas writes, but for the mark.
+        ExistingFileCase{
+            "bmpPhoto", "photo.bmp",
+            [](const std::string&) { return polyorb::encodeBmp24(16, 8, photoPixels()); }, false},
+        ExistingFileCase{"bmpAtlasCutShort", "atlas.bmp",
+                         [](const std::string& folder) {
+                             std::vector<uint8_t> bytes = madeByMakeAtlas(folder, "atlas.bmp");
+                             bytes.pop_back();
+                             return bytes;
+                         },
+                         false},
+        ExistingFileCase{"jpegNamedBmp", "mine.bmp",
+                         [](const std::string&) {
+                             return bytesOf({0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'});
+                         },
+                         false},
+        ExistingFileCase{"text", "mine.bmp",
+                         [](const std::string&) {
+                             return bytesOf({'m', 'y', ' ', 'n', 'o', 't', 'e', 's', '\n'});
+                         },
+                         false},
+        ExistingFileCase{"oneByte", "mine.bmp", [](const std::string&) { return bytesOf({'B'}); },
+                         false},
+        ExistingFileCase{"bmpSignatureOnly", "mine.bmp",
+                         [](const std::string&) {
+                             return bytesOf({'B', 'M', 1, 2, 3});
+                         },
+                         false},
+        ExistingFileCase{"empty", "mine.bmp",
+                         [](const std::string&) { return std::vector<uint8_t>(); }, true},
+        ExistingFileCase{
+            "bmpAtlas", "atlas.bmp",
+            [](const std::string& folder) { return madeByMakeAtlas(folder, "atlas.bmp"); }, true},
+        ExistingFileCase{
+            "pngAtlas", "atlas.png",
+            [](const std::string& folder) { return madeByMakeAtlas(folder, "atlas.png"); }, true},
+        ExistingFileCase{
+            "jpegAtlas", "atlas.jpg",
+            [](const std::string& folder) { return madeByMakeAtlas(folder, "atlas.jpg"); }, true},
+        // An atlas of another format is still make_atlas's own.
+        ExistingFileCase{
+            "pngAtlasNamedBmp", "atlas.bmp",
+            [](const std::string& folder) { return madeByMakeAtlas(folder, "atlas.png"); }, true}),
     [](const testing::TestParamInfo<ExistingFileCase>& c) { return std::string(c.param.name); });
 
 // The picture given to --from is never the file written, however the two paths reach it: it is a

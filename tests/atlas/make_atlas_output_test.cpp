@@ -1,6 +1,7 @@
 // make_atlas's output under what a real machine does to it: formats chosen by the name, signals,
 // a file size limit, targets that are no file, a target that changes while the atlas is drawn,
 // modes, owners and hard links. Each runs the program itself.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
@@ -9,16 +10,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include <polyorb/bmp_writer.h>
 #include "atlas_test_support.h"
 #include "scratch_folder.h"
 #include "spawned_process.h"
+#include "wait_until.h"
 
 using namespace atlastest;
 using polyorbtest::ProcessEnd;
@@ -29,8 +29,34 @@ namespace {
 
 // A size whose drawing takes seconds, so that a signal or a change lands in the middle of it.
 const char slowSize[] = "8192x4096";
-// Long enough for the program to be well into the drawing, far from its end.
-constexpr std::chrono::milliseconds intoTheWork{300};
+
+// A picture for --from that comes through a named pipe: make_atlas opens it after it has looked
+// at its target and made its temporary, and then waits for the bytes, so a test acts in the
+// middle of the work whatever the machine's speed.
+std::string pictureThroughPipe(const std::string& folder, const std::string& name) {
+    const std::string path = folder + "/" + name;
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+    return path;
+}
+
+// Waits until the program opens the pipe to read, then returns the writing end.
+int openWhenRead(const std::string& pipe) {
+    int fd = -1;
+    EXPECT_TRUE(gui::waitUntil([&] {
+        fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return fd >= 0;
+    })) << "nothing opened "
+        << pipe;
+    return fd;
+}
+
+// Sends the bytes down the pipe and closes it: the picture is whole.
+void sendPicture(int fd, const std::vector<uint8_t>& bytes) {
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fcntl(fd, F_SETFL, 0), 0);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+}
 
 std::string quoted(const std::string& word) {
     return "'" + word + "'";
@@ -196,15 +222,17 @@ TEST_P(MakeAtlasSignal, LeavesTheEarlierAtlasAndNothingElse) {
     const std::string path = folder + "/big.bmp";
     ASSERT_EQ(runMakeAtlas({"--size", "16x8", path}).exitStatus, 0);
     const std::vector<uint8_t> before = readBytes(path);
+    // Its picture comes through a pipe from another folder and never comes: once the program
+    // opens it, it holds its temporary and waits.
+    const std::string waiting =
+        pictureThroughPipe(freshFolder("signalPicture" + std::to_string(number)), "picture.bmp");
     SpawnedProcess process;
-    ASSERT_TRUE(process.start({MAKE_ATLAS_PATH, "--size", slowSize, path}));
-    const auto started = std::chrono::steady_clock::now();
-    while (!holdsATemporary(process.pid(), folder, path) &&
-           std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    ASSERT_TRUE(process.start({MAKE_ATLAS_PATH, "--size", "64x32", "--from", waiting, path}));
+    const int pictureEnd = openWhenRead(waiting);
+    EXPECT_TRUE(holdsATemporary(process.pid(), folder, path));
     process.sendSignal(number);
     const ProcessEnd end = process.wait();
+    close(pictureEnd);
     EXPECT_TRUE(end.signalled) << "exit status " << end.exitStatus << ": " << end.standardError;
     EXPECT_EQ(end.signal, number);
     EXPECT_EQ(readBytes(path), before);
@@ -213,13 +241,16 @@ TEST_P(MakeAtlasSignal, LeavesTheEarlierAtlasAndNothingElse) {
         return;
     }
     // Signalled in the foreground (a background job would start with SIGINT ignored), as seen
-    // by the shell that ran it.
-    // The paths hold no blank or quote.
-    const std::string inner = "(sleep 0.3; kill -" + std::to_string(number) + " $$) & exec " +
-                              MAKE_ATLAS_PATH + " --size " + slowSize + " " + path;
+    // by the shell that ran it. The helper's open of the picture's pipe waits for make_atlas to
+    // read it, which it does holding its temporary. The paths hold no blank or quote.
+    const std::string pipe = pictureThroughPipe(folder, "picture.bmp");
+    const std::string inner = "(exec 3>" + pipe + "; kill -" + std::to_string(number) +
+                              " $$) & exec " + MAKE_ATLAS_PATH + " --size 64x32 --from " + pipe +
+                              " " + path;
     const ProcessEnd shell = runShell("sh -c " + quoted(inner) + "; echo $?");
     EXPECT_EQ(shell.standardOutput, std::to_string(128 + number) + "\n");
-    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"big.bmp"});
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"big.bmp", "picture.bmp"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, MakeAtlasSignal,
@@ -231,12 +262,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, MakeAtlasSignal,
 // A hangup the program was started ignoring, as under nohup, stays ignored: the atlas is written.
 TEST(MakeAtlasSignalIgnored, StaysIgnored) {
     const std::string folder = freshFolder("nohup");
-    const std::string inner = std::string("trap '' HUP; (sleep 0.3; kill -HUP $$) & exec ") +
-                              MAKE_ATLAS_PATH + " --size " + slowSize + " " + folder + "/big.bmp";
+    ASSERT_EQ(runMakeAtlas({"--size", "16x8", folder + "/small.bmp"}).exitStatus, 0);
+    // The hangup comes once make_atlas reads the picture, well into the work; the picture after.
+    const std::string pipe = pictureThroughPipe(folder, "picture.bmp");
+    const std::string inner = "trap '' HUP; (exec 3>" + pipe + "; kill -HUP $$; cat " + folder +
+                              "/small.bmp >&3) & exec " + MAKE_ATLAS_PATH +
+                              " --size 64x32 --from " + pipe + " " + folder + "/big.bmp";
     const ProcessEnd end = runShell(inner);
     EXPECT_FALSE(end.signalled) << "ended by signal " << end.signal;
     EXPECT_EQ(end.exitStatus, 0) << end.standardError;
-    EXPECT_EQ(decodeWithStb(folder + "/big.bmp").width, 8192);
+    EXPECT_EQ(decodeWithStb(folder + "/big.bmp").width, 64);
 }
 
 // Past the file size limit the write fails with the system's reason, as on a full disk, instead
@@ -268,7 +303,8 @@ TEST_P(MakeAtlasWritesThrough, LeavesTheLinksAndFillsTheFileBehind) {
     const std::string folder = freshFolder(std::string("through_") + GetParam().name);
     std::filesystem::create_symlink("/dev/stdout", folder + "/stdout.bmp");
     std::filesystem::create_symlink("o.bmp", folder + "/link.bmp");
-    ASSERT_TRUE(polyorb::writeFile(folder + "/o.bmp", {'B', 'M'}));
+    // Empty: a file of no bytes may be replaced, and the shell's redirections leave it so too.
+    ASSERT_TRUE(polyorb::writeFile(folder + "/o.bmp", {}));
     std::string command = GetParam().command;
     command.replace(command.find('M'), 1, quoted(MAKE_ATLAS_PATH) + " --size 64x32");
     ASSERT_TRUE(std::filesystem::is_symlink("/dev/stdout")) << "this machine's /dev/stdout";
@@ -324,34 +360,44 @@ TEST(MakeAtlasExistingTarget, UnreadableIsRefusedWithTheRealReason) {
     EXPECT_EQ(decodeWithStb(path).width, 8);
 }
 
-// What appears at the target or takes its content while the atlas is drawn is not the
-// program's to replace: it is kept, and the run fails saying so.
+// What appears at the target or takes its content while the atlas is made is not the
+// program's to replace: it is kept, and the run fails saying so. The change is made while each
+// program waits for its picture, between its look at the target and its placing of the file.
 TEST(MakeAtlasExistingTarget, AFileThatChangesMeanwhileIsKept) {
     const std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'};
     const std::string folder = freshFolder("changedMeanwhile");
     const std::string earlier = folder + "/earlier.bmp";
     const std::string fresh = folder + "/fresh.bmp";
     ASSERT_EQ(runMakeAtlas({"--size", "16x8", earlier}).exitStatus, 0);
+    const std::vector<uint8_t> picture = readBytes(earlier);
+    const std::string firstPipe = pictureThroughPipe(folder, "first.bmp");
+    const std::string secondPipe = pictureThroughPipe(folder, "second.bmp");
     SpawnedProcess overwritten;
     SpawnedProcess appeared;
-    ASSERT_TRUE(overwritten.start({MAKE_ATLAS_PATH, "--size", slowSize, earlier}));
-    ASSERT_TRUE(appeared.start({MAKE_ATLAS_PATH, "--size", slowSize, fresh}));
-    std::this_thread::sleep_for(intoTheWork);
+    ASSERT_TRUE(
+        overwritten.start({MAKE_ATLAS_PATH, "--size", "64x32", "--from", firstPipe, earlier}));
+    ASSERT_TRUE(appeared.start({MAKE_ATLAS_PATH, "--size", "64x32", "--from", secondPipe, fresh}));
+    const int first = openWhenRead(firstPipe);
+    const int second = openWhenRead(secondPipe);
     // Copied over in place, as cp does: the same file, other bytes.
     ASSERT_TRUE(polyorb::writeFile(earlier, jpeg));
     ASSERT_TRUE(polyorb::writeFile(fresh, jpeg));
-    const ProcessEnd first = overwritten.wait();
-    const ProcessEnd second = appeared.wait();
-    EXPECT_EQ(first.exitStatus, 1);
-    EXPECT_EQ(first.standardError, "make_atlas: " + earlier +
-                                       " is there and is not a BMP file; not replaced (meant "
-                                       "--from " +
-                                       earlier + "? --force replaces it)\n");
-    EXPECT_EQ(second.exitStatus, 1);
-    EXPECT_EQ(second.standardError, "make_atlas: " + fresh + " appeared meanwhile; it is kept\n");
+    sendPicture(first, picture);
+    sendPicture(second, picture);
+    const ProcessEnd firstEnd = overwritten.wait();
+    const ProcessEnd secondEnd = appeared.wait();
+    EXPECT_EQ(firstEnd.exitStatus, 1);
+    EXPECT_EQ(firstEnd.standardError, "make_atlas: " + earlier +
+                                          " is there and is no atlas make_atlas wrote; not "
+                                          "replaced (meant --from " +
+                                          earlier + "? --force replaces it)\n");
+    EXPECT_EQ(secondEnd.exitStatus, 1);
+    EXPECT_EQ(secondEnd.standardError,
+              "make_atlas: " + fresh + " appeared meanwhile; it is kept\n");
     EXPECT_EQ(readBytes(earlier), jpeg);
     EXPECT_EQ(readBytes(fresh), jpeg);
-    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"earlier.bmp", "fresh.bmp"}));
+    EXPECT_EQ(namesIn(folder),
+              (std::vector<std::string>{"earlier.bmp", "first.bmp", "fresh.bmp", "second.bmp"}));
 }
 
 class MakeAtlasReplacedMode : public testing::TestWithParam<mode_t> {};
@@ -448,6 +494,23 @@ TEST(MakeAtlasProgress, ShownOnATerminalOnly) {
     const RunResult quiet = runMakeAtlas({"--size", slowSize, folder + "/big.png"});
     EXPECT_EQ(quiet.exitStatus, 0);
     EXPECT_EQ(quiet.standardError, "");
+}
+
+// A named pipe as OUTPUT is opened before the work, and the open waits for a reader: on a
+// terminal one line says so. Here the reader is there already, so the atlas goes through.
+TEST(MakeAtlasPipe, SaysOnATerminalThatItWaitsForAReader) {
+    const std::string folder = freshFolder("pipeNotice");
+    const std::string pipe = pictureThroughPipe(folder, "f.bmp");
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    int status = -1;
+    const std::string shown = runOnTerminal({"--size", "16x8", pipe}, status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_EQ(shown, "make_atlas: " + pipe + " is a pipe; waiting for a reader\r\n");
+    char signature[2] = {};
+    EXPECT_EQ(read(reader, signature, 2), 2);
+    EXPECT_EQ(std::string(signature, 2), "BM");
+    close(reader);
 }
 
 }  // namespace

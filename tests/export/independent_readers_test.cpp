@@ -2,7 +2,10 @@
 // no warning, and assimp reads every format back to the mesh's counts and values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -228,5 +231,95 @@ TEST_P(AssimpReader, FindsTheMeshsCountsAndValues) {
 
 INSTANTIATE_TEST_SUITE_P(FormatsAndStyles, AssimpReader, ::testing::ValuesIn(allCases()),
                          [](const auto& test) { return test.param.name(); });
+
+// Several formats of one globe in one folder, in any order and again, each export at its own
+// level: every set stays whole and its own, its main file as its export left it. glTF and GLB
+// through the validator (a missing or foreign buffer or picture is an error there), OBJ through
+// assimp with its material and picture.
+struct SeveralSetsCase {
+    const char* name;
+    std::vector<std::string> extensions;  // exported in this order to earth.EXTENSION
+};
+
+void PrintTo(const SeveralSetsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// The extension of a name after its dot, in lower case.
+std::string extensionOf(const std::string& name) {
+    std::string extension = name.substr(name.rfind('.') + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char letter) { return static_cast<char>(std::tolower(letter)); });
+    return extension;
+}
+
+// The names of the set whose main file is name, as the main file gives them.
+std::vector<std::string> setOf(const std::string& folder, const std::string& name) {
+    std::vector<std::string> names{name};
+    if (extensionOf(name) == "gltf") {
+        const json document = json::parse(readText(folder + name));
+        names.push_back(document.at("buffers")[0].at("uri"));
+        names.push_back(document.at("images")[0].at("uri"));
+    } else if (extensionOf(name) == "obj") {
+        const auto valueAfter = [](const std::string& text, const std::string& key) {
+            const std::size_t at = text.find("\n" + key + " ") + key.size() + 2;
+            return text.substr(at, text.find('\n', at) - at);
+        };
+        names.push_back(valueAfter(readText(folder + name), "mtllib"));
+        names.push_back(valueAfter(readText(folder + names.back()), "map_Kd"));
+        EXPECT_EQ(decodePng(readBytes(folder + names.back())).width, 2048) << names.back();
+    }
+    return names;
+}
+
+class SeveralSets : public ::testing::TestWithParam<SeveralSetsCase> {};
+
+TEST_P(SeveralSets, StayWholeInOneFolder) {
+    const SeveralSetsCase& c = GetParam();
+    const std::string folder = scratchFolder(std::string("several_") + c.name);
+    std::map<std::string, std::pair<int, std::vector<std::uint8_t>>> mains;
+    int level = 2;
+    for (const std::string& extension : c.extensions) {
+        const std::string name = "earth." + extension;
+        const RunResult result = runExport({"--level", std::to_string(level), "-o", folder + name});
+        ASSERT_EQ(result.exitStatus, 0) << name << ": " << result.standardError;
+        EXPECT_EQ(result.standardError, "");
+        mains[name] = {level, readBytes(folder + name)};
+        ++level;
+    }
+    std::vector<std::string> all;
+    for (const auto& [name, made] : mains) {
+        EXPECT_EQ(readBytes(folder + name), made.second) << name << " changed after its export";
+        const std::vector<std::string> set = setOf(folder, name);
+        for (const std::string& member : set) {
+            EXPECT_EQ(std::count(all.begin(), all.end(), member), 0) << member << " is shared";
+            all.push_back(member);
+        }
+        const Polyorb mesh(1.0f, made.first, false);
+        if (extensionOf(name) == "gltf" || extensionOf(name) == "glb") {
+            const json report = validatedReport(folder + name);
+            ASSERT_TRUE(report.contains("info")) << name;
+            EXPECT_EQ(report.at("info").at("totalTriangleCount"), mesh.triangleCount()) << name;
+        } else if (extensionOf(name) == "obj") {
+            EXPECT_EQ(assimpInfoMeshes(folder + name),
+                      std::vector<std::string>{
+                          counts(mesh.indexCount(), mesh.triangleCount(), "triangle")});
+        }
+    }
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(filesIn(folder), all) << "a file no set names is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, SeveralSets,
+    ::testing::Values(SeveralSetsCase{"gltfThenObj", {"gltf", "obj"}},
+                      SeveralSetsCase{"objThenGltf", {"obj", "gltf"}},
+                      SeveralSetsCase{"againAndAgain", {"gltf", "obj", "gltf", "obj", "gltf"}},
+                      SeveralSetsCase{"everyFormat", {"glb", "gltf", "obj", "ply", "html"}},
+                      // The extension chooses the format in any case.
+                      SeveralSetsCase{"upperCase", {"GLTF", "OBJ", "GLTF"}},
+                      SeveralSetsCase{"everyFormatBackwards",
+                                      {"html", "ply", "obj", "gltf", "glb", "obj"}}),
+    [](const ::testing::TestParamInfo<SeveralSetsCase>& c) { return std::string(c.param.name); });
 
 }  // namespace

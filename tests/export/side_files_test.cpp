@@ -132,13 +132,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"--jpeg", "80", "-o", "DIRs.gltf"},
                                    "s.jpg",
                                    "s.gltf"},
-                      // The .png belongs to the .gltf: an .obj of the same name may not take it.
-                      UserFileCase{"pictureOfAnotherExport",
-                                   {{"-o", "DIRs.gltf"}},
-                                   {},
-                                   {"-o", "DIRs.obj"},
-                                   "s.png",
-                                   "s.obj"},
                       // A .gltf that this program did not write names no side file of its own.
                       UserFileCase{
                           "foreignGltf",
@@ -157,6 +150,99 @@ INSTANTIATE_TEST_SUITE_P(
                                    "s-2.png",
                                    "s.gltf"}),
     [](const ::testing::TestParamInfo<UserFileCase>& c) { return std::string(c.param.name); });
+
+// A main file that is not the export's own set: copied from another, renamed, or made by hand
+// with this program's generator string. The files it names are not its own names, and none of
+// them is removed or replaced when an export replaces it.
+struct ForeignMainCase {
+    const char* name;
+    std::vector<std::vector<std::string>> before;  // exports run first; "DIR" is the folder
+    std::vector<std::pair<std::string, std::string>> copies;  // from, to; "mv" when to starts so
+    std::map<std::string, std::string> userFiles;             // name and content
+    std::vector<std::string> arguments;
+    std::vector<std::string> wholeSets;  // main files whose sets must be whole after
+};
+
+void PrintTo(const ForeignMainCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ForeignMainFile : public ::testing::TestWithParam<ForeignMainCase> {};
+
+TEST_P(ForeignMainFile, CostsNoneOfTheFilesItNames) {
+    const ForeignMainCase& c = GetParam();
+    const std::string folder = scratchFolder(std::string("foreign_") + c.name);
+    for (const std::vector<std::string>& earlier : c.before) {
+        ASSERT_EQ(runExport(inFolder(earlier, folder)).exitStatus, 0);
+    }
+    for (const auto& [from, to] : c.copies) {
+        if (to.rfind("mv ", 0) == 0) {
+            std::filesystem::rename(folder + from, folder + to.substr(3));
+        } else {
+            std::filesystem::copy_file(folder + from, folder + to);
+        }
+    }
+    for (const auto& [name, text] : c.userFiles) {
+        ASSERT_TRUE(writeFile(folder + name, std::vector<std::uint8_t>(text.begin(), text.end())));
+    }
+    auto before = contentsOf(folder);
+    const RunResult result = runExport(inFolder(c.arguments, folder));
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+    const auto after = contentsOf(folder);
+    const std::string main = c.arguments.back().substr(3);
+    for (const auto& [name, bytes] : before) {
+        if (name != main) {
+            ASSERT_EQ(after.count(name), 1u) << name << " was removed";
+            EXPECT_EQ(after.at(name), bytes) << name << " was changed";
+        }
+    }
+    for (const std::string& set : c.wholeSets) {
+        expectWholeSet(folder, set);
+    }
+}
+
+const char handMadeGltf[] =
+    R"({"asset":{"version":"2.0","generator":"polyorb-export 0.2.0"},)"
+    R"("buffers":[{"uri":"precious.txt","byteLength":9}],"images":[{"uri":"holiday.jpg"}]})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForeignMainFile,
+    ::testing::Values(
+        ForeignMainCase{"copiedGltf",
+                        {{"--level", "2", "-o", "DIRa.gltf"}},
+                        {{"a.gltf", "b.gltf"}},
+                        {},
+                        {"--level", "3", "-o", "DIRb.gltf"},
+                        {"a.gltf", "b.gltf"}},
+        ForeignMainCase{"copiedObj",
+                        {{"--level", "2", "-o", "DIRa.obj"}},
+                        {{"a.obj", "b.obj"}},
+                        {},
+                        {"--level", "3", "-o", "DIRb.obj"},
+                        {"a.obj", "b.obj"}},
+        ForeignMainCase{"renamedGltf",
+                        {{"--level", "2", "-o", "DIRa.gltf"}},
+                        {{"a.gltf", "mv b.gltf"}},
+                        {},
+                        {"--level", "3", "-o", "DIRb.gltf"},
+                        {"b.gltf"}},
+        ForeignMainCase{
+            "handMadeGltf",
+            {},
+            {},
+            {{"f.gltf", handMadeGltf}, {"precious.txt", "my words\n"}, {"holiday.jpg", "my photo"}},
+            {"-o", "DIRf.gltf"},
+            {"f.gltf"}},
+        ForeignMainCase{"handMadeObj",
+                        {},
+                        {},
+                        {{"f.obj", "# polyorb-export 0.2.0\nmtllib precious.mtl\n"},
+                         {"precious.mtl", "# polyorb-export 0.2.0\nmap_Kd holiday.png\n"},
+                         {"holiday.png", "my photo"}},
+                        {"-o", "DIRf.obj"},
+                        {"f.obj"}}),
+    [](const ::testing::TestParamInfo<ForeignMainCase>& c) { return std::string(c.param.name); });
 
 class EarlierExport : public ::testing::TestWithParam<std::string> {};
 
