@@ -8,7 +8,8 @@ namespace polyorb {
 
 const char exportUsage[] =
     "usage: polyorb-export [--level N] [--smooth] [--radius R] [--atlas FILE | --from PICTURE] "
-    "[--no-wire] [--obj-wire] [--jpeg QUALITY | --png] [--title TEXT] [--force] -o OUT\n"
+    "[--no-wire] [--obj-wire] [--jpeg QUALITY | --png] [--title TEXT] [--geojson FILE] [--force] "
+    "-o OUT\n"
     "Writes the sphere the viewer draws to OUT; its extension, in any case, chooses the format:\n"
     "  .glb   glTF 2.0 binary, the atlas embedded as PNG\n"
     "  .gltf  glTF 2.0 with OUT's .bin and .png beside it\n"
@@ -26,6 +27,7 @@ const char exportUsage[] =
     "  --jpeg QUALITY  the atlas as JPEG at QUALITY, 1 to 100 (glTF: instead of PNG; HTML: 90)\n"
     "  --png           the HTML page's atlas as PNG instead of JPEG\n"
     "  --title TEXT    the HTML page's title (default the file's name)\n"
+    "  --geojson FILE  GeoJSON points (named) and lines drawn on the HTML page's globe\n"
     "  --force         replace files beside OUT that no earlier export to OUT wrote\n"
     "  --help, -h      this text\n"
     "  --version       the version\n";
@@ -93,6 +95,10 @@ bool applyTitle(const char* text, ExportOptions& options) {
     return true;
 }
 
+bool applyGeojson(const char* path, ExportOptions& options) {
+    return pathValue(path, options.geojsonPath);
+}
+
 bool applyForce(const char*, ExportOptions& options) {
     options.force = true;
     return true;
@@ -131,6 +137,7 @@ const OptionRule<ExportOptions> rules[] = {
     {"--jpeg", nullptr, "a whole number from 1 to 100 (the JPEG quality)", applyJpeg},
     {"--png", nullptr, nullptr, applyPng},
     {"--title", nullptr, "a line of text", applyTitle},
+    {"--geojson", nullptr, pathAccepted, applyGeojson},
     {"--force", nullptr, nullptr, applyForce},
     {"-o", nullptr, "a file name ending in .glb, .gltf, .obj, .ply or .html", applyOutput},
     {"--help", "-h", nullptr, applyHelp, true},
@@ -153,6 +160,8 @@ bool checkFormatOptions(const ExportOptions& options, std::string& error) {
     } else if ((options.png || !options.title.empty()) && !html) {
         error = std::string(options.png ? "--png" : "--title") +
                 " is for the HTML page (.html): the other formats have no such choice";
+    } else if (!options.geojsonPath.empty() && !html) {
+        error = "--geojson is for the HTML page (.html): glTF, OBJ and PLY get no layers";
     } else if (options.png && options.jpegQuality != 0) {
         error = "--png and --jpeg both choose the page's picture format; give one of them";
     } else if (options.format == ExportFormat::ply &&

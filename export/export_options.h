@@ -14,11 +14,12 @@ struct ExportOptions {
     std::string atlasPath;  // empty: the template atlas
     std::string fromPath;   // an equirectangular picture to resample into the atlas
     bool wire = true;
-    int jpegQuality = 0;   // glTF's or the page's atlas as JPEG at this quality; 0 keeps PNG
-    bool objWire = false;  // OBJ's l lines, which Blender turns into loose edges on the faces
-    bool force = false;    // replace files beside OUT that no earlier export of OUT wrote
-    bool png = false;      // the HTML page's atlas as PNG rather than its JPEG at 90
-    std::string title;     // the HTML page's title; empty: the file's name
+    int jpegQuality = 0;      // glTF's or the page's atlas as JPEG at this quality; 0 keeps PNG
+    bool objWire = false;     // OBJ's l lines, which Blender turns into loose edges on the faces
+    bool force = false;       // replace files beside OUT that no earlier export of OUT wrote
+    bool png = false;         // the HTML page's atlas as PNG rather than its JPEG at 90
+    std::string title;        // the HTML page's title; empty: the file's name
+    std::string geojsonPath;  // GeoJSON drawn on the HTML page's globe; empty: none
     std::string outputPath;
     ExportFormat format = ExportFormat::glb;
     bool help = false;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "geo_layers.h"
 #include "output_files.h"
 #include "polyorb/polyorb.h"
 
@@ -27,6 +28,7 @@ struct ExportInput {
     std::string generator;                      // the tool and its version
     std::string settings;                       // level, style and radius, for the files' comments
     bool atlasIsJpeg = false;                   // glTF and HTML: atlasPng holds a JPEG file
+    const GeoLayer* layer = nullptr;            // HTML: GeoJSON lines and points to draw
 };
 
 // OBJ and PLY carry no up axis, and their readers take +Y as up. Vertex v of a position or normal
@@ -54,7 +56,8 @@ std::vector<OutputFile> writeObj(const ExportInput& input, const OutputNames& na
 // and no picture.
 std::vector<OutputFile> writePly(const ExportInput& input, const OutputNames& names);
 // One self-contained web page that draws the sphere as the viewer does: the .glb of the same
-// input inside it as base64, titled title.
+// input inside it as base64, titled title; and the graticule and input.layer's lines and points
+// (export/page/layers.js).
 std::vector<OutputFile> writeHtml(const ExportInput& input, const std::string& title,
                                   const OutputNames& names);
 

@@ -12,6 +12,7 @@
 #include "export_options.h"
 #include "export_writers.h"
 #include "file_kind.h"
+#include "geo_layers.h"
 #include "jpeg_encoder.h"
 #include "load_picture.h"
 #include "option_table.h"
@@ -99,8 +100,16 @@ int exportSphere(const polyorb::ExportOptions& options) {
         progress.finish();
         return refuse(reason);
     };
-    progress.show("building the level " + std::to_string(options.level) + " mesh");
     std::string error;
+    // The layers first: a bad file is refused before the mesh and the atlas are made.
+    GeoLayer layer;
+    if (!options.geojsonPath.empty()) {
+        progress.show("reading " + printableText(options.geojsonPath));
+        if (!readGeoJson(options.geojsonPath, layer, error)) {
+            return fail(error);
+        }
+    }
+    progress.show("building the level " + std::to_string(options.level) + " mesh");
     const Polyorb mesh(options.radius, options.level, options.smooth);
     std::vector<float> normals;
     if (!unitNormalsOf(mesh, normals, error)) {
@@ -150,7 +159,7 @@ int exportSphere(const polyorb::ExportOptions& options) {
         options.format == ExportFormat::obj ? options.wire && options.objWire : options.wire;
     const ExportInput input{
         mesh, normals, wire, atlas, std::string("polyorb-export ") + version, settingsOf(options),
-        jpeg};
+        jpeg, &layer};
     const OutputNames names{options.outputPath, sides.stem};
     std::vector<OutputFile> files;
     switch (options.format) {

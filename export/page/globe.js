@@ -254,6 +254,8 @@ void main() {
         return;
     }
     let texture = null;
+    // The GeoJSON layers and the graticule (layers.js), drawn over the globe each frame.
+    const layers = typeof globeLayers === 'function' ? globeLayers(gl, redraw) : null;
 
     // The viewer's fixed state.
     gl.enable(gl.BLEND);
@@ -324,6 +326,9 @@ void main() {
             gl.uniformMatrix4fv(wire.modelView, false, place);
             gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, buffers.wire);
             gl.drawElements(gl.LINES, mesh.wire.length, indexType, 0);
+        }
+        if (layers) {
+            layers.draw(projection, place);
         }
     }
 
