@@ -9,13 +9,15 @@
     const facts = JSON.parse(document.getElementById('globe-facts').textContent);
     const canvas = document.getElementById('globe');
 
-    // One line in the page instead of a blank one, with the browser's own words, if any.
+    // One line in the page instead of a blank one, with the browser's own words, if any; the whole
+    // line on hover where the window cuts it.
     function fail(text, detail) {
         const line = document.createElement('p');
         line.id = 'failure';
         line.className = 'text';
         const words = (detail || '').replace(/\s+/g, ' ').trim();
         line.textContent = words ? `${text} (${words})` : text;
+        line.title = line.textContent;
         document.getElementById('facts').textContent = '';
         document.body.appendChild(line);
         canvas.style.display = 'none';
@@ -414,9 +416,11 @@ void main() {
     }
 
     // The view in the address: a copied link opens it. The view takes the fragment's rounded
-    // numbers, so the link's frame is this one; written a few times a second at most.
+    // numbers at every move, so the link's frame is this one; the address is written a few times
+    // a second at most.
     let addressPending = false;
     function keepInAddress() {
+        Object.assign(view, viewOfFragment(fragmentOf(view)));
         if (addressPending) {
             return;
         }
@@ -424,11 +428,9 @@ void main() {
         setTimeout(() => {
             addressPending = false;
             const fragment = fragmentOf(view);
-            Object.assign(view, viewOfFragment(fragment));
             if (location.hash !== fragment) {
                 history.replaceState(null, '', fragment);
             }
-            redraw();
         }, 200);
     }
     window.addEventListener('hashchange', () => {
