@@ -55,10 +55,20 @@ std::vector<OutputFile> writeObj(const ExportInput& input, const OutputNames& na
 // Binary little-endian PLY: x y z nx ny nz s t u v per vertex, then the triangles. It has no lines
 // and no picture.
 std::vector<OutputFile> writePly(const ExportInput& input, const OutputNames& names);
+// What the web page adds to the mesh: its title and the view it opens at.
+struct PageSettings {
+    std::string title;
+    double latitude = 0;   // degrees north
+    double longitude = 0;  // degrees east
+    double altitude = 0;   // above the surface, in the radius's units
+    bool turn = false;     // turning from the start
+};
+
 // One self-contained web page that draws the sphere as the viewer does: the .glb of the same
-// input inside it as base64, titled title; and the graticule and input.layer's lines and points
+// input inside it as base64, its Content-Security-Policy allowing its own script and style by
+// their SHA-256 alone; and the graticule and input.layer's lines and points
 // (export/page/layers.js).
-std::vector<OutputFile> writeHtml(const ExportInput& input, const std::string& title,
+std::vector<OutputFile> writeHtml(const ExportInput& input, const PageSettings& page,
                                   const OutputNames& names);
 
 }  // namespace polyorb

@@ -11,6 +11,7 @@
 #include "export_writers.h"
 #include "globe_page.h"
 #include "gltf_document.h"
+#include "sha256.h"
 
 namespace polyorb {
 
@@ -57,11 +58,33 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
-std::string factsOf(const Polyorb& mesh) {
-    char radius[64];
-    std::snprintf(radius, sizeof radius, "%.9g", static_cast<double>(mesh.radius));
+std::string factsOf(const Polyorb& mesh, const PageSettings& settings) {
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers, "\"radius\": %.9g, \"view\": [%.9g, %.9g, %.9g]",
+                  static_cast<double>(mesh.radius), settings.latitude, settings.longitude,
+                  settings.altitude);
     return std::string("{\"subdivision\": ") + std::to_string(mesh.subdivision) +
-           ", \"smooth\": " + (mesh.smooth ? "true" : "false") + ", \"radius\": " + radius + "}";
+           ", \"smooth\": " + (mesh.smooth ? "true" : "false") + ", " + numbers +
+           ", \"turn\": " + (settings.turn ? "true" : "false") + "}";
+}
+
+// The CSP source that allows an element whose text is exactly this.
+std::string hashSource(const std::string& text) {
+    const auto digest = sha256Of(text);
+    return "'sha256-" + base64Of(std::vector<std::uint8_t>(digest.begin(), digest.end())) + "'";
+}
+
+// The text of the template between open and close, with @SCRIPT@ in it replaced by the script:
+// what the browser hashes for that element.
+std::string elementText(const std::string& page, const std::string& open, const std::string& close,
+                        const std::string& script) {
+    const std::size_t start = page.find(open) + open.size();
+    std::string text = page.substr(start, page.find(close, start) - start);
+    const std::size_t mark = text.find("@SCRIPT@");
+    if (mark != std::string::npos) {
+        text.replace(mark, 8, script);
+    }
+    return text;
 }
 
 // The layers' points as three 16-bit numbers each, little-endian, which WebGL reads as they are
@@ -150,24 +173,31 @@ std::string filled(const std::string& page,
 
 }  // namespace
 
-std::vector<OutputFile> writeHtml(const ExportInput& input, const std::string& title,
+std::vector<OutputFile> writeHtml(const ExportInput& input, const PageSettings& settings,
                                   const OutputNames& names) {
     const std::string glb = base64Of(glbBytes(input));
-    const std::string facts = factsOf(input.mesh);
-    const std::string shownTitle = escaped(title);
+    const std::string facts = factsOf(input.mesh, settings);
+    const std::string shownTitle = escaped(settings.title);
     const std::string generator = escaped(input.generator);
     std::vector<std::uint8_t> lineBytes;
     const std::string layers = layersOf(input.layer, lineBytes);
     const std::string lines = base64Of(lineBytes);
-    // One script: the layers' function first, for globe.js to find.
-    const std::string script = std::string(globePageLayersScript) + globePageScript;
-    const std::string page = filled(globePageTemplate, {{"@TITLE@", &shownTitle},
-                                                        {"@GENERATOR@", &generator},
-                                                        {"@FACTS@", &facts},
-                                                        {"@GLB@", &glb},
-                                                        {"@LAYERS@", &layers},
-                                                        {"@LINES@", &lines},
-                                                        {"@SCRIPT@", &script}});
+    // One script: the layers' after the globe's, whose draw hooks they use.
+    const std::string script = std::string(globePageScript) + globePageLayersScript;
+    const std::string pageTemplate = globePageTemplate;
+    // The template's one script element and one style element, as the page will hold them.
+    const std::string scriptHash =
+        hashSource(elementText(pageTemplate, "<script>", "</script>", script));
+    const std::string styleHash = hashSource(elementText(pageTemplate, "<style>", "</style>", ""));
+    const std::string page = filled(pageTemplate, {{"@TITLE@", &shownTitle},
+                                                   {"@GENERATOR@", &generator},
+                                                   {"@FACTS@", &facts},
+                                                   {"@GLB@", &glb},
+                                                   {"@LAYERS@", &layers},
+                                                   {"@LINES@", &lines},
+                                                   {"@SCRIPT_HASH@", &scriptHash},
+                                                   {"@STYLE_HASH@", &styleHash},
+                                                   {"@SCRIPT@", &script}});
     return {{names.path, std::vector<std::uint8_t>(page.begin(), page.end())}};
 }
 

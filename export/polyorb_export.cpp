@@ -175,13 +175,18 @@ int exportSphere(const polyorb::ExportOptions& options) {
         case ExportFormat::ply:
             files = writePly(input, names);
             break;
-        case ExportFormat::html:
-            files =
-                writeHtml(input,
-                          options.title.empty() ? withExtension(fileNameOf(options.outputPath), "")
-                                                : options.title,
-                          names);
+        case ExportFormat::html: {
+            PageSettings page;
+            page.title = options.title.empty() ? withExtension(fileNameOf(options.outputPath), "")
+                                               : options.title;
+            page.latitude = options.viewLatitude;
+            page.longitude = options.viewLongitude;
+            page.altitude =
+                options.hasView ? options.viewAltitude : options.viewAltitude * options.radius;
+            page.turn = options.turn;
+            files = writeHtml(input, page, names);
             break;
+        }
     }
     const std::string writing = "writing " + printableText(options.outputPath);
     if (!plan.write(files, error, [&](double done) { progress.show(writing, done); })) {

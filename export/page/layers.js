@@ -1,12 +1,15 @@
 // The globe page's layers: the GeoJSON lines and points that polyorb-export cut into arcs on the
-// sphere, the points' names as labels, and the graticule that G or the Grid button shows. globe.js
-// calls globeLayers once with its WebGL context and its redraw, then draw each frame after the
-// globe, with the frame's projection and model-view matrices.
-'use strict';
+// sphere, the points' names as labels, and the graticule that G or the Grid button shows. It runs
+// after globe.js and draws over the globe through the globe's draw hooks (window.polyorbGlobe).
+(function () {
+    'use strict';
 
-function globeLayers(gl, redraw) {
+    const globe = window.polyorbGlobe;
+    if (!globe) {
+        return;  // the globe could not start: its page says why
+    }
+    const { gl, redraw, radius } = globe;
     const layers = JSON.parse(document.getElementById('globe-layers').textContent);
-    const radius = JSON.parse(document.getElementById('globe-facts').textContent).radius;
     const encoded = atob(document.getElementById('globe-lines').textContent.trim());
     const bytes = new Uint8Array(encoded.length);
     for (let i = 0; i < encoded.length; ++i) {
@@ -91,9 +94,9 @@ void main() {
     button.id = 'graticule';
     button.type = 'button';
     button.textContent = 'Grid';
-    button.title = 'Graticule every 15 degrees (G)';
     button.addEventListener('click', toggleGraticule);
-    document.getElementById('buttons').append(' ', button);
+    button.setAttribute('aria-label', 'Show or hide the graticule (G)');
+    document.getElementById('buttons').append(button);
     window.addEventListener('keydown', (event) => {
         if (!event.ctrlKey && !event.metaKey && !event.altKey && (event.key === 'g' || event.key === 'G')) {
             toggleGraticule();
@@ -131,26 +134,25 @@ void main() {
         }
     }
 
-    return {
-        draw(projection, modelView) {
-            gl.useProgram(program);
-            gl.uniformMatrix4fv(uniforms.projection, false, projection);
-            gl.uniformMatrix4fv(uniforms.modelView, false, modelView);
-            gl.uniform1f(uniforms.lift, lift);
-            gl.uniform1f(uniforms.pointSize, 6 * (window.devicePixelRatio || 1));
-            gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
-            gl.enableVertexAttribArray(0);
-            gl.vertexAttribPointer(0, 3, gl.SHORT, true, 0, 0);
-            if (showGraticule) {
-                drawRuns(graticule, colours.graticule);
-                drawRuns(marked, colours.marked);
-            }
-            drawRuns(lines, colours.lines);
-            if (layers.points > 0) {
-                gl.uniform4fv(uniforms.colour, colours.points);
-                gl.drawArrays(gl.POINTS, firstPoint, layers.points);
-            }
-            placeLabels(projection, modelView);
-        },
-    };
-}
+    globe.drawHooks.push((_, { projection, modelView }) => {
+        gl.useProgram(program);
+        gl.uniformMatrix4fv(uniforms.projection, false, projection);
+        gl.uniformMatrix4fv(uniforms.modelView, false, modelView);
+        gl.uniform1f(uniforms.lift, lift);
+        gl.uniform1f(uniforms.pointSize, 6 * (window.devicePixelRatio || 1));
+        gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
+        gl.enableVertexAttribArray(0);
+        gl.vertexAttribPointer(0, 3, gl.SHORT, true, 0, 0);
+        if (showGraticule) {
+            drawRuns(graticule, colours.graticule);
+            drawRuns(marked, colours.marked);
+        }
+        drawRuns(lines, colours.lines);
+        if (layers.points > 0) {
+            gl.uniform4fv(uniforms.colour, colours.points);
+            gl.drawArrays(gl.POINTS, firstPoint, layers.points);
+        }
+        placeLabels(projection, modelView);
+    });
+    redraw();
+})();

@@ -136,18 +136,14 @@ async function main() {
             `its script ${label.ran ? 'ran' : 'did not run'}, ${label.scripts} script elements)`);
         check(label.shown && Math.abs(label.left - markX - 5) < 3 && Math.abs(label.top - markY + 6) < 3,
             `the label stands beside its mark (${label.left.toFixed(1)}, ${label.top.toFixed(1)})`);
-        // Two left drags of 90 px to the right each turn the globe a quarter: the point's side
-        // goes to the back.
-        for (let turn = 0; turn < 2; ++turn) {
-            await page.mouse.move(200, 250);
-            await page.mouse.down();
-            await page.mouse.move(290, 250, { steps: 9 });
-            await page.mouse.up();
-        }
-        const behind = await frameOf(page);
-        const hidden = await page.evaluate(() => document.querySelector('.label').style.display === 'none');
-        check(hidden && pixelsWhere(behind, isMagenta).length === 0, 'on the far side the mark and its label are hidden');
         await page.close();
+        // Seen from over the opposite place the point is on the far side.
+        const opposite = await open(exportTo('opposite.html', '--geojson', path.join(work, 'lines.json'),
+            '--view', `${-place.latitude},${place.longitude + 180},2`));
+        const behind = await frameOf(opposite);
+        const hidden = await opposite.evaluate(() => document.querySelector('.label').style.display === 'none');
+        check(hidden && pixelsWhere(behind, isMagenta).length === 0, 'on the far side the mark and its label are hidden');
+        await opposite.close();
 
         // G and the Grid button.
         const gridPage = await open(linesPage);
