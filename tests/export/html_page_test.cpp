@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,7 +111,9 @@ TEST_P(HtmlPage, HoldsTheGlbOfTheSameOptionsAndTheScriptAsItIs) {
     }
     const std::string page = readText(folder + "globe.html");
     EXPECT_EQ(fromBase64(between(page, glbOpen, "</script>")), readBytes(folder + "globe.glb"));
-    EXPECT_EQ(between(page, "<script>\n", "\n</script>"), readText(GLOBE_SCRIPT_PATH));
+    // The globe's script, then the layers' that draw through its hooks.
+    EXPECT_EQ(between(page, "<script>\n", "\n</script>"),
+              readText(GLOBE_SCRIPT_PATH) + readText(LAYERS_SCRIPT_PATH));
     EXPECT_EQ(page.find("http:"), std::string::npos);
     EXPECT_EQ(page.find("https:"), std::string::npos);
     EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"globe.glb", "globe.html"}));
@@ -188,14 +191,41 @@ TEST(HtmlPageTitle, MarkupStaysText) {
         const std::string page = readText(folder + file);
         EXPECT_EQ(between(page, "<title>", "</title>"), shown);
         EXPECT_EQ(between(page, "aria-label=\"", "\" tabindex"), shown);
-        // The page's one script element, and the two data blocks.
+        // The page's one script element, and the four data blocks.
         std::size_t scripts = 0;
         for (std::size_t at = page.find("<script"); at != std::string::npos;
              at = page.find("<script", at + 1)) {
             ++scripts;
         }
-        EXPECT_EQ(scripts, 3u);
+        EXPECT_EQ(scripts, 5u);
     }
+}
+
+// A GeoJSON name that holds markup stays JSON text in its data block: no '<' ends the block or
+// starts an element, and the name reads back whole.
+TEST(HtmlPageLayers, NamesStayTextInTheirDataBlock) {
+    const std::string folder = scratchFolder("html_layers");
+    const std::string name = "</script><script>alert(1)</script><!-- &";
+    const std::string json = R"({"type": "Feature", "properties": {"name": ")" + name +
+                             R"("}, "geometry": {"type": "Point", "coordinates": [10, 20]}})";
+    ASSERT_TRUE(
+        writeFile(folder + "named.json", std::vector<std::uint8_t>(json.begin(), json.end())));
+    const RunResult result =
+        runExport({"--level", "1", "--geojson", folder + "named.json", "-o", folder + "a.html"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const std::string page = readText(folder + "a.html");
+    std::size_t scripts = 0;
+    for (std::size_t at = page.find("<script"); at != std::string::npos;
+         at = page.find("<script", at + 1)) {
+        ++scripts;
+    }
+    EXPECT_EQ(scripts, 5u);
+    const std::string block = between(page, "id=\"globe-layers\">", "</script>");
+    EXPECT_EQ(block.find_first_of("<>&"), std::string::npos) << block;
+    const nlohmann::json layers = nlohmann::json::parse(block);
+    ASSERT_EQ(layers.at("labels").size(), 1u);
+    EXPECT_EQ(layers.at("labels")[0][1], "</script><script>alert(1)</script><!-- &");
+    EXPECT_EQ(layers.at("points"), 1);
 }
 
 // The policy allows the page's own script and style by their SHA-256, which a browser computes

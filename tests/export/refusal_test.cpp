@@ -32,7 +32,7 @@ void PrintTo(const RefusalCase& refusal, std::ostream* out) {
 const char usageLine[] =
     "usage: polyorb-export [--level N] [--smooth | --flat] [--radius R] [--atlas FILE | --from "
     "PICTURE] [--no-wire] [--obj-wire] [--jpeg QUALITY | --png] [--title TEXT] "
-    "[--view LAT,LON,ALTITUDE] [--turn] [--force] -o OUT\n";
+    "[--view LAT,LON,ALTITUDE] [--turn] [--geojson FILE] [--force] -o OUT\n";
 
 // One line naming the reason; a refused call adds the usage line, nothing more.
 void expectRefused(const RunResult& result, const std::string& reason, bool call = false) {
@@ -55,6 +55,10 @@ TEST_P(Refusal, ExitsWithTwoAndWritesNothing) {
     header.bitCount = 16;
     ASSERT_TRUE(writeFile(folder + "atlas16.bmp", encodeBmp(header, std::vector<std::uint8_t>(8))));
     ASSERT_TRUE(writeFile(folder + "text.bmp", {'n', 'o', 't', ' ', 'a', ' ', 'B', 'M', 'P'}));
+    const std::string badJson = R"({"type": "FeatureCollection", "features": [{"type": "Feature",
+        "properties": {"name": "Nowhere"}, "geometry": {"type": "Point", "coordinates": [0, 95]}}]})";
+    ASSERT_TRUE(
+        writeFile(folder + "bad.json", std::vector<std::uint8_t>(badJson.begin(), badJson.end())));
     const std::vector<std::string> before = filesIn(folder);
 
     std::vector<std::string> arguments = GetParam().arguments;
@@ -72,6 +76,18 @@ TEST_P(Refusal, ExitsWithTwoAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, Refusal,
     ::testing::Values(
+        RefusalCase{"geojsonForGlb",
+                    {"--geojson", "ATLASbad.json", "-o", "OUT.glb"},
+                    "--geojson is for the HTML page (.html): glTF, OBJ and PLY get no layers"},
+        // Before the mesh and the atlas are made, nothing written.
+        RefusalCase{"badGeojson",
+                    {"--geojson", "ATLASbad.json", "-o", "OUT.html"},
+                    "bad.json: feature 0 (\"Nowhere\"): latitude 95 is outside -90 to 90",
+                    false},
+        RefusalCase{"missingGeojson",
+                    {"--geojson", "ATLASmissing.json", "-o", "OUT.html"},
+                    "missing.json: No such file or directory",
+                    false},
         RefusalCase{"level0",
                     {"--level", "0", "-o", "OUT.glb"},
                     "bad value \"0\" for --level: it takes a whole number from 1 to 20"},
@@ -156,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--wire", "-o", "OUT.glb"},
                     "unknown option \"--wire\"; the options are --level, --smooth, --flat, "
                     "--radius, --atlas, --from, --no-wire, --obj-wire, --jpeg, --png, --title, "
-                    "--view, --turn, --force, -o, --help, --version"},
+                    "--view, --turn, --geojson, --force, -o, --help, --version"},
         RefusalCase{"atlasMissing",
                     {"--atlas", "ATLASmissing.bmp", "-o", "OUT.gltf"},
                     "missing.bmp: No such file or directory",
