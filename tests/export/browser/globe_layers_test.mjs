@@ -11,52 +11,21 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { check, failed, launchChromium, run, writeBmp } from './browser_support.mjs';
+import { bandLines, check, checkLinesOnBands, failed, isYellow, launchChromium, pixelsOf, run, writeBandPicture } from './browser_support.mjs';
 
 const [modules, exporter] = process.argv.slice(2);
 const { chromium } = createRequire(path.join(modules, 'noop.js'))('playwright-core');
 const size = 500;
+const pixelsWhere = (rgba, test) => pixelsOf(rgba, size, test);
 
-// The picture's two lines, 1.5 degrees each side: a red meridian and a blue equator.
-const meridian = -60;
-const bandHalf = 1.5;
-function writeBandPicture(file) {
-    writeBmp(file, 1440, 720, (x, y) => {
-        const latitude = 90 - ((y + 0.5) / 720) * 180;
-        const longitude = ((x + 0.5) / 1440) * 360 - 180;
-        if (Math.abs(latitude) <= bandHalf) {
-            return [30, 30, 230];
-        }
-        return Math.abs(longitude - meridian) <= bandHalf ? [230, 30, 30] : [60, 60, 60];
-    });
-}
 const place = { latitude: 20, longitude: -100 };
 const name = 'Place <b>one</b> & </script><script>window.ran = true</script>';
-const lineCollection = JSON.stringify({ type: 'FeatureCollection', features: [
-    { type: 'Feature', properties: { name: 'meridian' },
-        geometry: { type: 'LineString', coordinates: [[meridian, -60], [meridian, 60]] } },
-    { type: 'Feature', properties: null, geometry: { type: 'LineString', coordinates: [[-150, 0], [-30, 0]] } },
+const lineCollection = JSON.stringify({ type: 'FeatureCollection', features: [...bandLines,
     { type: 'Feature', properties: { name }, geometry: { type: 'Point', coordinates: [place.longitude, place.latitude] } },
 ] });
 
-// Pixels of a screenshot that pass test, and their centroid.
-function pixelsWhere(rgba, test) {
-    const found = [];
-    for (let y = 0; y < size; ++y) {
-        for (let x = 0; x < size; ++x) {
-            const at = (y * size + x) * 4;
-            if (test(rgba[at], rgba[at + 1], rgba[at + 2])) {
-                found.push([x, y]);
-            }
-        }
-    }
-    return found;
-}
-const isYellow = (r, g, b) => r > 200 && g > 200 && b < 80;
 const isMagenta = (r, g, b) => r > 200 && b > 200 && g < 80;
 const isGraticule = (r, g, b) => b > 200 && r < 120 && g > 100 && g < 180;
-// The bands, lit down to dim red or blue near the rim.
-const isBand = (r, g, b) => Math.max(r, b) > 1.4 * g + 3;
 
 function parsePlace(text) {
     const match = text.match(/^([\d.]+)° ([NS])  ([\d.]+)° ([EW])$/);
@@ -105,14 +74,7 @@ async function main() {
         const plain = await frameOf(await open(plainPage));
         const page = await open(linesPage);
         const drawn = await frameOf(page);
-        const yellow = pixelsWhere(drawn, isYellow);
-        const onBand = yellow.filter(([x, y]) => isBand(...plain.subarray((y * size + x) * 4, (y * size + x) * 4 + 3)));
-        const columns = new Set(yellow.map(([x]) => x)).size;
-        const rows = new Set(yellow.map(([, y]) => y)).size;
-        check(columns > 200 && rows > 200 && onBand.length === yellow.length,
-            `the meridian and the equator: ${yellow.length} line pixels over ${columns} columns and ${rows} rows, ` +
-            `${onBand.length} of them on the picture's bands`);
-        check(pixelsWhere(plain, isYellow).length === 0, 'without --geojson no line is drawn');
+        checkLinesOnBands('Chromium', plain, drawn, size);
 
         // The point where the readout names its place, its name beside it as text.
         const marks = pixelsWhere(drawn, isMagenta);
