@@ -1,6 +1,7 @@
 // The viewer's GeoJSON layers and graticule on real pixels: a line along the equator and one
-// along a meridian land on the lines of an atlas made from a picture that has them, and G shows
-// and hides the graticule. The viewer resamples the picture itself (--from).
+// along a meridian land on the lines of an atlas made from a picture that has them, a point's
+// mark and name show where the sphere puts it and only on the near side, and G shows and hides
+// the graticule. The viewer resamples the picture itself (--from).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,7 +74,9 @@ class GlobeLayersPicture : public ::testing::Test {
                "{\"type\": \"Feature\", \"properties\": {\"name\": \"along the equator\"}, "
                "\"geometry\": {\"type\": \"LineString\", \"coordinates\": [[-150, 0], [-30, 0]]}},"
                "{\"type\": \"Feature\", \"properties\": null, \"geometry\": {\"type\": "
-               "\"LineString\", \"coordinates\": [[-60, -60], [-60, 60]]}}]}";
+               "\"LineString\", \"coordinates\": [[-60, -60], [-60, 60]]}},"
+               "{\"type\": \"Feature\", \"properties\": {\"name\": \"HERE\"}, \"geometry\": "
+               "{\"type\": \"Point\", \"coordinates\": [-120, 30]}}]}";
     }
 
     void TearDown() override {
@@ -140,6 +143,61 @@ TEST_F(GlobeLayersPicture, TheEquatorAndAMeridianLandOnThePictureLines) {
     EXPECT_GT(lines, 500);
     EXPECT_LE(onWire, lines / 50);
     EXPECT_EQ(onBands + onWire, lines);
+}
+
+bool isMagenta(const Rgb& p) {
+    return p.r == 255 && p.g == 0 && p.b == 255;
+}
+bool isWhite(const Rgb& p) {
+    return p.r == 255 && p.g == 255 && p.b == 255;
+}
+
+// The point's mark where the sphere puts it, its name beside it; both gone once a drag has turned
+// the point to the far side.
+TEST_F(GlobeLayersPicture, APointsMarkAndNameShowOnlyOnTheNearSide) {
+    const Picture front = start(true);
+    // Longitude -120 is 30 degrees west of the front (-90), latitude 30 north: up and to the left.
+    int sumX = 0;
+    int sumY = 0;
+    const int marks = count(front, isMagenta);
+    ASSERT_GT(marks, 0);
+    for (int y = 0; y < front.height; ++y) {
+        for (int x = 0; x < front.width; ++x) {
+            if (isMagenta(front.at(x, y))) {
+                sumX += x;
+                sumY += y;
+            }
+        }
+    }
+    const double markX = static_cast<double>(sumX) / marks;
+    const double markY = static_cast<double>(sumY) / marks;
+    // The unit sphere from distance 3 under a 45-degree field of view, 500 pixels high.
+    const double pixelsPerUnit = 250 / std::tan(22.5 * 3.14159265358979 / 180);
+    const double x = -std::cos(30 * 3.14159265358979 / 180) * std::sin(30 * 3.14159265358979 / 180);
+    const double y = std::sin(30 * 3.14159265358979 / 180);
+    const double z = std::cos(30 * 3.14159265358979 / 180) * std::cos(30 * 3.14159265358979 / 180);
+    EXPECT_NEAR(markX, 250 + x * pixelsPerUnit / (3 - z), 1.5);
+    EXPECT_NEAR(markY, 250 - y * pixelsPerUnit / (3 - z), 1.5);
+    // The name in white just right of the mark.
+    const auto whiteBeside = [&](const Picture& picture) {
+        int found = 0;
+        for (int dy = -10; dy <= 10; ++dy) {
+            for (int dx = 4; dx <= 40; ++dx) {
+                found +=
+                    isWhite(picture.at(static_cast<int>(markX) + dx, static_cast<int>(markY) + dy))
+                        ? 1
+                        : 0;
+            }
+        }
+        return found;
+    };
+    EXPECT_GT(whiteBeside(front), 20);
+    // 180 pixels to the right: half a turn about the pole.
+    ASSERT_TRUE(viewer_->drag(1, 100, 250, 280, 250));
+    Picture behind;
+    ASSERT_TRUE(viewer_->waitForChange(front, behind));
+    EXPECT_EQ(count(behind, isMagenta), 0);
+    EXPECT_EQ(whiteBeside(behind), 0) << "the name still shows";
 }
 
 TEST_F(GlobeLayersPicture, GTogglesTheGraticule) {
