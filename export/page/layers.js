@@ -127,8 +127,37 @@ void main() {
         }
     }
 
+    // Each kind of line as one draw of its segments' ends, so that many short lines cost one call;
+    // where 16-bit indices cannot reach every point, a strip a line.
+    const wideIndices = (typeof WebGL2RenderingContext !== 'undefined' && gl instanceof WebGL2RenderingContext) ||
+        gl.getExtension('OES_element_index_uint') !== null;
+    function segmentsOf(list) {
+        if (list.length === 0 || (!wideIndices && next > 65536)) {
+            return null;
+        }
+        const Indices = wideIndices ? Uint32Array : Uint16Array;
+        const indices = new Indices(2 * list.reduce((sum, run) => sum + run.count - 1, 0));
+        let at = 0;
+        for (const { first, count } of list) {
+            for (let i = first; i < first + count - 1; ++i) {
+                indices[at++] = i;
+                indices[at++] = i + 1;
+            }
+        }
+        const elements = gl.createBuffer();
+        gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, elements);
+        gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, indices, gl.STATIC_DRAW);
+        return { elements, count: indices.length, type: wideIndices ? gl.UNSIGNED_INT : gl.UNSIGNED_SHORT };
+    }
+    const segments = new Map([lines, graticule, marked].map((list) => [list, segmentsOf(list)]));
     function drawRuns(list, colour) {
         gl.uniform4fv(uniforms.colour, colour);
+        const drawn = segments.get(list);
+        if (drawn) {
+            gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, drawn.elements);
+            gl.drawElements(gl.LINES, drawn.count, drawn.type, 0);
+            return;
+        }
         for (const run of list) {
             gl.drawArrays(gl.LINE_STRIP, run.first, run.count);
         }

@@ -5,7 +5,7 @@
 //     beside it as text (markup in it stays text, a script in it does not run), hidden once the
 //     point is on the far side;
 //   - G and the Grid button show the graticule and take it away again;
-//   - a million points are drawn.
+//   - a million points, and two hundred thousand lines, are drawn.
 // Usage: node globe_layers_test.mjs NODE_MODULES EXPORTER
 import fs from 'node:fs';
 import os from 'node:os';
@@ -46,12 +46,21 @@ async function main() {
     const linesPage = exportTo('lines.html', '--geojson', path.join(work, 'lines.json'));
     const million = Array.from({ length: 1000000 }, (_, i) => `[${(i % 3600) / 20 - 90},${Math.floor(i / 3600) / 4 - 30}]`);
     fs.writeFileSync(path.join(work, 'million.json'), `{"type":"MultiPoint","coordinates":[${million.join(',')}]}`);
+    // Two hundred thousand short lines in a grid over the front.
+    const short = Array.from({ length: 200000 }, (_, i) => {
+        const [longitude, latitude] = [(i % 500) * 0.24 - 150, Math.floor(i / 500) * 0.25 - 50];
+        return `{"type":"Feature","properties":null,"geometry":{"type":"LineString","coordinates":` +
+            `[[${longitude},${latitude}],[${longitude + 0.1},${latitude + 0.1}]]}}`;
+    });
+    fs.writeFileSync(path.join(work, 'short.json'), `{"type":"FeatureCollection","features":[${short.join(',')}]}`);
+    const shortPage = run(exporter, ['--geojson', path.join(work, 'short.json'), '-o', path.join(work, 'short.html')]) &&
+        path.join(work, 'short.html');
     const millionPage = run(exporter, ['--geojson', path.join(work, 'million.json'), '-o', path.join(work, 'million.html')]) &&
         path.join(work, 'million.html');
 
     const browser = await launchChromium(chromium);
-    const open = async (file) => {
-        const page = await browser.newPage({ viewport: { width: size, height: size } });
+    const open = async (file, context = browser) => {
+        const page = await context.newPage({ viewport: { width: size, height: size } });
         page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
         await page.goto(`file://${file}`);
         await page.waitForFunction(() => performance.getEntriesByName('globe-drawn').length > 0);
@@ -127,6 +136,30 @@ async function main() {
         const manyMarks = pixelsWhere(await frameOf(many), isMagenta).length;
         check(manyMarks > 10000, `a million points are drawn (${manyMarks} mark pixels)`);
         await many.close();
+        const shortLines = await open(shortPage);
+        const shortFrame = await frameOf(shortLines);
+        const shortPixels = pixelsWhere(shortFrame, isYellow).length;
+        check(shortPixels > 10000, `two hundred thousand lines are drawn (${shortPixels} line pixels)`);
+        await shortLines.close();
+        // WebGL 1 without 32-bit indices cannot index 400000 points: a strip a line, the same frame.
+        const webgl1 = await browser.newContext({ viewport: { width: size, height: size } });
+        await webgl1.addInitScript(() => {
+            const getContext = HTMLCanvasElement.prototype.getContext;
+            HTMLCanvasElement.prototype.getContext = function (type, options) {
+                return type === 'webgl2' ? null : getContext.call(this, type, options);
+            };
+            const getExtension = WebGLRenderingContext.prototype.getExtension;
+            WebGLRenderingContext.prototype.getExtension = function (name) {
+                return name === 'OES_element_index_uint' ? null : getExtension.call(this, name);
+            };
+        });
+        const stripFrame = await frameOf(await open(shortPage, webgl1));
+        let apart = 0;
+        for (let at = 0; at < shortFrame.length; at += 4) {
+            apart += isYellow(...shortFrame.subarray(at, at + 3)) !== isYellow(...stripFrame.subarray(at, at + 3)) ? 1 : 0;
+        }
+        check(apart === 0, `WebGL 1 with 16-bit indices draws the same lines, a strip each (${apart} pixels apart)`);
+        await webgl1.close();
     } finally {
         await browser.close();
     }
