@@ -15,14 +15,40 @@ namespace {
 using polyorb::SphereLine;
 using polyorb::SpherePoint;
 
-polyorb::GeoLayer layer;
-std::vector<SpherePoint> marks;  // the points, side by side for one draw call
+// Lines as the ends of their segments over one array of points: one draw call for all of them,
+// however many short lines a file holds.
+struct Segments {
+    std::vector<SpherePoint> points;
+    std::vector<GLuint> ends;
+
+    explicit Segments(const std::vector<SphereLine>& from = {}) {
+        for (const SphereLine& line : from) {
+            const auto first = static_cast<GLuint>(points.size());
+            points.insert(points.end(), line.begin(), line.end());
+            for (GLuint i = first; i + 1 < points.size(); ++i) {
+                ends.insert(ends.end(), {i, i + 1});
+            }
+        }
+    }
+};
+
+polyorb::GeoLayer layer;         // its points, for the labels
+Segments lines;                  // its lines
+std::vector<SpherePoint> marks;  // its points, side by side for one draw call
 bool layerGiven = false;
 bool graticuleShown = false;
 
-const polyorb::Graticule& graticule() {
-    static const polyorb::Graticule lines = polyorb::makeGraticule();
-    return lines;
+struct GraticuleSegments {
+    Segments lines;
+    Segments marked;
+};
+
+const GraticuleSegments& graticule() {
+    static const GraticuleSegments made = [] {
+        const polyorb::Graticule graticule = polyorb::makeGraticule();
+        return GraticuleSegments{Segments(graticule.lines), Segments(graticule.marked)};
+    }();
+    return made;
 }
 
 // The page's colours (export/page/layers.js): opaque, so that lines and marks are known pixels.
@@ -31,12 +57,14 @@ const GLubyte markColour[] = {255, 0, 255};
 const GLubyte graticuleColour[] = {89, 140, 255};
 const GLubyte markedColour[] = {191, 230, 255};
 
-void drawLines(const std::vector<SphereLine>& lines, const GLubyte colour[3]) {
-    glColor3ubv(colour);
-    for (const SphereLine& line : lines) {
-        glVertexPointer(3, GL_FLOAT, sizeof(SpherePoint), &line[0].x);
-        glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(line.size()));
+void drawLines(const Segments& segments, const GLubyte colour[3]) {
+    if (segments.ends.empty()) {
+        return;
     }
+    glColor3ubv(colour);
+    glVertexPointer(3, GL_FLOAT, sizeof(SpherePoint), &segments.points[0].x);
+    glDrawElements(GL_LINES, static_cast<GLsizei>(segments.ends.size()), GL_UNSIGNED_INT,
+                   segments.ends.data());
 }
 
 struct ShownLabel {
@@ -108,6 +136,8 @@ bool loadGlobeLayers(const std::string& path, std::string& error) {
     if (!polyorb::readGeoJson(path, layer, error)) {
         return false;
     }
+    lines = Segments(layer.lines);
+    layer.lines = {};
     marks.clear();
     for (const polyorb::GeoPlace& place : layer.points) {
         marks.push_back(place.at);
@@ -137,7 +167,7 @@ void drawGlobeLayers() {
         drawLines(graticule().marked, markedColour);
         glLineWidth(1);
     }
-    drawLines(layer.lines, lineColour);
+    drawLines(lines, lineColour);
     if (!marks.empty()) {
         glColor3ubv(markColour);
         glPointSize(5);
