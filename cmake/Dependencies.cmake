@@ -29,14 +29,14 @@ if(POLYORB_PROGRAMS)
         IMPORTED_LOCATION ${POLYORB_SLEEF_LIBRARY}
         INTERFACE_INCLUDE_DIRECTORIES ${POLYORB_SLEEF_INCLUDE_DIR})
 
-    # Inside another project's build a missing JSON library leaves polyorb-export out rather than
-    # failing.
+    # Inside another project's build a missing JSON library leaves polyorb-export and the viewer
+    # (its GeoJSON layers) out rather than failing.
     find_package(nlohmann_json 3 QUIET)
     if(NOT nlohmann_json_FOUND)
         if(polyorbIsTopLevel)
             message(FATAL_ERROR "nlohmann_json not found: install nlohmann-json3-dev (tools/install-deps.sh)")
         endif()
-        message(STATUS "polyorb-export left out: nlohmann_json not found")
+        message(STATUS "polyorb-export and the viewer left out: nlohmann_json not found")
     endif()
 endif()
 

@@ -1,5 +1,7 @@
 #include "export_options.h"
 
+#include <cstdlib>
+
 #include "jpeg_encoder.h"
 #include "option_table.h"
 #include "output_files.h"
@@ -7,8 +9,9 @@
 namespace polyorb {
 
 const char exportUsage[] =
-    "usage: polyorb-export [--level N] [--smooth] [--radius R] [--atlas FILE | --from PICTURE] "
-    "[--no-wire] [--obj-wire] [--jpeg QUALITY | --png] [--title TEXT] [--force] -o OUT\n"
+    "usage: polyorb-export [--level N] [--smooth | --flat] [--radius R] [--atlas FILE | --from "
+    "PICTURE] [--no-wire] [--obj-wire] [--jpeg QUALITY | --png] [--title TEXT] "
+    "[--view LAT,LON,ALTITUDE] [--turn] [--geojson FILE] [--force] -o OUT\n"
     "Writes the sphere the viewer draws to OUT; its extension, in any case, chooses the format:\n"
     "  .glb   glTF 2.0 binary, the atlas embedded as PNG\n"
     "  .gltf  glTF 2.0 with OUT's .bin and .png beside it\n"
@@ -16,8 +19,9 @@ const char exportUsage[] =
     "  .ply   binary little-endian PLY: x y z nx ny nz s t u v per vertex, the triangles\n"
     "  .html  one web page that shows the sphere as the viewer does, everything inside\n"
     "Options:\n"
-    "  --level N       subdivision level, 1 to 20 (default 3)\n"
-    "  --smooth        shared vertices with normals from the centre (default flat)\n"
+    "  --level N       subdivision level, 1 to 20 (default 3; the web page's 8)\n"
+    "  --smooth        shared vertices with normals from the centre (default flat; the page's)\n"
+    "  --flat          each triangle its own vertices and face normal (the page's with this)\n"
     "  --radius R      sphere radius, 1e-22 to 1e6 (default 1)\n"
     "  --atlas FILE    the atlas picture, BMP, PNG or JPEG (default the template atlas)\n"
     "  --from PICTURE  an equirectangular picture (PNG, JPEG or BMP) resampled into the atlas\n"
@@ -26,6 +30,11 @@ const char exportUsage[] =
     "  --jpeg QUALITY  the atlas as JPEG at QUALITY, 1 to 100 (glTF: instead of PNG; HTML: 90)\n"
     "  --png           the HTML page's atlas as PNG instead of JPEG\n"
     "  --title TEXT    the HTML page's title (default the file's name)\n"
+    "  --view LAT,LON,ALTITUDE  the page's first view: degrees north and east, the altitude\n"
+    "                  above the surface in the radius's units, 0.01 to 99 radii (default\n"
+    "                  0,-90 from 2 radii: the viewer's first frame)\n"
+    "  --turn          the page turns the globe from the start\n"
+    "  --geojson FILE  GeoJSON points (named) and lines drawn on the HTML page's globe\n"
     "  --force         replace files beside OUT that no earlier export to OUT wrote\n"
     "  --help, -h      this text\n"
     "  --version       the version\n";
@@ -73,6 +82,44 @@ bool applySmooth(const char*, ExportOptions& options) {
     return true;
 }
 
+bool applyFlat(const char*, ExportOptions& options) {
+    options.flat = true;
+    return true;
+}
+
+// A decimal number with an optional minus sign, in the form parseDecimalNumber takes.
+bool parseSigned(const std::string& text, double low, double high, double& number) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string digits = negative ? text.substr(1) : text;
+    float unused = 0;
+    if (!parseDecimalNumber(digits.c_str(), 0.0f, 1e30f, unused)) {
+        return false;
+    }
+    number = std::strtod(digits.c_str(), nullptr) * (negative ? -1 : 1);
+    return number >= low && number <= high;
+}
+
+// LAT,LON,ALTITUDE; the altitude is checked against the radius once every option is read.
+bool applyView(const char* text, ExportOptions& options) {
+    const std::string value = text;
+    const std::size_t first = value.find(',');
+    const std::size_t second = first == std::string::npos ? first : value.find(',', first + 1);
+    if (second == std::string::npos || value.find(',', second + 1) != std::string::npos) {
+        return false;
+    }
+    options.hasView = true;
+    options.viewText = value;
+    return parseSigned(value.substr(0, first), -90, 90, options.viewLatitude) &&
+           parseSigned(value.substr(first + 1, second - first - 1), -180, 180,
+                       options.viewLongitude) &&
+           parseSigned(value.substr(second + 1), 0, 1e30, options.viewAltitude);
+}
+
+bool applyTurn(const char*, ExportOptions& options) {
+    options.turn = true;
+    return true;
+}
+
 bool applyNoWire(const char*, ExportOptions& options) {
     options.wire = false;
     return true;
@@ -92,6 +139,10 @@ bool applyTitle(const char* text, ExportOptions& options) {
     options.title = text;
     options.titleGiven = true;
     return true;
+}
+
+bool applyGeojson(const char* path, ExportOptions& options) {
+    return pathValue(path, options.geojsonPath);
 }
 
 bool applyForce(const char*, ExportOptions& options) {
@@ -121,9 +172,14 @@ bool applyVersion(const char*, ExportOptions& options) {
     return true;
 }
 
+const char viewAccepted[] =
+    "LAT,LON,ALTITUDE: latitude -90 to 90, longitude -180 to 180, altitude 0.01 to 99 radii above "
+    "the surface";
+
 const OptionRule<ExportOptions> rules[] = {
     {"--level", nullptr, "a whole number from 1 to 20", applyLevel},
     {"--smooth", nullptr, nullptr, applySmooth},
+    {"--flat", nullptr, nullptr, applyFlat},
     {"--radius", nullptr, "a number from 1e-22 to 1e6", applyRadius},
     {"--atlas", nullptr, pathAccepted, applyAtlas},
     {"--from", nullptr, pathAccepted, applyFrom},
@@ -132,6 +188,9 @@ const OptionRule<ExportOptions> rules[] = {
     {"--jpeg", nullptr, "a whole number from 1 to 100 (the JPEG quality)", applyJpeg},
     {"--png", nullptr, nullptr, applyPng},
     {"--title", nullptr, "a line of text", applyTitle},
+    {"--view", nullptr, viewAccepted, applyView},
+    {"--turn", nullptr, nullptr, applyTurn},
+    {"--geojson", nullptr, pathAccepted, applyGeojson},
     {"--force", nullptr, nullptr, applyForce},
     {"-o", nullptr, "a file name ending in .glb, .gltf, .obj, .ply or .html", applyOutput},
     {"--help", "-h", nullptr, applyHelp, true},
@@ -169,9 +228,16 @@ bool checkFormatOptions(const ExportOptions& options, std::string& error) {
     const bool html = options.format == ExportFormat::html;
     if (options.jpegQuality != 0 && !gltf && !html) {
         error = "--jpeg is for glTF (.glb, .gltf) and HTML: OBJ's and PLY's readers take the PNG";
-    } else if ((options.png || options.titleGiven) && !html) {
-        error = std::string(options.png ? "--png" : "--title") +
+    } else if ((options.png || options.titleGiven || options.hasView || options.turn) && !html) {
+        error = std::string(options.png          ? "--png"
+                            : options.titleGiven ? "--title"
+                            : options.hasView    ? "--view"
+                                                 : "--turn") +
                 " is for the HTML page (.html): the other formats have no such choice";
+    } else if (options.smooth && options.flat) {
+        error = "--smooth and --flat both choose the shading; give one of them";
+    } else if (!options.geojsonPath.empty() && !html) {
+        error = "--geojson is for the HTML page (.html): glTF, OBJ and PLY get no layers";
     } else if (options.png && options.jpegQuality != 0) {
         error = "--png and --jpeg both choose the page's picture format; give one of them";
     } else if (options.format == ExportFormat::ply &&
@@ -218,6 +284,18 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
         return false;
     }
     if (options.titleGiven && !checkTitle(options.title, error)) {
+        return false;
+    }
+    // The page opens as a round globe: smooth and fine enough for its outline, unless told.
+    if (options.level == 0) {
+        options.level = options.format == ExportFormat::html ? 8 : 3;
+    }
+    if (options.format == ExportFormat::html && !options.flat) {
+        options.smooth = true;
+    }
+    const double altitude = options.viewAltitude / options.radius;
+    if (options.hasView && !(altitude >= minPageAltitude && altitude <= maxPageAltitude)) {
+        error = badValueReason("--view", options.viewText, viewAccepted);
         return false;
     }
     // A photographic atlas keeps a page small as JPEG; at 90 the globe shows no blocks.

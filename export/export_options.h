@@ -8,8 +8,9 @@ namespace polyorb {
 enum class ExportFormat { glb, gltf, obj, ply, html };
 
 struct ExportOptions {
-    int level = 3;
+    int level = 0;  // 0 until given: the page's 8, the other formats' 3
     bool smooth = false;
+    bool flat = false;  // the page is smooth unless this says otherwise
     float radius = 1.0f;
     std::string atlasPath;  // empty: the template atlas
     std::string fromPath;   // an equirectangular picture to resample into the atlas
@@ -20,6 +21,15 @@ struct ExportOptions {
     bool png = false;      // the HTML page's atlas as PNG rather than its JPEG at 90
     std::string title;     // the HTML page's title; empty: the file's name
     bool titleGiven = false;
+    // The page's first view: latitude and longitude in degrees, altitude above the surface in the
+    // radius's units; hasView false keeps the viewer's first frame.
+    bool hasView = false;
+    std::string viewText;  // as given, for a refusal
+    double viewLatitude = 0;
+    double viewLongitude = -90;
+    double viewAltitude = 2;
+    bool turn = false;        // the page turns the globe from the start
+    std::string geojsonPath;  // GeoJSON drawn on the HTML page's globe; empty: none
     std::string outputPath;
     ExportFormat format = ExportFormat::glb;
     bool help = false;
@@ -27,6 +37,10 @@ struct ExportOptions {
 };
 
 extern const char exportUsage[];
+
+// The page's altitudes, in radii above the surface: the camera stays between them.
+constexpr double minPageAltitude = 0.01;
+constexpr double maxPageAltitude = 99;
 
 // Reads argv into options. On a refusal returns false with a one-line reason in error.
 bool parseExportOptions(int argc, const char* const* argv, ExportOptions& options,

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "geo_layers.h"
 #include "output_files.h"
 #include "polyorb/polyorb.h"
 
@@ -27,6 +28,7 @@ struct ExportInput {
     std::string generator;                      // the tool and its version
     std::string settings;                       // level, style and radius, for the files' comments
     bool atlasIsJpeg = false;                   // glTF and HTML: atlasPng holds a JPEG file
+    const GeoLayer* layer = nullptr;            // HTML: GeoJSON lines and points to draw
 };
 
 // OBJ and PLY carry no up axis, and their readers take +Y as up. Vertex v of a position or normal
@@ -54,9 +56,20 @@ std::vector<OutputFile> writeObj(const ExportInput& input, const OutputNames& na
 // Binary little-endian PLY: x y z nx ny nz s t u v per vertex, then the triangles. It has no lines
 // and no picture.
 std::vector<OutputFile> writePly(const ExportInput& input, const OutputNames& names);
+// What the web page adds to the mesh: its title and the view it opens at.
+struct PageSettings {
+    std::string title;
+    double latitude = 0;   // degrees north
+    double longitude = 0;  // degrees east
+    double altitude = 0;   // above the surface, in the radius's units
+    bool turn = false;     // turning from the start
+};
+
 // One self-contained web page that draws the sphere as the viewer does: the .glb of the same
-// input inside it as base64, titled title.
-std::vector<OutputFile> writeHtml(const ExportInput& input, const std::string& title,
+// input inside it as base64, its Content-Security-Policy allowing its own script and style by
+// their SHA-256 alone; and the graticule and input.layer's lines and points
+// (export/page/layers.js).
+std::vector<OutputFile> writeHtml(const ExportInput& input, const PageSettings& page,
                                   const OutputNames& names);
 
 }  // namespace polyorb

@@ -1,10 +1,12 @@
 // The globe page as export/page/ holds it, compiled in byte for byte: the HTML template, whose
-// @NAME@ marks the writer fills, and the viewer's script that goes into it unchanged.
+// @NAME@ marks the writer fills, the viewer's script and the layers' script that go into it
+// unchanged.
 #pragma once
 
 namespace polyorb {
 
 extern const char globePageTemplate[];
 extern const char globePageScript[];
+extern const char globePageLayersScript[];
 
 }  // namespace polyorb

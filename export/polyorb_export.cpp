@@ -12,6 +12,7 @@
 #include "export_options.h"
 #include "export_writers.h"
 #include "file_kind.h"
+#include "geo_layers.h"
 #include "jpeg_encoder.h"
 #include "load_picture.h"
 #include "option_table.h"
@@ -99,8 +100,16 @@ int exportSphere(const polyorb::ExportOptions& options) {
         progress.finish();
         return refuse(reason);
     };
-    progress.show("building the level " + std::to_string(options.level) + " mesh");
     std::string error;
+    // The layers first: a bad file is refused before the mesh and the atlas are made.
+    GeoLayer layer;
+    if (!options.geojsonPath.empty()) {
+        progress.show("reading " + printableText(options.geojsonPath));
+        if (!readGeoJson(options.geojsonPath, layer, error)) {
+            return fail(error);
+        }
+    }
+    progress.show("building the level " + std::to_string(options.level) + " mesh");
     const Polyorb mesh(options.radius, options.level, options.smooth);
     std::vector<float> normals;
     if (!unitNormalsOf(mesh, normals, error)) {
@@ -150,7 +159,7 @@ int exportSphere(const polyorb::ExportOptions& options) {
         options.format == ExportFormat::obj ? options.wire && options.objWire : options.wire;
     const ExportInput input{
         mesh, normals, wire, atlas, std::string("polyorb-export ") + version, settingsOf(options),
-        jpeg};
+        jpeg, &layer};
     const OutputNames names{options.outputPath, sides.paths};
     std::vector<OutputFile> files;
     switch (options.format) {
@@ -166,13 +175,18 @@ int exportSphere(const polyorb::ExportOptions& options) {
         case ExportFormat::ply:
             files = writePly(input, names);
             break;
-        case ExportFormat::html:
-            files =
-                writeHtml(input,
-                          options.title.empty() ? withExtension(fileNameOf(options.outputPath), "")
-                                                : options.title,
-                          names);
+        case ExportFormat::html: {
+            PageSettings page;
+            page.title = options.title.empty() ? withExtension(fileNameOf(options.outputPath), "")
+                                               : options.title;
+            page.latitude = options.viewLatitude;
+            page.longitude = options.viewLongitude;
+            page.altitude =
+                options.hasView ? options.viewAltitude : options.viewAltitude * options.radius;
+            page.turn = options.turn;
+            files = writeHtml(input, page, names);
             break;
+        }
     }
     const std::string writing = "writing " + printableText(options.outputPath);
     if (!plan.write(files, error, [&](double done) { progress.show(writing, done); })) {

@@ -10,6 +10,7 @@
 #include "callbacks.h"
 #include "executable_path.h"
 #include "fixed_gl_state.h"
+#include "globe_layers.h"
 #include "option_table.h"
 #include "program_answers.h"
 #include "viewer_options.h"
@@ -40,6 +41,11 @@ int runViewer(int argc, char** argv) {
     const int answered = answerWithoutWindow(parsed, options, error);
     if (answered >= 0) {
         return answered;
+    }
+    // Data the user asked to see: a bad file ends the start before any window, in one line.
+    if (!options.geojson.empty() && !loadGlobeLayers(options.geojson, error)) {
+        std::cerr << "polyorb: " << error << std::endl;
+        return 1;
     }
     // The mesh was built before main at the start values; the options choose another one before
     // its statistics are printed.

@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "callbacks.h"
+#include "globe_layers.h"
 #include "overlay.h"
 
 namespace {
@@ -53,6 +54,7 @@ void onDisplay() {
         drawWireframe();
     }
     glBindTexture(GL_TEXTURE_2D, 0);
+    drawGlobeLayers();
     drawInfoOverlay();
     glPopMatrix();
     glutSwapBuffers();

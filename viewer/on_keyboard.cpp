@@ -4,6 +4,7 @@
 
 #include "app_state.h"
 #include "callbacks.h"
+#include "globe_layers.h"
 
 namespace {
 
@@ -36,6 +37,10 @@ void onKeyboard(unsigned char key, int /*x*/, int /*y*/) {
         case 'd':
             renderMode = (renderMode + 1) % 3;
             applyRenderMode(renderMode);
+            break;
+        case 'G':
+        case 'g':
+            toggleGraticule();
             break;
         case 'S':
         case 's':

@@ -6,7 +6,7 @@ namespace polyorb {
 
 const char viewerUsage[] =
     "usage: polyorb [GLUT options] [--atlas FILE | --from PICTURE] [--level N] [--smooth] "
-    "[--help] [--version]\n"
+    "[--geojson FILE] [--help] [--version]\n"
     "Shows the icosphere in a window. GLUT's options: -display DISPLAY, -geometry WxH+X+Y,\n"
     "-iconic, -direct, -indirect, -gldebug, -sync.\n"
     "  --atlas FILE     the atlas picture, BMP, PNG or JPEG, instead of "
@@ -15,6 +15,7 @@ const char viewerUsage[] =
     "  --from PICTURE   an equirectangular picture (PNG, JPEG or BMP) resampled into the atlas\n"
     "  --level N        the subdivision level to start with, 1 to 20 (default 3)\n"
     "  --smooth         start with smooth shading\n"
+    "  --geojson FILE   GeoJSON points (named) and lines drawn over the sphere (G: graticule)\n"
     "  --help, -h       print this text and exit\n"
     "  --version        print the version and exit\n";
 
@@ -37,6 +38,10 @@ bool applySmooth(const char*, ViewerOptions& options) {
     return true;
 }
 
+bool applyGeojson(const char* value, ViewerOptions& options) {
+    return pathValue(value, options.geojson);
+}
+
 bool applyHelp(const char*, ViewerOptions& options) {
     options.help = true;
     return true;
@@ -57,6 +62,7 @@ const OptionRule<ViewerOptions> rules[] = {
     {"--from", nullptr, pathAccepted, applyFrom},
     {"--level", nullptr, "a whole number from 1 to 20", applyLevel},
     {"--smooth", nullptr, nullptr, applySmooth},
+    {"--geojson", nullptr, pathAccepted, applyGeojson},
     {"--help", "-h", nullptr, applyHelp, true},
     {"--version", nullptr, nullptr, applyVersion, true},
     {"-display", nullptr, "an X display name (GLUT's option)", leaveToGlut},

@@ -8,9 +8,10 @@
 namespace polyorb {
 
 struct ViewerOptions {
-    std::string atlas;  // empty: icosahedron_template3b.bmp, looked up as atlas_source.h says
-    std::string from;   // an equirectangular picture to resample into the atlas
-    int level = 0;      // 0: not given, the mesh keeps its start level
+    std::string atlas;    // empty: icosahedron_template3b.bmp, looked up as atlas_source.h says
+    std::string from;     // an equirectangular picture to resample into the atlas
+    std::string geojson;  // GeoJSON lines and points to draw over the sphere
+    int level = 0;        // 0: not given, the mesh keeps its start level
     bool smooth = false;
     bool help = false;  // --help or -h: print the usage, nothing else
     bool version = false;

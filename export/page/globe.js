@@ -1,20 +1,23 @@
 // The globe page's viewer. polyorb-export puts this file as it is into every .html it writes,
 // beside the .glb export of the same sphere (base64) and a few facts about it. It draws what the
-// polyorb viewer draws: the same camera, light 0, material, texture filtering and render modes,
-// the same drags; and it reads out the latitude and longitude under the pointer.
+// polyorb viewer draws: the same first frame, light 0, material, texture filtering and render
+// modes. Its camera is a globe's: it orbits with north up, zooms between the whole globe and a
+// small altitude, and keeps its view in the address's fragment so that a link opens the same view.
 'use strict';
 
 (function () {
     const facts = JSON.parse(document.getElementById('globe-facts').textContent);
     const canvas = document.getElementById('globe');
 
-    // One line in the page instead of a blank one; the browser's own words, if any, on hover.
+    // One line in the page instead of a blank one, with the browser's own words, if any; the whole
+    // line on hover where the window cuts it.
     function fail(text, detail) {
         const line = document.createElement('p');
         line.id = 'failure';
         line.className = 'text';
-        line.textContent = text;
-        line.title = detail || '';
+        const words = (detail || '').replace(/\s+/g, ' ').trim();
+        line.textContent = words ? `${text} (${words})` : text;
+        line.title = line.textContent;
         document.getElementById('facts').textContent = '';
         document.body.appendChild(line);
         canvas.style.display = 'none';
@@ -50,6 +53,9 @@
     }
 
     function base64Bytes(text) {
+        if (Uint8Array.fromBase64) {
+            return Uint8Array.fromBase64(text.trim());
+        }
         const binary = atob(text.trim());
         const bytes = new Uint8Array(binary.length);
         for (let i = 0; i < binary.length; ++i) {
@@ -98,29 +104,68 @@
         return m;
     }
 
-    // The viewer's camera. Distances count in radii, so a sphere of any radius is framed as the
-    // viewer frames its unit sphere.
-    const view = { pitch: 0, yaw: 0, distance: 3, mode: 0, turning: false };
-    const fieldOfView = 45;
-    const near = 1;
+    // The camera looks at the centre from an altitude above the point at its latitude and
+    // longitude, north up. Distances count in radii, so a sphere of any radius is framed as the
+    // viewer frames its unit sphere; the facts and the fragment give altitudes in the radius's
+    // units. The first view, (0, -90) from 2 radii, is the viewer's first frame.
+    const minAltitude = 0.01;
+    const maxAltitude = 99;
     const far = 1000;
-    const degreesPerPixel = 1;
-    const zoomPerPixel = 0.2;
+    const fieldOfView = 45;  // across the shorter side, so that the globe fits a phone's width
     const turnDegreesPerSecond = 10;
+    const wheelFactor = 1.15;  // a notch away multiplies the altitude by this, towards divides
+    const keyFactor = 1.25;
+    const keyPixels = 10;  // an arrow key orbits as a drag of this many pixels
+    const clamp = (value, low, high) => Math.min(high, Math.max(low, value));
+    const wrapped = (degrees) => degrees - 360 * Math.floor((degrees + 180) / 360);
 
-    // Rx(pitch) Ry(yaw) Rx(-90): the pole (+Z) up, -Y facing the viewer.
+    function viewFrom(latitude, longitude, altitude) {
+        const values = [latitude, longitude, altitude / facts.radius];
+        if (!values.every(Number.isFinite) || Math.abs(latitude) > 90 || Math.abs(longitude) > 180) {
+            return null;
+        }
+        return { latitude, longitude, altitude: clamp(values[2], minAltitude, maxAltitude) };
+    }
+    // "#view=LAT,LON,ALTITUDE", the numbers of --view.
+    function viewOfFragment(fragment) {
+        const match = /^#view=([-+.\deE]+),([-+.\deE]+),([-+.\deE]+)$/.exec(fragment);
+        return match && viewFrom(Number(match[1]), Number(match[2]), Number(match[3]));
+    }
+    const fragmentOf = (shown) => `#view=${shown.latitude.toFixed(5)},${shown.longitude.toFixed(5)},` +
+        `${Number((shown.altitude * facts.radius).toPrecision(6))}`;
+
+    const startView = viewFrom(...facts.view) || viewFrom(0, -90, 2 * facts.radius);
+    const firstView = viewOfFragment(location.hash) || startView;
+    const view = { ...firstView, mode: 0, turning: facts.turn };
+
+    // Rx(latitude) Ry(-90 - longitude) Rx(-90): the pole (+Z) up, the point at the view's latitude
+    // and longitude facing the camera.
     function orbitRotation() {
-        return multiply(multiply(rotation(view.pitch, 'x'), rotation(view.yaw, 'y')), rotation(-90, 'x'));
+        return multiply(multiply(rotation(view.latitude, 'x'), rotation(-90 - view.longitude, 'y')),
+            rotation(-90, 'x'));
     }
 
-    // The turn scaled to radii, then T(0, 0, -distance).
-    function modelView(turn) {
-        const m = turn.slice();
+    // The tangents of half the field of view across and up.
+    function halfTangents(aspect) {
+        const shorter = Math.tan((fieldOfView * Math.PI) / 360);
+        return aspect >= 1 ? [shorter * aspect, shorter] : [shorter, shorter / aspect];
+    }
+
+    // What the frame is drawn with, also for scripts that draw over the globe (drawHooks):
+    // projection and model-view matrices, the turn alone for normals, in radii.
+    function matrices() {
+        const aspect = canvas.width / canvas.height;
+        const [across, up] = halfTangents(aspect);
+        // The near plane follows the altitude: its corners stay outside the sphere. At the first
+        // view it is the viewer's, 1.
+        const near = view.altitude / Math.max(2, 1.05 * Math.hypot(1, across, up));
+        const turn = orbitRotation();
+        const modelView = turn.slice();
         for (let i = 0; i < 12; ++i) {
-            m[i] /= facts.radius;
+            modelView[i] /= facts.radius;
         }
-        m[14] = -view.distance;
-        return m;
+        modelView[14] = -(1 + view.altitude);
+        return { projection: perspective((Math.atan(up) * 360) / Math.PI, aspect, near, far), modelView, turn };
     }
 
     // OpenGL 1.x lighting, per vertex: light 0 shines from the eye's +Z (ambient 0.3, diffuse 0.7,
@@ -182,8 +227,11 @@ void main() {
     }
     // The picture is decoded from its bytes in memory, while the context is made: no address is
     // loaded, so nothing leaves the page.
-    const decoded = createImageBitmap(mesh.picture, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const pictureOptions = { colorSpaceConversion: 'none', premultiplyAlpha: 'none' };
+    const decoded = createImageBitmap(mesh.picture, pictureOptions);
+    mesh.picture = null;
 
+    // The drawing buffer is not kept: a saved picture is drawn again and read in the same task.
     const contextOptions = { alpha: false, antialias: false, depth: true, stencil: false,
         premultipliedAlpha: false, preserveDrawingBuffer: false };
     let contextFailure = '';
@@ -204,6 +252,9 @@ void main() {
             const shader = gl.createShader(type);
             gl.shaderSource(shader, source);
             gl.compileShader(shader);
+            if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) {
+                throw new Error(gl.getShaderInfoLog(shader) || 'a shader does not compile');
+            }
             gl.attachShader(made, shader);
         }
         gl.bindAttribLocation(made, 0, 'position');
@@ -211,7 +262,7 @@ void main() {
         gl.bindAttribLocation(made, 2, 'texCoord');
         gl.linkProgram(made);
         if (!gl.getProgramParameter(made, gl.LINK_STATUS)) {
-            throw new Error(gl.getProgramInfoLog(made));
+            throw new Error(gl.getProgramInfoLog(made) || 'the shaders do not link');
         }
         const uniform = (name) => gl.getUniformLocation(made, name);
         return { made, projection: uniform('projection'), modelView: uniform('modelView'),
@@ -244,13 +295,17 @@ void main() {
         edges: arrayBuffer(gl.ELEMENT_ARRAY_BUFFER, indices(edges)),
         wire: arrayBuffer(gl.ELEMENT_ARRAY_BUFFER, indices(mesh.wire)),
     };
+    // Only the counts are kept: the GPU holds the mesh.
+    const counts = { triangles: mesh.triangles.length / 3, indices: mesh.triangles.length,
+        edges: edges.length, wire: mesh.wire.length };
+    mesh = null;
     let lit;
     let wire;
     try {
         lit = program(litVertex, litFragment);
         wire = program(wireVertex, wireFragment);
     } catch (error) {
-        fail("This browser's WebGL cannot draw the globe.", error.message);
+        fail("This browser's WebGL cannot draw the globe", error.message);
         return;
     }
     let texture = null;
@@ -280,25 +335,32 @@ void main() {
         }
     }
 
+    // The render modes D cycles: filled, filled with the viewer's wire, outlines of every triangle
+    // with the far side and the wire, points. A page without the wire has no second mode.
+    const modes = counts.wire > 0 ? ['filled', 'wired', 'outlines', 'points'] : ['filled', 'outlines', 'points'];
+    // Scripts that draw over the globe add a function of (gl, matrices) here; it runs after the
+    // globe in every frame.
+    const drawHooks = [];
+
     function draw() {
         fitCanvas();
         gl.viewport(0, 0, canvas.width, canvas.height);
         gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
-        // Mode 0 fills with depth test and culling; outlines and points see through the sphere.
-        if (view.mode === 0) {
+        const mode = modes[view.mode];
+        // Filled modes test depth and cull; outlines and points see through the sphere.
+        if (mode === 'filled' || mode === 'wired') {
             gl.enable(gl.DEPTH_TEST);
             gl.enable(gl.CULL_FACE);
         } else {
             gl.disable(gl.DEPTH_TEST);
             gl.disable(gl.CULL_FACE);
         }
-        const projection = perspective(fieldOfView, canvas.width / canvas.height, near, far);
-        const turn = orbitRotation();
-        const place = modelView(turn);
+        const frameMatrices = matrices();
+        const { projection, modelView, turn } = frameMatrices;
 
         gl.useProgram(lit.made);
         gl.uniformMatrix4fv(lit.projection, false, projection);
-        gl.uniformMatrix4fv(lit.modelView, false, place);
+        gl.uniformMatrix4fv(lit.modelView, false, modelView);
         gl.uniformMatrix3fv(lit.normalTurn, false, [turn[0], turn[1], turn[2], turn[4], turn[5],
             turn[6], turn[8], turn[9], turn[10]]);
         gl.activeTexture(gl.TEXTURE0);
@@ -310,20 +372,23 @@ void main() {
         // The offset pushes the surface back so the wire on its edges passes GL_LEQUAL.
         gl.enable(gl.POLYGON_OFFSET_FILL);
         gl.polygonOffset(1, 1);
-        const surface = [[gl.TRIANGLES, buffers.triangles, mesh.triangles.length],
-            [gl.LINES, buffers.edges, edges.length], [gl.POINTS, buffers.triangles, mesh.triangles.length]][view.mode];
-        gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, surface[1]);
-        gl.drawElements(surface[0], surface[2], indexType, 0);
+        const [primitive, elements, count] = mode === 'outlines' ? [gl.LINES, buffers.edges, counts.edges]
+            : [mode === 'points' ? gl.POINTS : gl.TRIANGLES, buffers.triangles, counts.indices];
+        gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, elements);
+        gl.drawElements(primitive, count, indexType, 0);
         gl.disable(gl.POLYGON_OFFSET_FILL);
         gl.disableVertexAttribArray(1);
         gl.disableVertexAttribArray(2);
 
-        if (view.mode !== 2 && mesh.wire.length > 0) {
+        if (mode === 'wired' || (mode === 'outlines' && counts.wire > 0)) {
             gl.useProgram(wire.made);
             gl.uniformMatrix4fv(wire.projection, false, projection);
-            gl.uniformMatrix4fv(wire.modelView, false, place);
+            gl.uniformMatrix4fv(wire.modelView, false, modelView);
             gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, buffers.wire);
-            gl.drawElements(gl.LINES, mesh.wire.length, indexType, 0);
+            gl.drawElements(gl.LINES, counts.wire, indexType, 0);
+        }
+        for (const hook of drawHooks) {
+            hook(gl, frameMatrices);
         }
     }
 
@@ -333,7 +398,8 @@ void main() {
         frameRequested = false;
         if (view.turning) {
             if (lastFrameTime !== null) {
-                view.yaw += (turnDegreesPerSecond * (time - lastFrameTime)) / 1000;
+                view.longitude = wrapped(view.longitude - (turnDegreesPerSecond * (time - lastFrameTime)) / 1000);
+                keepInAddress();
             }
             lastFrameTime = time;
             redraw();
@@ -349,18 +415,67 @@ void main() {
         }
     }
 
+    // The view in the address: a copied link opens it. The view takes the fragment's rounded
+    // numbers at every move, so the link's frame is this one; the address is written a few times
+    // a second at most.
+    let addressPending = false;
+    function keepInAddress() {
+        Object.assign(view, viewOfFragment(fragmentOf(view)));
+        if (addressPending) {
+            return;
+        }
+        addressPending = true;
+        setTimeout(() => {
+            addressPending = false;
+            const fragment = fragmentOf(view);
+            if (location.hash !== fragment) {
+                history.replaceState(null, '', fragment);
+            }
+        }, 200);
+    }
+    window.addEventListener('hashchange', () => {
+        const linked = viewOfFragment(location.hash);
+        if (linked) {
+            Object.assign(view, linked);
+            redraw();
+        }
+    });
+    function moved() {
+        keepInAddress();
+        redraw();
+    }
+
+    // Orbits as a drag of (dx, dy) pixels: a degree a pixel from the first view's altitude and
+    // farther, less nearer the ground, so that the ground follows the pointer. The latitude stops
+    // at the poles: north stays up.
+    function orbitBy(dx, dy) {
+        const degreesPerPixel = Math.min(1, view.altitude / 2);
+        view.latitude = clamp(view.latitude + dy * degreesPerPixel, -90, 90);
+        view.longitude = wrapped(view.longitude - dx * degreesPerPixel);
+        moved();
+    }
+    // Zoom steps are parts of the altitude, so they shrink near the ground and never reach it.
+    function zoomBy(factor) {
+        view.altitude = clamp(view.altitude * factor, minAltitude, maxAltitude);
+        moved();
+    }
+    function goHome() {
+        Object.assign(view, firstView);
+        moved();
+    }
+
     // Shows the sphere's parameters and counts as the viewer's overlay does.
     document.getElementById('facts').textContent = [
         `Subdivision: ${facts.subdivision}`,
         `Radius: ${facts.radius.toFixed(3)}`,
         `Smooth: ${facts.smooth}`,
-        `Triangle Count: ${mesh.triangles.length / 3}`,
+        `Triangle Count: ${counts.triangles}`,
         `Vertex Count: ${vertexCount}`,
-        `Index Count: ${mesh.triangles.length}`,
+        `Index Count: ${counts.indices}`,
     ].join('\n');
 
-    // The side gluBuild2DMipmaps gives a picture: the nearest power of two, up from three
-    // quarters of the next one and down otherwise.
+    // WebGL 1 mipmaps only sides that are powers of two: the nearest, as gluBuild2DMipmaps
+    // chooses it, up from three quarters of the next one and down otherwise.
     function nearestPower(side) {
         let power = 1;
         for (; side > 1 && side !== 3; side >>= 1) {
@@ -369,71 +484,36 @@ void main() {
         return side === 3 ? power * 4 : power;
     }
 
-    // The picture's pixels scaled by gluScaleImage's box filter: each new texel the mean of the
-    // old ones under it, each weighed by the part of it that lies under.
-    function scaledPixels(picture, width, height) {
-        const whole = document.createElement('canvas');
-        whole.width = picture.width;
-        whole.height = picture.height;
-        const context = whole.getContext('2d', { willReadFrequently: true });
-        context.drawImage(picture, 0, 0);
-        const from = context.getImageData(0, 0, picture.width, picture.height).data;
-        const to = new Uint8Array(width * height * 4);
-        const stepX = picture.width / width;
-        const stepY = picture.height / height;
-        const halfX = stepX > 1 ? stepX / 2 : 0.5;
-        const halfY = stepY > 1 ? stepY / 2 : 0.5;
-        const sums = [0, 0, 0, 0];
-        for (let i = 0; i < height; ++i) {
-            const lowY = stepY * (i + 0.5) - halfY;
-            const highY = lowY + 2 * halfY;
-            for (let j = 0; j < width; ++j) {
-                const lowX = stepX * (j + 0.5) - halfX;
-                const highX = lowX + 2 * halfX;
-                sums.fill(0);
-                let area = 0;
-                for (let row = Math.floor(lowY), y = lowY; y < highY; y = ++row) {
-                    const partY = Math.min(highY, row + 1) - y;
-                    const rowStart = ((row + picture.height) % picture.height) * picture.width;
-                    for (let column = Math.floor(lowX), x = lowX; x < highX; x = ++column) {
-                        const part = (Math.min(highX, column + 1) - x) * partY;
-                        const at = (rowStart + ((column + picture.width) % picture.width)) * 4;
-                        area += part;
-                        for (let k = 0; k < 4; ++k) {
-                            sums[k] += from[at + k] * part;
-                        }
-                    }
-                }
-                for (let k = 0; k < 4; ++k) {
-                    to[(i * width + j) * 4 + k] = Math.min(255, Math.floor((sums[k] + 0.5) / area));
-                }
-            }
+    // The picture at a size the device mipmaps: WebGL 2 takes any size, WebGL 1 powers of two;
+    // both halved until the device's largest texture takes them, so that a large atlas on a small
+    // device is scaled down rather than black. The browser resizes it, off the page's thread.
+    async function mipmappable(picture) {
+        const largest = gl.getParameter(gl.MAX_TEXTURE_SIZE);
+        let width = webgl2 ? picture.width : nearestPower(picture.width);
+        let height = webgl2 ? picture.height : nearestPower(picture.height);
+        while (width > largest || height > largest) {
+            width = Math.max(1, Math.ceil(width / 2));
+            height = Math.max(1, Math.ceil(height / 2));
         }
-        return to;
+        if (width === picture.width && height === picture.height) {
+            return picture;
+        }
+        const resized = await createImageBitmap(picture,
+            { ...pictureOptions, resizeWidth: width, resizeHeight: height, resizeQuality: 'high' });
+        picture.close();
+        return resized;
     }
 
-    // The atlas as the viewer binds it: mipmapped, trilinear, repeating, and sized as
-    // gluBuild2DMipmaps sizes it: each side to its nearest power of two, then both halved until
-    // the device takes them, so that a large atlas on a small device is not black.
+    // The atlas as the viewer binds it: mipmapped, trilinear, repeating. The decoded picture is
+    // let go once the GPU has it.
     function uploadAtlas(picture) {
-        const largest = gl.getParameter(gl.MAX_TEXTURE_SIZE);
-        let width = nearestPower(picture.width);
-        let height = nearestPower(picture.height);
-        while (width > largest || height > largest) {
-            width = Math.max(1, width >> 1);
-            height = Math.max(1, height >> 1);
-        }
         texture = gl.createTexture();
         gl.bindTexture(gl.TEXTURE_2D, texture);
         gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
         gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
         gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
-        if (width === picture.width && height === picture.height) {
-            gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, picture);
-        } else {
-            gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE,
-                scaledPixels(picture, width, height));
-        }
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, picture);
+        picture.close();
         gl.generateMipmap(gl.TEXTURE_2D);
         gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR_MIPMAP_LINEAR);
         gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
@@ -442,78 +522,57 @@ void main() {
     }
 
     decoded
+        .then(mipmappable)
         .then((picture) => {
             uploadAtlas(picture);
             draw();
             performance.mark('globe-drawn');
+            if (view.turning) {
+                redraw();
+            }
         })
         .catch((error) => fail(`This page's atlas picture cannot be decoded: ${error.message || error}`));
 
-    // The latitude and longitude of the mesh point under the pointer: the nearest triangle the
-    // ray through the pixel meets (Moller-Trumbore), in the mesh's frame, where +X is longitude 0,
-    // +Y 90 degrees east and +Z north, as the atlas maps the picture.
-    function pointUnder(x, y) {
+    // The latitude and longitude of the sphere point under the pointer: the ray through the pixel
+    // meets the sphere at its nearer crossing, in the mesh's frame, where +X is longitude 0, +Y 90
+    // degrees east and +Z north, as the atlas maps the picture.
+    function placeUnder(x, y) {
         const rect = canvas.getBoundingClientRect();
-        const tangent = Math.tan((fieldOfView * Math.PI) / 360);
-        const eye = [((2 * (x - rect.left)) / rect.width - 1) * tangent * (rect.width / rect.height),
-            (1 - (2 * (y - rect.top)) / rect.height) * tangent, -1];
-        // Back into the mesh's frame: the transpose of the turn, then the radius.
-        const turn = orbitRotation();
-        const back = (v) => [0, 1, 2].map((row) => facts.radius *
-            (turn[row * 4] * v[0] + turn[row * 4 + 1] * v[1] + turn[row * 4 + 2] * v[2]));
-        const origin = back([0, 0, view.distance]);
-        const direction = back(eye);
-        const p = mesh.positions;
-        let nearest = Infinity;
-        for (let t = 0; t < mesh.triangles.length; t += 3) {
-            const a = mesh.triangles[t] * 3;
-            const b = mesh.triangles[t + 1] * 3;
-            const c = mesh.triangles[t + 2] * 3;
-            const e1 = [p[b] - p[a], p[b + 1] - p[a + 1], p[b + 2] - p[a + 2]];
-            const e2 = [p[c] - p[a], p[c + 1] - p[a + 1], p[c + 2] - p[a + 2]];
-            const h = cross(direction, e2);
-            const det = dot(e1, h);
-            if (Math.abs(det) < 1e-12) {
-                continue;
-            }
-            const s = [origin[0] - p[a], origin[1] - p[a + 1], origin[2] - p[a + 2]];
-            const u = dot(s, h) / det;
-            if (u < 0 || u > 1) {
-                continue;
-            }
-            const q = cross(s, e1);
-            const v = dot(direction, q) / det;
-            if (v < 0 || u + v > 1) {
-                continue;
-            }
-            // Eye depth in radii: the near and far planes clip what is drawn, and what is read.
-            const depth = dot(e2, q) / det;
-            if (depth >= near && depth <= far && depth < nearest) {
-                nearest = depth;
-            }
-        }
-        if (nearest === Infinity) {
+        const [across, up] = halfTangents(rect.width / rect.height);
+        const ex = ((2 * (x - rect.left)) / rect.width - 1) * across;
+        const ey = (1 - (2 * (y - rect.top)) / rect.height) * up;
+        const distance = 1 + view.altitude;
+        // Back into the mesh's frame by the transpose of the turn.
+        const m = orbitRotation();
+        const ox = m[2] * distance;
+        const oy = m[6] * distance;
+        const oz = m[10] * distance;
+        const dx = m[0] * ex + m[1] * ey - m[2];
+        const dy = m[4] * ex + m[5] * ey - m[6];
+        const dz = m[8] * ex + m[9] * ey - m[10];
+        const a = dx * dx + dy * dy + dz * dz;
+        const b = ox * dx + oy * dy + oz * dz;
+        const c = ox * ox + oy * oy + oz * oz - 1;
+        const reach = b * b - a * c;
+        if (reach < 0) {
             return null;
         }
-        const hit = [0, 1, 2].map((i) => origin[i] + nearest * direction[i]);
-        const length = Math.hypot(hit[0], hit[1], hit[2]);
-        return { latitude: (Math.asin(hit[2] / length) * 180) / Math.PI,
-            longitude: (Math.atan2(hit[1], hit[0]) * 180) / Math.PI };
+        const t = (-b - Math.sqrt(reach)) / a;
+        const [px, py, pz] = [ox + t * dx, oy + t * dy, oz + t * dz];
+        return { latitude: (Math.asin(clamp(pz, -1, 1)) * 180) / Math.PI,
+            longitude: (Math.atan2(py, px) * 180) / Math.PI };
     }
-    const cross = (a, b) => [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
-    const dot = (a, b) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 
     const placeText = document.getElementById('place');
     function showPlace(x, y) {
-        const point = x === null ? null : pointUnder(x, y);
+        const point = x === null ? null : placeUnder(x, y);
         placeText.textContent = point === null ? '' :
             `${Math.abs(point.latitude).toFixed(2)}° ${point.latitude < 0 ? 'S' : 'N'}  ` +
             `${Math.abs(point.longitude).toFixed(2)}° ${point.longitude < 0 ? 'W' : 'E'}`;
     }
 
-    // Drags as the viewer takes them: the left button orbits a degree a pixel, the right one
-    // moves the camera 0.2 radii a pixel, and both at once only orbit. One finger orbits, two
-    // zoom by the change of their spread.
+    // A left drag or one finger orbits, a right drag zooms (down nearer), two fingers zoom by the
+    // change of their spread. The readout follows the pointer while no button is held.
     const touches = new Map();
     let last = null;
     let spread = 0;
@@ -522,8 +581,7 @@ void main() {
         return Math.hypot(a.x - b.x, a.y - b.y);
     };
     const orbitTo = (x, y) => {
-        view.yaw += (x - last.x) * degreesPerPixel;
-        view.pitch += (y - last.y) * degreesPerPixel;
+        orbitBy(x - last.x, y - last.y);
         last = { x, y };
     };
     canvas.addEventListener('contextmenu', (event) => event.preventDefault());
@@ -541,6 +599,9 @@ void main() {
         const remaining = [...touches.values()][0];
         last = remaining ? { x: remaining.x, y: remaining.y } : { x: event.clientX, y: event.clientY };
         spread = 0;
+        if (event.pointerType !== 'touch') {
+            showPlace(event.clientX, event.clientY);
+        }
     };
     canvas.addEventListener('pointerup', release);
     canvas.addEventListener('pointercancel', release);
@@ -556,63 +617,95 @@ void main() {
             if (touches.size === 2) {
                 const now = spreadOf();
                 if (spread > 0 && now > 0) {
-                    view.distance *= spread / now;
+                    zoomBy(spread / now);
                 }
                 spread = now;
             } else if (touches.size === 1) {
                 orbitTo(x, y);
             }
-            redraw();
             return;
         }
         // A button pressed or let go while another is held only records the pointer.
         if (event.button !== -1 || last === null) {
             last = { x, y };
-        } else {
+        } else if (event.buttons & 3) {
             if (event.buttons & 1) {
                 orbitTo(x, y);
+            } else {
+                zoomBy(Math.pow(1.01, last.y - y));
+                last = { x, y };
             }
-            if (event.buttons & 2) {
-                view.distance -= (y - last.y) * zoomPerPixel;
-                last.y = y;
-            }
-            if (event.buttons & 3) {
-                redraw();
-            }
+            return;
         }
         showPlace(x, y);
     });
-    // A wheel notch is 0.2 radii, away when turned towards the user; it stops short of the
-    // sphere and far out, where a drag would go on.
     canvas.addEventListener('wheel', (event) => {
         event.preventDefault();
         const notches = event.deltaY / (event.deltaMode === 1 ? 3 : event.deltaMode === 2 ? 1 : 100);
-        const step = notches * zoomPerPixel;
-        view.distance = step < 0 ? Math.max(view.distance + step, Math.min(view.distance, 1.2))
-            : Math.min(view.distance + step, Math.max(view.distance, 100));
-        redraw();
+        zoomBy(Math.pow(wheelFactor, notches));
         showPlace(event.clientX, event.clientY);
     }, { passive: false });
 
+    // Touch screens get the hints of fingers.
+    if (matchMedia('(pointer: coarse)').matches) {
+        document.getElementById('hints').textContent = 'One finger: orbit\nTwo fingers: zoom';
+    }
+
     function nextMode() {
-        view.mode = (view.mode + 1) % 3;
+        view.mode = (view.mode + 1) % modes.length;
         redraw();
     }
+    const turnButton = document.getElementById('turn');
     function toggleTurn() {
         view.turning = !view.turning;
+        turnButton.setAttribute('aria-pressed', String(view.turning));
         redraw();
     }
-    document.getElementById('mode').addEventListener('click', nextMode);
-    document.getElementById('turn').addEventListener('click', toggleTurn);
-    window.addEventListener('keydown', (event) => {
-        if (event.ctrlKey || event.metaKey || event.altKey) {
+    turnButton.setAttribute('aria-pressed', String(view.turning));
+
+    // The picture of the view as shown: drawn again and read in the same task, before the
+    // drawing buffer is let go.
+    function savePicture() {
+        if (!texture) {
             return;
         }
-        if (event.key === 'd' || event.key === 'D') {
-            nextMode();
-        } else if (event.key === 't' || event.key === 'T') {
-            toggleTurn();
+        draw();
+        canvas.toBlob((blob) => {
+            const link = document.createElement('a');
+            link.download = `${document.title || 'globe'}.png`;
+            link.href = URL.createObjectURL(blob);
+            link.click();
+            setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+        }, 'image/png');
+    }
+    const fullButton = document.getElementById('full');
+    fullButton.hidden = !document.fullscreenEnabled;
+    function toggleFullScreen() {
+        const asked = document.fullscreenElement ? document.exitFullscreen() : document.documentElement.requestFullscreen();
+        asked.catch(() => {});
+    }
+
+    document.getElementById('mode').addEventListener('click', nextMode);
+    turnButton.addEventListener('click', toggleTurn);
+    document.getElementById('save').addEventListener('click', savePicture);
+    fullButton.addEventListener('click', toggleFullScreen);
+    const keys = {
+        d: nextMode, D: nextMode, t: toggleTurn, T: toggleTurn, f: toggleFullScreen, F: toggleFullScreen,
+        ArrowLeft: () => orbitBy(keyPixels, 0), ArrowRight: () => orbitBy(-keyPixels, 0),
+        ArrowUp: () => orbitBy(0, keyPixels), ArrowDown: () => orbitBy(0, -keyPixels),
+        '+': () => zoomBy(1 / keyFactor), '=': () => zoomBy(1 / keyFactor), '-': () => zoomBy(keyFactor),
+        Home: goHome,
+    };
+    window.addEventListener('keydown', (event) => {
+        const action = keys[event.key];
+        if (event.ctrlKey || event.metaKey || event.altKey || !action) {
+            return;
         }
+        event.preventDefault();
+        action();
     });
     window.addEventListener('resize', redraw);
+
+    // For scripts of the page that draw over the globe.
+    window.polyorbGlobe = Object.freeze({ gl, matrices, drawHooks, redraw, radius: facts.radius });
 })();

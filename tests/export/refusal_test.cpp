@@ -30,8 +30,9 @@ void PrintTo(const RefusalCase& refusal, std::ostream* out) {
 }
 
 const char usageLine[] =
-    "usage: polyorb-export [--level N] [--smooth] [--radius R] [--atlas FILE | --from PICTURE] "
-    "[--no-wire] [--obj-wire] [--jpeg QUALITY | --png] [--title TEXT] [--force] -o OUT\n";
+    "usage: polyorb-export [--level N] [--smooth | --flat] [--radius R] [--atlas FILE | --from "
+    "PICTURE] [--no-wire] [--obj-wire] [--jpeg QUALITY | --png] [--title TEXT] "
+    "[--view LAT,LON,ALTITUDE] [--turn] [--geojson FILE] [--force] -o OUT\n";
 
 // One line naming the reason; a refused call adds the usage line, nothing more.
 void expectRefused(const RunResult& result, const std::string& reason, bool call = false) {
@@ -54,6 +55,10 @@ TEST_P(Refusal, ExitsWithTwoAndWritesNothing) {
     header.bitCount = 16;
     ASSERT_TRUE(writeFile(folder + "atlas16.bmp", encodeBmp(header, std::vector<std::uint8_t>(8))));
     ASSERT_TRUE(writeFile(folder + "text.bmp", {'n', 'o', 't', ' ', 'a', ' ', 'B', 'M', 'P'}));
+    const std::string badJson = R"({"type": "FeatureCollection", "features": [{"type": "Feature",
+        "properties": {"name": "Nowhere"}, "geometry": {"type": "Point", "coordinates": [0, 95]}}]})";
+    ASSERT_TRUE(
+        writeFile(folder + "bad.json", std::vector<std::uint8_t>(badJson.begin(), badJson.end())));
     const std::vector<std::string> before = filesIn(folder);
 
     std::vector<std::string> arguments = GetParam().arguments;
@@ -71,6 +76,18 @@ TEST_P(Refusal, ExitsWithTwoAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, Refusal,
     ::testing::Values(
+        RefusalCase{"geojsonForGlb",
+                    {"--geojson", "ATLASbad.json", "-o", "OUT.glb"},
+                    "--geojson is for the HTML page (.html): glTF, OBJ and PLY get no layers"},
+        // Before the mesh and the atlas are made, nothing written.
+        RefusalCase{"badGeojson",
+                    {"--geojson", "ATLASbad.json", "-o", "OUT.html"},
+                    "bad.json: feature 0 (\"Nowhere\"): latitude 95 is outside -90 to 90",
+                    false},
+        RefusalCase{"missingGeojson",
+                    {"--geojson", "ATLASmissing.json", "-o", "OUT.html"},
+                    "missing.json: No such file or directory",
+                    false},
         RefusalCase{"level0",
                     {"--level", "0", "-o", "OUT.glb"},
                     "bad value \"0\" for --level: it takes a whole number from 1 to 20"},
@@ -153,9 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "#2.obj\" for -o: it takes an OBJ file name without a blank or '#'"},
         RefusalCase{"unknownOption",
                     {"--wire", "-o", "OUT.glb"},
-                    "unknown option \"--wire\"; the options are --level, --smooth, --radius, "
-                    "--atlas, --from, --no-wire, --obj-wire, --jpeg, --png, --title, --force, -o, "
-                    "--help, --version"},
+                    "unknown option \"--wire\"; the options are --level, --smooth, --flat, "
+                    "--radius, --atlas, --from, --no-wire, --obj-wire, --jpeg, --png, --title, "
+                    "--view, --turn, --geojson, --force, -o, --help, --version"},
         RefusalCase{"atlasMissing",
                     {"--atlas", "ATLASmissing.bmp", "-o", "OUT.gltf"},
                     "missing.bmp: No such file or directory",
@@ -243,6 +260,31 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"titleWithoutValue",
                     {"-o", "OUT.html", "--title"},
                     "--title needs a value: a line of text"},
+        RefusalCase{"smoothAndFlat",
+                    {"--smooth", "--flat", "-o", "OUT.html"},
+                    "--smooth and --flat both choose the shading; give one of them"},
+        RefusalCase{"viewForGlb",
+                    {"--view", "0,0,2", "-o", "OUT.glb"},
+                    "--view is for the HTML page (.html)"},
+        RefusalCase{
+            "turnForObj", {"--turn", "-o", "OUT.obj"}, "--turn is for the HTML page (.html)"},
+        RefusalCase{"viewLatitude",
+                    {"--view", "91,0,2", "-o", "OUT.html"},
+                    "bad value \"91,0,2\" for --view: it takes LAT,LON,ALTITUDE: latitude -90 to "
+                    "90, longitude -180 to 180, altitude 0.01 to 99 radii above the surface"},
+        RefusalCase{"viewLongitude", {"--view", "0,-180.5,2", "-o", "OUT.html"}, "\"0,-180.5,2\""},
+        RefusalCase{"viewTwoNumbers", {"--view", "10,20", "-o", "OUT.html"}, "\"10,20\""},
+        RefusalCase{"viewFourNumbers", {"--view", "1,2,3,4", "-o", "OUT.html"}, "\"1,2,3,4\""},
+        RefusalCase{"viewNotNumbers", {"--view", "north,0,2", "-o", "OUT.html"}, "\"north,0,2\""},
+        RefusalCase{"viewHex", {"--view", "0,0x10,2", "-o", "OUT.html"}, "\"0,0x10,2\""},
+        RefusalCase{"viewNegativeAltitude", {"--view", "0,0,-2", "-o", "OUT.html"}, "\"0,0,-2\""},
+        // The altitude counts in the radius's units: 0.005 radii is below the page's lowest.
+        RefusalCase{"viewBelowLowest",
+                    {"--radius", "1000", "--view", "0,0,5", "-o", "OUT.html"},
+                    "bad value \"0,0,5\" for --view"},
+        RefusalCase{"viewAboveHighest",
+                    {"--view", "0,0,100", "-o", "OUT.html"},
+                    "bad value \"0,0,100\" for --view"},
         RefusalCase{"htmlAtlasMissing",
                     {"--atlas", "ATLASmissing.bmp", "-o", "OUT.html"},
                     "missing.bmp: No such file or directory",

@@ -61,7 +61,7 @@ TEST_P(ViewerAnswer, EndsAtOnceWithTheAnswerAndNoWindow) {
     const std::string usage = helpText();
     const std::string usageLine =
         "usage: polyorb [GLUT options] [--atlas FILE | --from PICTURE] [--level N] [--smooth] "
-        "[--help] [--version]\n";
+        "[--geojson FILE] [--help] [--version]\n";
     ASSERT_EQ(usage.rfind(usageLine, 0), 0u) << usage;
 
     std::vector<std::string> command = {POLYORB_PATH};
@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"--colour\"; the options are --atlas, --from, --level, "
-                   "--smooth, --help, --version, -display, -geometry, -iconic, -direct, -indirect, "
+                   "--smooth, --geojson, --help, --version, -display, -geometry, -iconic, -direct, "
+                   "-indirect, "
                    "-gldebug, -sync"},
         // The answers win wherever they stand, whatever else is wrong.
         AnswerCase{"helpAfterUnknown", {"--colour", "--help"}, 0, AnswerCase::usageOnStdout},
@@ -143,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"-x\"; the options are --atlas, --from, --level, "
-                   "--smooth, --help, --version, -display, -geometry, -iconic, -direct, -indirect, "
+                   "--smooth, --geojson, --help, --version, -display, -geometry, -iconic, -direct, "
+                   "-indirect, "
                    "-gldebug, -sync"},
         AnswerCase{"glutValueMissing",
                    {"--smooth", "-geometry"},
@@ -183,14 +185,16 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"--level=5\"; the options are --atlas, --from, --level, "
-                   "--smooth, --help, --version, -display, -geometry, -iconic, -direct, -indirect, "
+                   "--smooth, --geojson, --help, --version, -display, -geometry, -iconic, -direct, "
+                   "-indirect, "
                    "-gldebug, -sync"},
         AnswerCase{"capitalised",
                    {"--Level", "5"},
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"--Level\"; the options are --atlas, --from, --level, "
-                   "--smooth, --help, --version, -display, -geometry, -iconic, -direct, -indirect, "
+                   "--smooth, --geojson, --help, --version, -display, -geometry, -iconic, -direct, "
+                   "-indirect, "
                    "-gldebug, -sync"},
         AnswerCase{"levelMissing",
                    {"--level"},
@@ -263,14 +267,16 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"--smooth=yes\"; the options are --atlas, --from, --level, "
-                   "--smooth, --help, --version, -display, -geometry, -iconic, -direct, -indirect, "
+                   "--smooth, --geojson, --help, --version, -display, -geometry, -iconic, -direct, "
+                   "-indirect, "
                    "-gldebug, -sync"},
         AnswerCase{"badAfterGoodAndGlut",
                    {"-geometry", "300x300", "--level", "4", "--levels"},
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"--levels\"; the options are --atlas, --from, --level, "
-                   "--smooth, --help, --version, -display, -geometry, -iconic, -direct, -indirect, "
+                   "--smooth, --geojson, --help, --version, -display, -geometry, -iconic, -direct, "
+                   "-indirect, "
                    "-gldebug, -sync"}),
     [](const testing::TestParamInfo<AnswerCase>& param) { return std::string(param.param.name); });
 

@@ -1,6 +1,6 @@
 // What the browser tests share: Debian's Chromium started as the tests need it, pictures as
 // RGBA bytes, the sphere's disc in a frame and the differences the tests hold against their
-// limits.
+// limits; the picture with a meridian and an equator, and their lines, for the layers' tests.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -179,3 +179,50 @@ export function boxColour(rgba, width, cx, cy) {
 
 export const dominant = (rgb) => ['red', 'green', 'blue'][rgb.indexOf(Math.max(...rgb))];
 export const fixed = (values) => values.map((value) => value.toFixed(2)).join(' / ');
+
+// The picture's two lines, 1.5 degrees each side: a red meridian and a blue equator.
+const meridian = -60;
+const bandHalf = 1.5;
+export function writeBandPicture(file) {
+    writeBmp(file, 1440, 720, (x, y) => {
+        const latitude = 90 - ((y + 0.5) / 720) * 180;
+        const longitude = ((x + 0.5) / 1440) * 360 - 180;
+        if (Math.abs(latitude) <= bandHalf) {
+            return [30, 30, 230];
+        }
+        return Math.abs(longitude - meridian) <= bandHalf ? [230, 30, 30] : [60, 60, 60];
+    });
+}
+// A LineString along each band, within the front half of the first view (longitude -90).
+export const bandLines = [
+    { type: 'Feature', properties: { name: 'meridian' },
+        geometry: { type: 'LineString', coordinates: [[meridian, -60], [meridian, 60]] } },
+    { type: 'Feature', properties: null, geometry: { type: 'LineString', coordinates: [[-150, 0], [-30, 0]] } },
+];
+
+// The pixels of an RGBA frame that pass test, as [x, y].
+export function pixelsOf(rgba, width, test) {
+    const found = [];
+    for (let at = 0; at < rgba.length; at += 4) {
+        if (test(rgba[at], rgba[at + 1], rgba[at + 2])) {
+            found.push([(at / 4) % width, Math.floor(at / 4 / width)]);
+        }
+    }
+    return found;
+}
+export const isYellow = (r, g, b) => r > 200 && g > 200 && b < 80;
+// The bands, lit down to dim red or blue near the rim.
+const isBand = (r, g, b) => Math.max(r, b) > 1.4 * g + 3;
+
+// Every line pixel of the frame with bandLines lies on a band of the frame of the same page
+// without them, and the lines span most of the disc both ways.
+export function checkLinesOnBands(browser, plain, drawn, width) {
+    const yellow = pixelsOf(drawn, width, isYellow);
+    const onBand = yellow.filter(([x, y]) => isBand(...plain.subarray((y * width + x) * 4, (y * width + x) * 4 + 3)));
+    const columns = new Set(yellow.map(([x]) => x)).size;
+    const rows = new Set(yellow.map(([, y]) => y)).size;
+    check(columns > 200 && rows > 200 && onBand.length === yellow.length,
+        `${browser}: the meridian and the equator: ${yellow.length} line pixels over ${columns} columns and ${rows} ` +
+        `rows, ${onBand.length} of them on the picture's bands`);
+    check(pixelsOf(plain, width, isYellow).length === 0, `${browser}: without --geojson no line is drawn`);
+}

@@ -1,7 +1,8 @@
 // The .html export in Debian's Firefox ESR, opened from file:// in kiosk mode on an X server of
 // its own (500 x 500, the viewer's window): Firefox's --screenshot shoots before WebGL has drawn,
 // so the screen itself is grabbed until the frame holds still. Its first frame is held against the
-// viewer's screenshot with the limits of the other browser tests.
+// viewer's screenshot with the limits of the other browser tests; a page's GeoJSON lines land on
+// the lines of its atlas's picture.
 //
 // What is counted as a request: the profile sends every http, https and WebSocket connection,
 // localhost's too, and DNS through a proxy that the test runs; the proxy refuses and counts each
@@ -14,14 +15,15 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { check, compare, discLimit, discOf, failed, findOnPath, fixed, inBoxes, meanLimit, run,
-    viewerOverlay } from './browser_support.mjs';
+import { bandLines, check, checkLinesOnBands, compare, discLimit, discOf, failed, findOnPath, fixed, inBoxes,
+    meanLimit, run, viewerOverlay, writeBandPicture } from './browser_support.mjs';
 
 const [build, source, exporter] = process.argv.slice(2);
 const size = 500;
 // The page's text and buttons besides the viewer's overlay: its six lines at the top left, its
-// two hints at the bottom left and its buttons at the bottom right, with a margin.
-const pageText = [[0, 0, 170, 86], [0, 466, 360, 500], [390, 466, 500, 500]];
+// two hints at the bottom left and its column of five buttons at the bottom right (396, 389 to
+// 496, 496 in Chromium), with a margin.
+const pageText = [[0, 0, 170, 86], [0, 466, 360, 500], [390, 380, 500, 500]];
 const excluded = inBoxes([...viewerOverlay, ...pageText]);
 
 function countingProxy(requests) {
@@ -160,6 +162,12 @@ async function main() {
         return rgbaOf(['convert', path.join(work, name)]);
     };
 
+    writeBandPicture(path.join(work, 'bands.bmp'));
+    fs.writeFileSync(path.join(work, 'lines.json'), JSON.stringify({ type: 'FeatureCollection', features: bandLines }));
+    const bandPage = ['--level', '8', '--smooth', '--no-wire', '--png', '--from', path.join(work, 'bands.bmp')];
+    run(exporter, [...bandPage, '-o', path.join(work, 'bands.html')]);
+    run(exporter, [...bandPage, '--geojson', path.join(work, 'lines.json'), '-o', path.join(work, 'lines.html')]);
+
     // The viewer's frames first, before the test's own X server is up.
     const pages = [['sphere_png.html', mesh], ['sphere.html', [...mesh, '--atlas', path.join(work, 'atlas.jpg')]]]
         .map(([name, viewerArgs]) => ({ name, viewer: screenshot(`viewer_${name}.png`, viewerArgs) }));
@@ -169,30 +177,37 @@ async function main() {
     const { server: xvfb, display } = await startXvfb(work);
     const log = fs.openSync(path.join(work, 'firefox.log'), 'w');
     const windowManager = start('openbox', [], { DISPLAY: display }, log);
+    // The frame of a page once the globe is there and two grabs a second apart agree; null when it
+    // never comes.
+    const firefoxFrame = async (name) => {
+        const profile = fs.mkdtempSync(path.join(work, 'profile-'));
+            fs.writeFileSync(path.join(profile, 'user.js'), profilePrefs(proxy.address().port));
+        const browser = start(firefox, ['--profile', profile, '--no-remote', '--kiosk', `file://${path.join(work, name)}`],
+            { DISPLAY: display, HOME: work, MOZ_REMOTE_SETTINGS_DEVTOOLS: '1' }, log);
+        let frame = null;
+        let previous = null;
+        for (let i = 0; i < 90 && frame === null; ++i) {
+            await sleep(1000);
+            const grab = rgbaOf(['import', '-window', 'root'], { DISPLAY: display });
+            const disc = grab.length === size * size * 4 ? discOf(grab, size, size, excluded) : { radius: 0 };
+            if (disc.radius > 150 && previous !== null && previous.equals(grab)) {
+                frame = grab;
+            }
+            previous = grab;
+        }
+        // Late requests would come now.
+        await sleep(2000);
+        browser.kill('SIGTERM');
+        await new Promise((resolve) => (browser.exitCode !== null ? resolve() : browser.on('exit', resolve)));
+        if (!check(frame !== null, `Firefox: ${name} shows the globe`)) {
+            fs.writeFileSync(path.join(work, `grab_${name}.rgba`), previous || Buffer.alloc(0));
+        }
+        return frame;
+    };
     try {
         for (const { name, viewer } of pages) {
-            const profile = fs.mkdtempSync(path.join(work, 'profile-'));
-            fs.writeFileSync(path.join(profile, 'user.js'), profilePrefs(proxy.address().port));
-            const browser = start(firefox, ['--profile', profile, '--no-remote', '--kiosk', `file://${path.join(work, name)}`],
-                { DISPLAY: display, HOME: work, MOZ_REMOTE_SETTINGS_DEVTOOLS: '1' }, log);
-            // The frame once the globe is there and two grabs a second apart agree.
-            let frame = null;
-            let previous = null;
-            for (let i = 0; i < 90 && frame === null; ++i) {
-                await sleep(1000);
-                const grab = rgbaOf(['import', '-window', 'root'], { DISPLAY: display });
-                const disc = grab.length === size * size * 4 ? discOf(grab, size, size, excluded) : { radius: 0 };
-                if (disc.radius > 150 && previous !== null && previous.equals(grab)) {
-                    frame = grab;
-                }
-                previous = grab;
-            }
-            // Late requests would come now.
-            await sleep(2000);
-            browser.kill('SIGTERM');
-            await new Promise((resolve) => (browser.exitCode !== null ? resolve() : browser.on('exit', resolve)));
-            if (!check(frame !== null, `Firefox: ${name} shows the globe`)) {
-                fs.writeFileSync(path.join(work, `grab_${name}.rgba`), previous || Buffer.alloc(0));
+            const frame = await firefoxFrame(name);
+            if (frame === null) {
                 continue;
             }
             const viewerDisc = discOf(viewer, size, size, excluded);
@@ -208,6 +223,11 @@ async function main() {
             if (failed()) {
                 fs.writeFileSync(path.join(work, `frame_${name}.rgba`), frame);
             }
+        }
+        // The GeoJSON lines on the picture's lines, as in Chromium (globe_layers_test.mjs).
+        const [plain, drawn] = [await firefoxFrame('bands.html'), await firefoxFrame('lines.html')];
+        if (plain !== null && drawn !== null) {
+            checkLinesOnBands('Firefox', plain, drawn, size);
         }
         check(requests.length === 0, `Firefox: no request reached the proxy (${requests.length}) ${requests.slice(0, 3).join(', ')}`);
     } finally {

@@ -167,6 +167,11 @@ function poleErrors(rgba) {
 // pole: 0.93, 0.53, 0.30 and 0.24 degrees on the globe, 4.57, 3.51, 2.51 and 1.40 on the
 // latitude-longitude sphere of 16 x 11 segments (also 320 triangles).
 const poleLimit = 1.5;
+// The page reads a 1500 x 700 atlas at its own size, mipmapped by WebGL 2, where the viewer
+// scales it to 1024 x 512 first: measured 1.80 / 0.84 / 1.18 of 255 from the viewer's frame, the
+// disc's dark rim 0.87 px smaller.
+const npotLimit = 2.5;
+const npotDiscLimit = 1.2;
 
 // The latitude and longitude under pixel (x, y) of the first frame, on the unit sphere.
 function placeUnder(x, y) {
@@ -207,7 +212,7 @@ async function main() {
     const jpegPage = exportTo('sphere.html', ...mesh);
     const pngGlb = exportTo('sphere.glb', ...mesh);
     const jpegGlb = exportTo('sphere_jpeg.glb', ...mesh, '--jpeg', '90');
-    const flatPage = exportTo('flat.html', '--level', '3', '--no-wire');
+    const flatPage = exportTo('flat.html', '--level', '3', '--flat', '--no-wire');
     // An atlas whose sides are no powers of two, which the viewer's gluBuild2DMipmaps scales.
     run(makeAtlas, ['--size', '1500x700', path.join(work, 'npot.bmp')]);
     const npotPage = exportTo('npot.html', ...mesh, '--png', '--atlas', path.join(work, 'npot.bmp'));
@@ -224,8 +229,12 @@ async function main() {
         const inside = glbOfPage(html);
         check(inside.equals(fs.readFileSync(glb)), `${path.basename(page)} holds ${path.basename(glb)} byte for byte`);
         // Playwright sees no data: or blob: loads, so the page is searched for them too.
-        const address = html.match(/\b(https?|wss?|ftp|file|data|blob):|\b(src|href)=|url\(|@import|createObjectURL|fetch\(|XMLHttpRequest/i);
+        const address = html.match(/\b(https?|wss?|ftp|file|data|blob):|\b(src|href)=|\burl\(|@import|fetch\(|XMLHttpRequest/i);
         check(address === null, `${path.basename(page)} holds no address and loads none${address ? ` (found "${address[0]}")` : ''}`);
+        // The one object URL is the saved picture's, handed to a download link.
+        const objectUrls = html.split('createObjectURL').length - 1;
+        check(objectUrls === 1 && /link\.download = [^\n]*\n[^\n]*link\.href = URL\.createObjectURL\(blob\)/.test(html),
+            `${path.basename(page)}: the only object URL is the saved picture's download (${objectUrls})`);
         fs.writeFileSync(path.join(work, 'inside.glb'), inside);
         const report = JSON.parse(run(process.execPath, [validatorScript, validatorModules, path.join(work, 'inside.glb')]).stdout);
         check(report.issues.numErrors === 0 && report.issues.numWarnings === 0,
@@ -285,14 +294,14 @@ async function main() {
         const context = await browser.newContext({ viewport: { width: size, height: size }, ...options });
         await context.route('**/*', (route) => {
             const url = route.request().url();
-            if (route.request().isNavigationRequest() && pages.has(url)) {
+            if (route.request().isNavigationRequest() && pages.has(url.replace(/#.*/, ''))) {
                 return route.continue();
             }
             requests.push(url);
             return route.abort();
         });
         context.on('request', (request) => {
-            if (!pages.has(request.url())) {
+            if (!pages.has(request.url().replace(/#.*/, ''))) {
                 requests.push(request.url());
             }
         });
@@ -302,7 +311,7 @@ async function main() {
         const page = await context.newPage();
         page.on('pageerror', (error) => check(false, `page error in ${path.basename(file)}: ${error.message}`));
         page.on('websocket', (socket) => requests.push(socket.url()));
-        await page.goto(file.startsWith('http:') ? file : `file://${file}`);
+        await page.goto(/^http:/.test(file) ? file : `file://${file}`);
         await page.waitForFunction(() => performance.getEntriesByName('globe-drawn').length > 0);
         return page;
     }
@@ -316,6 +325,14 @@ async function main() {
         const box = document.getElementById(id).getBoundingClientRect();
         return [Math.floor(box.left) - 1, Math.floor(box.top) - 1, Math.ceil(box.right) + 1, Math.ceil(box.bottom) + 1];
     }));
+    // The disc of a page opened at a view by its fragment.
+    async function discAt(file, latitude, longitude, altitude, excluded) {
+        const context = await guardedContext();
+        const there = await open(context, `${file}#view=${latitude},${longitude},${altitude}`);
+        const disc = discOf(await frameOf(there), size, size, excluded);
+        await context.close();
+        return disc;
+    }
     const placeText = (page) => page.evaluate(() => document.getElementById('place').textContent);
 
     try {
@@ -327,27 +344,37 @@ async function main() {
         // The first frame, the PNG page against the viewer with the template, the JPEG page
         // against the viewer with the same JPEG.
         const viewerDisc = discOf(viewer.first, size, size, excluded);
+        // The page opens clean, without the wire; D brings the viewer's first frame, the wire on it.
+        const clean = await frameOf(page);
+        await page.keyboard.press('d');
         const first = await frameOf(page);
+        const wireApart = compare(clean, first, size, viewerDisc, excluded);
+        check(wireApart.some((mean) => mean > 1), `the first frame has no wire: ${fixed(wireApart)} from the frame with it`);
+        const wiredFrame = async (view) => {
+            await view.keyboard.press('d');
+            return frameOf(view);
+        };
         const jpegView = await open(context, jpegPage);
         check(await jpegView.title() === 'sphere', `the title is the file's name by default ("${await jpegView.title()}")`);
         const npotView = await open(context, npotPage);
-        for (const [name, frame, shot] of [['PNG', first, viewer.first], ['JPEG', await frameOf(jpegView), viewer.jpeg],
-            ['1500 x 700 atlas', await frameOf(npotView), viewer.npot]]) {
+        for (const [name, frame, shot, limit, rimLimit] of [['PNG', first, viewer.first, meanLimit, discLimit],
+            ['JPEG', await wiredFrame(jpegView), viewer.jpeg, meanLimit, discLimit],
+            ['1500 x 700 atlas', await wiredFrame(npotView), viewer.npot, npotLimit, npotDiscLimit]]) {
             const disc = discOf(frame, size, size, excluded);
             const shotDisc = discOf(shot, size, size, excluded);
             const offset = Math.max(Math.abs(disc.x - shotDisc.x), Math.abs(disc.y - shotDisc.y),
                 Math.abs(disc.radius - shotDisc.radius));
-            check(offset <= discLimit, `${name} page: the disc (${disc.x.toFixed(2)}, ${disc.y.toFixed(2)}) radius ` +
+            check(offset <= rimLimit, `${name} page: the disc (${disc.x.toFixed(2)}, ${disc.y.toFixed(2)}) radius ` +
                 `${disc.radius.toFixed(2)} is the viewer's (${shotDisc.x.toFixed(2)}, ${shotDisc.y.toFixed(2)}) ` +
-                `radius ${shotDisc.radius.toFixed(2)} within ${discLimit} px`);
+                `radius ${shotDisc.radius.toFixed(2)} within ${rimLimit} px`);
             const means = compare(shot, frame, size, shotDisc, excluded);
-            check(means.every((mean) => mean <= meanLimit), `${name} page's first frame: mean absolute difference ` +
-                `${fixed(means)} of 255 per channel from the viewer's, at most ${meanLimit}`);
+            check(means.every((mean) => mean <= limit), `${name} page's first frame: mean absolute difference ` +
+                `${fixed(means)} of 255 per channel from the viewer's, at most ${limit}`);
         }
         await jpegView.close();
         await npotView.close();
         const served = await open(context, servedPage);
-        const servedMeans = compare(first, await frameOf(served), size, viewerDisc, excluded);
+        const servedMeans = compare(clean, await frameOf(served), size, viewerDisc, excluded);
         check(servedMeans.every((mean) => mean === 0), `served over http, the same first frame (${fixed(servedMeans)})`);
         await served.close();
 
@@ -359,7 +386,7 @@ async function main() {
         const facts = await page.evaluate(() => document.getElementById('facts').textContent);
         check(facts === expectedFacts, `the overlay shows ${JSON.stringify(facts)}`);
 
-        // D: outlines of every triangle with the far side, then points, then the first frame again.
+        // D: outlines of every triangle with the far side, then points, then the clean frame again.
         // Measured 0.39 for the outlines and 0.05 for the points; the far side left out would be 20.
         const modeLimit = 1.2;
         for (const [name, shot] of [['outlines', viewer.outlines], ['points', viewer.points]]) {
@@ -372,8 +399,8 @@ async function main() {
                 `${fixed(againstFirst)} from the first frame`);
         }
         await page.keyboard.press('D');
-        const third = compare(first, await frameOf(page), size, viewerDisc, excluded);
-        check(third.every((mean) => mean === 0), `D a third time: the first frame again (${fixed(third)})`);
+        const third = compare(clean, await frameOf(page), size, viewerDisc, excluded);
+        check(third.every((mean) => mean === 0), `D a fourth time: the first frame again (${fixed(third)})`);
 
         // The latitude and longitude under the pointer, on the first frame and after an orbit.
         let worst = 0;
@@ -398,20 +425,26 @@ async function main() {
         const behind = parsePlace(await placeText(page));
         check(behind !== null && Math.abs(behind.latitude) < placeLimit && angleApart(behind.longitude, 180) < placeLimit,
             `after a left drag of 90 px to the right the centre reads ${await placeText(page)}, latitude 0, longitude 180`);
-        const turned = compare(first, await frameOf(page), size, viewerDisc, excluded);
+        const turned = compare(clean, await frameOf(page), size, viewerDisc, excluded);
         check(turned.some((mean) => mean > 10), `the drag turned the frame (${fixed(turned)} from the first)`);
 
-        // Zoom: a right drag 10 px up moves the camera 2 radii away, a wheel notch 0.2 more.
+        // Zoom by parts of the altitude: a right drag 10 px up multiplies it by 1.01 ten times, a
+        // wheel notch away by 1.15.
         await page.mouse.down({ button: 'right' });
         await page.mouse.move(250, 240, { steps: 5 });
         await page.mouse.up({ button: 'right' });
+        // Each against the page opened at that altitude by its fragment.
         const far = discOf(await frameOf(page), size, size, excluded);
-        check(Math.abs(far.radius - discRadius(5)) <= discLimit,
-            `right drag 10 px up: disc radius ${far.radius.toFixed(2)}, at distance 5 ${discRadius(5).toFixed(2)}`);
+        const dragged = 2 * 1.01 ** 10;
+        const farThere = await discAt(pngPage, 0, 180, dragged, excluded);
+        check(Math.abs(far.radius - farThere.radius) <= discLimit && Math.abs(far.radius - discRadius(1 + dragged)) <= 3,
+            `right drag 10 px up: disc radius ${far.radius.toFixed(2)}, at altitude ${dragged.toFixed(3)} ${farThere.radius.toFixed(2)}`);
         await page.mouse.wheel(0, 100);
         const wheeled = discOf(await frameOf(page), size, size, excluded);
-        check(Math.abs(wheeled.radius - discRadius(5.2)) <= discLimit,
-            `a wheel notch: disc radius ${wheeled.radius.toFixed(2)}, at distance 5.2 ${discRadius(5.2).toFixed(2)}`);
+        const notched = dragged * 1.15;
+        const notchedThere = await discAt(pngPage, 0, 180, notched, excluded);
+        check(Math.abs(wheeled.radius - notchedThere.radius) <= discLimit && wheeled.radius < far.radius - 10,
+            `a wheel notch: disc radius ${wheeled.radius.toFixed(2)}, at altitude ${notched.toFixed(3)} ${notchedThere.radius.toFixed(2)}`);
 
         // T turns the globe slowly until pressed again.
         await page.keyboard.press('t');
@@ -471,8 +504,9 @@ async function main() {
         }
         await pinchFingers.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
         const pinched = discOf(await frameOf(pinchPage), size, size, excluded);
-        check(Math.abs(pinched.radius - discRadius(6)) <= discLimit,
-            `two fingers pinched from 100 to 50 px apart: disc radius ${pinched.radius.toFixed(2)}, at distance 6 ${discRadius(6).toFixed(2)}`);
+        const pinchedThere = await discAt(pngPage, 0, -90, 4, excluded);
+        check(Math.abs(pinched.radius - pinchedThere.radius) <= discLimit,
+            `two fingers pinched from 100 to 50 px apart: twice the altitude, disc radius ${pinched.radius.toFixed(2)}, at altitude 4 ${pinchedThere.radius.toFixed(2)}`);
         await touch.close();
 
         // WebGL 1 without 32-bit indices draws the same frame.
@@ -488,7 +522,7 @@ async function main() {
             };
         });
         const oldPage = await open(webgl1, pngPage);
-        const webgl1Means = compare(first, await frameOf(oldPage), size, viewerDisc, excluded);
+        const webgl1Means = compare(clean, await frameOf(oldPage), size, viewerDisc, excluded);
         check(await oldPage.evaluate(() => !!document.getElementById('globe').getContext('webgl')) &&
             webgl1Means.every((mean) => mean <= 0.1), `WebGL 1 with 16-bit indices: ${fixed(webgl1Means)} from the first frame`);
         await webgl1.close();
@@ -505,7 +539,7 @@ async function main() {
             }
         });
         const scaled = await frameOf(await open(small, pngPage));
-        const scaledMeans = compare(first, scaled, size, viewerDisc, excluded);
+        const scaledMeans = compare(clean, scaled, size, viewerDisc, excluded);
         const scaledDisc = discOf(scaled, size, size, excluded);
         check(Math.abs(scaledDisc.radius - viewerDisc.radius) <= discLimit && scaledMeans.every((mean) => mean <= 4),
             `MAX_TEXTURE_SIZE 1024: the globe drawn from the scaled atlas, ${fixed(scaledMeans)} from the first frame`);
