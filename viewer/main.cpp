@@ -12,6 +12,7 @@
 #include "fixed_gl_state.h"
 #include "option_table.h"
 #include "program_answers.h"
+#include "tiled_globe.h"
 #include "viewer_options.h"
 
 using polyorb::setFixedGlState;
@@ -31,6 +32,19 @@ int answerWithoutWindow(bool parsed, const polyorb::ViewerOptions& options,
         return polyorb::printAnswer("polyorb", std::string("polyorb ") + polyorb::version + "\n");
     }
     return -1;
+}
+
+// The tiles mode: the pyramid instead of the atlas; a pyramid that cannot be shown ends the run.
+int runTiles(const polyorb::ViewerOptions& options) {
+    static polyorb::TiledGlobe globe;
+    std::string failure;
+    if (!globe.open(options.tiles, options.textureMegabytes, failure)) {
+        std::cerr << "polyorb: " << failure << std::endl;
+        return 1;
+    }
+    tiledGlobe = &globe;
+    glutMainLoop();
+    return 0;
 }
 
 int runViewer(int argc, char** argv) {
@@ -64,6 +78,9 @@ int runViewer(int argc, char** argv) {
     glutMouseFunc(onMouseButton);
     glutMotionFunc(onMouseMotion);
     setFixedGlState();
+    if (!options.tiles.empty()) {
+        return runTiles(options);
+    }
     const polyorb::AtlasSource source =
         polyorb::chooseAtlasSource(options, polyorb::executablePath());
     std::string failure;
