@@ -16,6 +16,7 @@ if(POLYORB_PROGRAMS)
     find_package(Threads REQUIRED)
     find_package(PNG REQUIRED)
     find_package(JPEG REQUIRED)
+    find_package(SQLite3 REQUIRED)
 
     # SLEEF has no CMake package in Debian: its header and library are found by name.
     find_path(POLYORB_SLEEF_INCLUDE_DIR sleef.h)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
@@ -345,10 +346,13 @@ void TiledGlobe::draw(double yawDegrees, double pitchDegrees, int width, int hei
 
     counts_.resident = static_cast<int>(resident_.size());
     counts_.budget = static_cast<int>(budget_);
-    if (statsWanted() && frame_ % 50 == 0) {
-        std::fprintf(stderr, "polyorb: tiles at frame %llu: %d resident of %d, level %d\n",
+    // The test hook: what the overlay shows, and what is still missing, three times a second or so.
+    if (statsWanted() && frame_ % 10 == 0) {
+        std::fprintf(stderr,
+                     "polyorb: tiles at frame %llu: %d resident of %d, level %d, %zu missing, "
+                     "altitude %.6g\n",
                      static_cast<unsigned long long>(frame_), counts_.resident, counts_.budget,
-                     counts_.deepestLevel);
+                     counts_.deepestLevel, once.size(), camera.altitude);
     }
 }
 

@@ -14,7 +14,8 @@
 
 namespace polyorb {
 
-// What the overlay shows and the tests read.
+// What the overlay shows. With POLYORB_TILE_STATS set (a test hook, read once) the same goes to
+// standard error every 10 frames, with the tiles still missing and the altitude.
 struct TileFrameCounts {
     int deepestLevel = 0;  // the deepest level drawn with its own texture
     int resident = 0;      // textures on the GPU

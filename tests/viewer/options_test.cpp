@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"--colour\"; the options are --atlas, --from, --level, "
-                   "--smooth, --tiles, --texture-memory, --help, --version, -display, -geometry, -iconic, -direct, -indirect, "
+                   "--smooth, --tiles, --texture-memory, --help, --version, -display, -geometry, "
+                   "-iconic, -direct, -indirect, "
                    "-gldebug, -sync"},
         // The answers win wherever they stand, whatever else is wrong.
         AnswerCase{"helpAfterUnknown", {"--colour", "--help"}, 0, AnswerCase::usageOnStdout},
@@ -143,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"-x\"; the options are --atlas, --from, --level, "
-                   "--smooth, --tiles, --texture-memory, --help, --version, -display, -geometry, -iconic, -direct, -indirect, "
+                   "--smooth, --tiles, --texture-memory, --help, --version, -display, -geometry, "
+                   "-iconic, -direct, -indirect, "
                    "-gldebug, -sync"},
         AnswerCase{"glutValueMissing",
                    {"--smooth", "-geometry"},
@@ -177,14 +179,16 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"--level=5\"; the options are --atlas, --from, --level, "
-                   "--smooth, --tiles, --texture-memory, --help, --version, -display, -geometry, -iconic, -direct, -indirect, "
+                   "--smooth, --tiles, --texture-memory, --help, --version, -display, -geometry, "
+                   "-iconic, -direct, -indirect, "
                    "-gldebug, -sync"},
         AnswerCase{"capitalised",
                    {"--Level", "5"},
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"--Level\"; the options are --atlas, --from, --level, "
-                   "--smooth, --tiles, --texture-memory, --help, --version, -display, -geometry, -iconic, -direct, -indirect, "
+                   "--smooth, --tiles, --texture-memory, --help, --version, -display, -geometry, "
+                   "-iconic, -direct, -indirect, "
                    "-gldebug, -sync"},
         AnswerCase{"levelMissing",
                    {"--level"},
@@ -291,14 +295,16 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"--smooth=yes\"; the options are --atlas, --from, --level, "
-                   "--smooth, --tiles, --texture-memory, --help, --version, -display, -geometry, -iconic, -direct, -indirect, "
+                   "--smooth, --tiles, --texture-memory, --help, --version, -display, -geometry, "
+                   "-iconic, -direct, -indirect, "
                    "-gldebug, -sync"},
         AnswerCase{"badAfterGoodAndGlut",
                    {"-geometry", "300x300", "--level", "4", "--levels"},
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"--levels\"; the options are --atlas, --from, --level, "
-                   "--smooth, --tiles, --texture-memory, --help, --version, -display, -geometry, -iconic, -direct, -indirect, "
+                   "--smooth, --tiles, --texture-memory, --help, --version, -display, -geometry, "
+                   "-iconic, -direct, -indirect, "
                    "-gldebug, -sync"}),
     [](const testing::TestParamInfo<AnswerCase>& param) { return std::string(param.param.name); });
 
