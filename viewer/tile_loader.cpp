@@ -21,11 +21,11 @@ TileLoader::~TileLoader() {
     }
 }
 
-void TileLoader::want(const std::vector<TileKey>& wanted) {
+void TileLoader::want(const std::vector<TileId>& wanted) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         wanted_.clear();
-        for (const TileKey& key : wanted) {
+        for (const TileId& key : wanted) {
             if (busy_.count(key) == 0) {
                 wanted_.push_back(key);
             }

@@ -14,26 +14,26 @@
 #include <thread>
 #include <vector>
 
+#include "tile_pyramid.h"
+
 namespace polyorb {
 
-struct TileKey {
-    int level = 0;
-    int diamond = 0;
-    int x = 0;
-    int y = 0;
-    bool operator<(const TileKey& o) const {
-        return level != o.level       ? level < o.level
-               : diamond != o.diamond ? diamond < o.diamond
-               : x != o.x             ? x < o.x
-                                      : y < o.y;
-    }
-    bool operator==(const TileKey& o) const {
-        return level == o.level && diamond == o.diamond && x == o.x && y == o.y;
+// Tiles in a set or map: by level, diamond, column, row.
+struct TileOrder {
+    bool operator()(const TileId& a, const TileId& b) const {
+        return a.level != b.level       ? a.level < b.level
+               : a.diamond != b.diamond ? a.diamond < b.diamond
+               : a.x != b.x             ? a.x < b.x
+                                        : a.y < b.y;
     }
 };
 
+inline bool sameTile(const TileId& a, const TileId& b) {
+    return a.level == b.level && a.diamond == b.diamond && a.x == b.x && a.y == b.y;
+}
+
 struct DecodedTile {
-    TileKey key;
+    TileId key;
     std::vector<uint8_t> rgb;  // 256 x 256 x 3, top row first; empty when it could not be read
     std::string failure;
 };
@@ -53,7 +53,7 @@ class TileLoader {
 
     // The tiles wanted now, most wanted first; replaces the previous list. Tiles being read or
     // waiting in the queue are left out.
-    void want(const std::vector<TileKey>& wanted);
+    void want(const std::vector<TileId>& wanted);
     // Moves up to count decoded tiles into out; never waits.
     void take(std::size_t count, std::vector<DecodedTile>& out);
 
@@ -62,8 +62,8 @@ class TileLoader {
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<TileKey> wanted_;
-    std::set<TileKey> busy_;  // being read or decoded, or waiting in done_
+    std::deque<TileId> wanted_;
+    std::set<TileId, TileOrder> busy_;  // being read or decoded, or waiting in done_
     std::deque<DecodedTile> done_;
     std::size_t queueLimit_;
     bool stopping_ = false;

@@ -9,15 +9,15 @@
 #include <cstdlib>
 #include <set>
 
-#include "tile_source.h"
+#include <chrono>
+#include <thread>
+
+#include "tile_pyramid.h"
 
 namespace polyorb {
 
 namespace {
 
-constexpr int tileSide = 256;
-constexpr int tileStep = 240;
-constexpr int tileBorder = 8;
 constexpr int grid = 16;  // cells a patch side
 constexpr int uploadsPerFrame = 4;
 constexpr int workerCount = 2;
@@ -45,14 +45,13 @@ struct TileBounds {
     double texel = 0;  // largest texel spacing, model units
 };
 
-TileBounds boundsOf(const TileKey& key) {
+TileBounds boundsOf(const TileId& key) {
     const double n = std::ldexp(1.0, key.level);
     Vec3 points[9];
     Vec3 sum{0, 0, 0};
     for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) {
-            const Vec3 p =
-                tileSurfacePoint(key.diamond, (key.x + i * 0.5) / n, (key.y + j * 0.5) / n);
+            const Vec3 p = directionOf(key.diamond, (key.x + i * 0.5) / n, (key.y + j * 0.5) / n);
             points[j * 3 + i] = p;
             for (int c = 0; c < 3; ++c) {
                 sum[c] += p[c];
@@ -89,6 +88,33 @@ bool inFrustum(const Vec3& centre, double radius, double tanHalfHeight, double t
            z <= radius;
 }
 
+int readDelayMilliseconds() {
+    static const int delay = [] {
+        const char* text = std::getenv("POLYORB_TILE_READ_DELAY_MS");
+        return text == nullptr ? 0 : std::max(0, std::atoi(text));
+    }();
+    return delay;
+}
+
+// A reader for one loading thread, on a connection of its own so that threads decode side by
+// side. With POLYORB_TILE_READ_DELAY_MS set (a test hook) each read takes that much longer, as
+// from a slow disk.
+TileReadFunction makeTileReader(const std::string& path) {
+    auto file = std::make_shared<TilePyramidFile>();
+    std::string failure;
+    const bool opened = file->open(path, failure);
+    return [file, opened, failure](DecodedTile& tile) {
+        if (readDelayMilliseconds() > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(readDelayMilliseconds()));
+        }
+        if (!opened) {
+            tile.failure = failure;
+        } else if (!file->readTile(tile.key, tile.rgb, tile.failure)) {
+            tile.rgb.clear();
+        }
+    };
+}
+
 bool statsWanted() {
     static const bool wanted = std::getenv("POLYORB_TILE_STATS") != nullptr;
     return wanted;
@@ -97,15 +123,15 @@ bool statsWanted() {
 }  // namespace
 
 bool TiledGlobe::open(const std::string& path, int textureMegabytes, std::string& failure) {
-    TileSourceInfo info;
-    if (!openTileSource(path, info, failure)) {
+    TilePyramidFile file;
+    if (!file.open(path, failure)) {
         return false;
     }
-    maxLevel_ = info.deepestLevel;
+    maxLevel_ = file.info().maxZoom;
     budget_ = static_cast<std::size_t>(textureMegabytes * 1048576.0 / tileBytes);
     // Level 0 before the first frame: every later tile has an ancestor to stand in for it.
     TileReadFunction read = makeTileReader(path);
-    for (int d = 0; d < 10; ++d) {
+    for (int d = 0; d < diamondCount; ++d) {
         DecodedTile tile;
         tile.key = {0, d, 0, 0};
         read(tile);
@@ -128,9 +154,9 @@ bool TiledGlobe::open(const std::string& path, int textureMegabytes, std::string
         }
     }
     // Counter-clockwise seen from outside, whichever way the diamond's axes turn.
-    const Vec3 p00 = tileSurfacePoint(0, 0.25, 0.25);
-    const Vec3 p10 = tileSurfacePoint(0, 0.26, 0.25);
-    const Vec3 p01 = tileSurfacePoint(0, 0.25, 0.26);
+    const Vec3 p00 = directionOf(0, 0.25, 0.25);
+    const Vec3 p10 = directionOf(0, 0.26, 0.25);
+    const Vec3 p01 = directionOf(0, 0.25, 0.26);
     const Vec3 du = minus(p10, p00);
     const Vec3 dv = minus(p01, p00);
     const Vec3 normal = {du[1] * dv[2] - du[2] * dv[1], du[2] * dv[0] - du[0] * dv[2],
@@ -170,7 +196,7 @@ void TiledGlobe::upload(const DecodedTile& tile) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, tileSide, tileSide, 0, GL_RGB, GL_UNSIGNED_BYTE,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, tileSize, tileSize, 0, GL_RGB, GL_UNSIGNED_BYTE,
                  tile.rgb.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -210,15 +236,15 @@ void TiledGlobe::uploadArrived() {
     }
 }
 
-TileKey TiledGlobe::residentAncestor(const TileKey& key) const {
-    TileKey k = key;
+TileId TiledGlobe::residentAncestor(const TileId& key) const {
+    TileId k = key;
     while (k.level > 0 && resident_.count(k) == 0) {
         k = {k.level - 1, k.diamond, k.x / 2, k.y / 2};
     }
     return k;
 }
 
-void TiledGlobe::choose(const TileKey& key, const Vec3& eye, const Rotation& rotation, double focal,
+void TiledGlobe::choose(const TileId& key, const Vec3& eye, const Rotation& rotation, double focal,
                         double aspect, std::vector<Chosen>& chosen) {
     const TileBounds bounds = boundsOf(key);
     const double eyeDistance = length(eye);
@@ -248,14 +274,13 @@ void TiledGlobe::choose(const TileKey& key, const Vec3& eye, const Rotation& rot
 }
 
 void TiledGlobe::drawPatch(const Chosen& chosen, const Vec3& eye) {
-    const TileKey& key = chosen.key;
-    const TileKey& shown = chosen.texture;
+    const TileId& key = chosen.key;
+    const TileId& shown = chosen.texture;
     const double n = std::ldexp(1.0, key.level);
     for (int j = 0; j <= grid; ++j) {
         for (int i = 0; i <= grid; ++i) {
-            const Vec3 p =
-                tileSurfacePoint(key.diamond, (key.x + static_cast<double>(i) / grid) / n,
-                                 (key.y + static_cast<double>(j) / grid) / n);
+            const Vec3 p = directionOf(key.diamond, (key.x + static_cast<double>(i) / grid) / n,
+                                       (key.y + static_cast<double>(j) / grid) / n);
             const std::size_t at = static_cast<std::size_t>(j * (grid + 1) + i) * 3;
             // Eye-relative in double, so single-precision vertices keep their place close in.
             for (int c = 0; c < 3; ++c) {
@@ -264,12 +289,14 @@ void TiledGlobe::drawPatch(const Chosen& chosen, const Vec3& eye) {
             }
         }
     }
-    // The patch's fractions (a, b) into the shown tile's texels: sample u M' - 240 x' + 8 at
-    // texel centre + 0.5, M' the shown level's lattice steps.
-    const double shrink = std::ldexp(1.0, shown.level - key.level);
-    const double scale = tileStep * shrink / tileSide;
-    const double s0 = (tileStep * (key.x * shrink - shown.x) + tileBorder + 0.5) / tileSide;
-    const double t0 = (tileStep * (key.y * shrink - shown.y) + tileBorder + 0.5) / tileSide;
+    // The patch's fractions (a, b) of its square into the shown tile's texture coordinates: an
+    // affine map, read off the tiling at the square's corner and one step along each side.
+    const double u0 = key.x / n;
+    const double v0 = key.y / n;
+    const TexCoord origin = texCoordOf(shown, u0, v0);
+    const double scale = texCoordOf(shown, u0 + 1 / n, v0).s - origin.s;
+    const double s0 = origin.s;
+    const double t0 = origin.t;
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glTranslated(s0, t0, 0);
@@ -297,7 +324,7 @@ void TiledGlobe::draw(double yawDegrees, double pitchDegrees, int width, int hei
     const Rotation rotation = viewRotation(yawDegrees, pitchDegrees);
     const Vec3 eye = eyePosition(rotation, 1 + camera.altitude);
     std::vector<Chosen> chosen;
-    for (int d = 0; d < 10; ++d) {
+    for (int d = 0; d < diamondCount; ++d) {
         choose({0, d, 0, 0}, eye, rotation, TileCamera::focalPixels(height), aspect, chosen);
     }
 
@@ -311,10 +338,10 @@ void TiledGlobe::draw(double yawDegrees, double pitchDegrees, int width, int hei
     glEnableClientState(GL_NORMAL_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     counts_.deepestLevel = 0;
-    std::vector<TileKey> wanted;
+    std::vector<TileId> wanted;
     for (const Chosen& c : chosen) {
         drawPatch(c, eye);
-        if (c.texture == c.key) {
+        if (sameTile(c.texture, c.key)) {
             counts_.deepestLevel = std::max(counts_.deepestLevel, c.key.level);
             continue;
         }
@@ -334,10 +361,10 @@ void TiledGlobe::draw(double yawDegrees, double pitchDegrees, int width, int hei
     glBindTexture(GL_TEXTURE_2D, 0);
 
     std::stable_sort(wanted.begin(), wanted.end(),
-                     [](const TileKey& a, const TileKey& b) { return a.level < b.level; });
-    std::set<TileKey> seen;
-    std::vector<TileKey> once;
-    for (const TileKey& key : wanted) {
+                     [](const TileId& a, const TileId& b) { return a.level < b.level; });
+    std::set<TileId, TileOrder> seen;
+    std::vector<TileId> once;
+    for (const TileId& key : wanted) {
         if (seen.insert(key).second) {
             once.push_back(key);
         }

@@ -43,22 +43,22 @@ class TiledGlobe {
         std::uint64_t lastUsed = 0;
     };
     struct Chosen {
-        TileKey key;      // the patch drawn
-        TileKey texture;  // the tile whose texture it shows: key itself or a loaded ancestor
+        TileId key;      // the patch drawn
+        TileId texture;  // the tile whose texture it shows: key itself or a loaded ancestor
     };
 
     void uploadArrived();
     bool makeRoom();
-    void choose(const TileKey& key, const Vec3& eye, const Rotation& rotation, double focal,
+    void choose(const TileId& key, const Vec3& eye, const Rotation& rotation, double focal,
                 double aspect, std::vector<Chosen>& chosen);
-    TileKey residentAncestor(const TileKey& key) const;
+    TileId residentAncestor(const TileId& key) const;
     void drawPatch(const Chosen& chosen, const Vec3& eye);
     void upload(const DecodedTile& tile);
 
     int maxLevel_ = 0;
     std::size_t budget_ = 0;
     std::uint64_t frame_ = 0;
-    std::map<TileKey, Resident> resident_;
+    std::map<TileId, Resident, TileOrder> resident_;
     std::unique_ptr<TileLoader> loader_;
     TileFrameCounts counts_;
     std::vector<float> positions_;  // one patch's, eye-relative, reused

@@ -16,8 +16,8 @@
 #include "png_encoder.h"
 #include "scratch_folder.h"
 #include "tile_camera.h"
+#include "tile_pyramid.h"
 #include "tile_pyramids.h"
-#include "tile_source.h"
 #include "viewer_app.h"
 #include "x_server.h"
 
@@ -172,7 +172,7 @@ double deepestSpacingAtStartCentre(int deepest) {
     for (int d = 0; d < 10; ++d) {
         for (int j = 0; j <= 200; ++j) {
             for (int i = 0; i <= 200; ++i) {
-                const polyorb::Vec3 p = polyorb::tileSurfacePoint(d, i / 200.0, j / 200.0);
+                const polyorb::Vec3 p = polyorb::directionOf(d, i / 200.0, j / 200.0);
                 const double along = p[0] * centre[0] + p[1] * centre[1] + p[2] * centre[2];
                 if (along > best) {
                     best = along;
@@ -184,9 +184,9 @@ double deepestSpacingAtStartCentre(int deepest) {
         }
     }
     const double step = 1.0 / (240 << deepest);
-    const polyorb::Vec3 p = polyorb::tileSurfacePoint(bestDiamond, bestU, bestV);
-    const polyorb::Vec3 pu = polyorb::tileSurfacePoint(bestDiamond, bestU + step, bestV);
-    const polyorb::Vec3 pv = polyorb::tileSurfacePoint(bestDiamond, bestU, bestV + step);
+    const polyorb::Vec3 p = polyorb::directionOf(bestDiamond, bestU, bestV);
+    const polyorb::Vec3 pu = polyorb::directionOf(bestDiamond, bestU + step, bestV);
+    const polyorb::Vec3 pv = polyorb::directionOf(bestDiamond, bestU, bestV + step);
     const auto distance = [](const polyorb::Vec3& a, const polyorb::Vec3& b) {
         return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
                          (a[2] - b[2]) * (a[2] - b[2]));
@@ -230,7 +230,7 @@ std::vector<std::pair<int, int>> tileEdgePixels(int width, int height) {
             const double lines[7][2] = {{a, 0},   {0, a}, {a, 1 - a}, {a, 0.5},
                                         {0.5, a}, {1, a}, {a, 1}};
             for (const auto& uv : lines) {
-                const polyorb::Vec3 p = polyorb::tileSurfacePoint(d, uv[0], uv[1]);
+                const polyorb::Vec3 p = polyorb::directionOf(d, uv[0], uv[1]);
                 const polyorb::Vec3 e = polyorb::rotate(r, p);
                 const double z = e[2] - 3;
                 // In front, well inside the disc: the outline differs in the mesh's view.
