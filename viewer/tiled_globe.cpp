@@ -260,7 +260,11 @@ void TiledGlobe::choose(const TileId& key, const Vec3& eye, const Rotation& rota
     if (!inFrustum(centreInView, bounds.chord, tanHalfHeight, tanHalfHeight * aspect)) {
         return;
     }
-    const double nearest = std::max(length(centreInView) - bounds.chord, camera.nearPlane());
+    // The cap's nearest point to the eye: the point straight below when the cap holds it, else
+    // its edge towards that point.
+    const double toNadir = std::max(0.0, fromEye - bounds.angle);
+    const double nearest = std::sqrt(
+        std::max(0.0, 1 + eyeDistance * eyeDistance - 2 * eyeDistance * std::cos(toNadir)));
     if (key.level < maxLevel_ && bounds.texel / nearest * focal > 1.0) {
         for (int j = 0; j < 2; ++j) {
             for (int i = 0; i < 2; ++i) {

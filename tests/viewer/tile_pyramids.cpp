@@ -60,8 +60,8 @@ bool writePyramid(const std::string& path, int deepestLevel, const TexelColour& 
 
 polyorb::Rgb smoothColour(const std::array<double, 3>& d) {
     const auto band = [](double t) { return static_cast<uint8_t>(std::lround(140 + 90 * t)); };
-    return {band(std::sin(25 * d[0] + 2 * d[2])), band(std::sin(21 * d[1] - 3 * d[0])),
-            band(std::cos(23 * d[2] + d[1]))};
+    return {band(std::sin(60 * d[0] + 2 * d[2])), band(std::sin(52 * d[1] - 3 * d[0])),
+            band(std::cos(56 * d[2] + d[1]))};
 }
 
 }  // namespace tiletest

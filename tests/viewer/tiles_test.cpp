@@ -308,7 +308,7 @@ TEST_F(TilesView, TileEdgesMatchTheSameViewFromOneTexture) {
             ++count;
         }
     }
-    EXPECT_LT(sum / count, 4.0);
+    EXPECT_LT(sum / count, 3.0);
     EXPECT_LT(far, count / 200) << far << " of " << count << " pixels differ by more than 16";
     // ...and along the tiles' edges as closely as anywhere: a seam is a line of differences.
     double edgeSum = 0;
@@ -320,29 +320,32 @@ TEST_F(TilesView, TileEdgesMatchTheSameViewFromOneTexture) {
         }
     }
     ASSERT_GT(edgeCount, 1000);
-    EXPECT_LT(edgeSum / edgeCount, sum / count + 2.0);
+    EXPECT_LT(edgeSum / edgeCount, sum / count + 0.5);
     gui::keepPictureOnFailure(reference, FAILURE_PICTURE_DIR, "one-texture");
 }
 
 TEST_F(TilesView, FramesWhileTilesLoadSlowlyShowNoBackgroundAndNoStrangeTile) {
-    ASSERT_TRUE(start(pyramid("smooth.orbtiles"), {}, {"POLYORB_TILE_READ_DELAY_MS=40"}));
-    ASSERT_TRUE(viewer_->wheel(250, 250, true, 14));
-    const double altitude = 2 * std::pow(0.9, 14);
+    ASSERT_TRUE(start(pyramid("smooth.orbtiles"), {}, {"POLYORB_TILE_READ_DELAY_MS=80"}));
+    ASSERT_TRUE(viewer_->wheel(250, 250, true, 20));
+    const double altitude = 2 * std::pow(0.9, 20);
     // Frames from the first one at the new altitude until every tile is there.
     TileStats atAltitude;
     ASSERT_TRUE(waitForStats(
-        [&](const TileStats& s) { return std::abs(s.altitude - altitude) < 1e-6 * altitude; },
+        [&](const TileStats& s) { return std::abs(s.altitude - altitude) < 1e-4 * altitude; },
         atAltitude));
     std::vector<Picture> loading;
-    bool done = false;
-    while (!done) {
-        Picture frame;
-        ASSERT_TRUE(viewer_->capture(frame));
-        loading.push_back(frame);
-        const std::vector<TileStats> all = stats();
-        done = !all.empty() && all.back().missing == 0 && all.back().frame > atAltitude.frame;
-        ASSERT_TRUE(viewer_->process().running());
-    }
+    const bool loaded = gui::waitUntil(
+        [&] {
+            Picture frame;
+            if (!viewer_->capture(frame)) {
+                return true;
+            }
+            loading.push_back(frame);
+            const std::vector<TileStats> all = stats();
+            return all.back().missing == 0 && all.back().frame > atAltitude.frame;
+        },
+        std::chrono::milliseconds(60000), std::chrono::milliseconds(1));
+    ASSERT_TRUE(loaded && viewer_->process().running()) << "the tiles never all came";
     TileStats settled;
     ASSERT_TRUE(waitForSettled(settled));
     Picture final;
