@@ -377,13 +377,14 @@ void TiledGlobe::draw(double yawDegrees, double pitchDegrees, int width, int hei
 
     counts_.resident = static_cast<int>(resident_.size());
     counts_.budget = static_cast<int>(budget_);
+    counts_.missing = static_cast<int>(once.size());
     // The test hook: what the overlay shows, and what is still missing, three times a second or so.
     if (statsWanted() && frame_ % 10 == 0) {
         std::fprintf(stderr,
-                     "polyorb: tiles at frame %llu: %d resident of %d, level %d, %zu missing, "
+                     "polyorb: tiles at frame %llu: %d resident of %d, level %d, %d missing, "
                      "altitude %.6g\n",
                      static_cast<unsigned long long>(frame_), counts_.resident, counts_.budget,
-                     counts_.deepestLevel, once.size(), camera.altitude);
+                     counts_.deepestLevel, counts_.missing, camera.altitude);
     }
 }
 

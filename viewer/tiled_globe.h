@@ -20,6 +20,7 @@ struct TileFrameCounts {
     int deepestLevel = 0;  // the deepest level drawn with its own texture
     int resident = 0;      // textures on the GPU
     int budget = 0;        // textures the budget allows
+    int missing = 0;       // tiles wanted by the last frame and not yet loaded
 };
 
 class TiledGlobe {
