@@ -12,6 +12,7 @@
 #include "fixed_gl_state.h"
 #include "option_table.h"
 #include "program_answers.h"
+#include "tile_pyramid.h"
 #include "tiled_globe.h"
 #include "viewer_options.h"
 
@@ -34,7 +35,8 @@ int answerWithoutWindow(bool parsed, const polyorb::ViewerOptions& options,
     return -1;
 }
 
-// The tiles mode: the pyramid instead of the atlas; a pyramid that cannot be shown ends the run.
+// The tiles mode: the pyramid instead of the atlas; a pyramid whose level 0 cannot be read ends
+// the run.
 int runTiles(const polyorb::ViewerOptions& options) {
     static polyorb::TiledGlobe globe;
     std::string failure;
@@ -64,6 +66,15 @@ int runViewer(int argc, char** argv) {
     if (options.level != 0) {
         requestedSubdivision = options.level;
         sphere.setSubdivision(options.level);
+    }
+    // A pyramid that cannot be shown is refused before any window opens.
+    if (!options.tiles.empty()) {
+        polyorb::TilePyramidFile file;
+        std::string failure;
+        if (!file.open(options.tiles, failure)) {
+            std::cerr << "polyorb: " << failure << std::endl;
+            return 1;
+        }
     }
     initAppState();
     glutInit(&argc, argv);

@@ -194,6 +194,22 @@ double deepestSpacingAtStartCentre(int deepest) {
     return std::max(distance(p, pu), distance(p, pv));
 }
 
+TEST_F(TilesView, FileThatIsNoPyramidIsRefusedInOneLineBeforeAnyWindow) {
+    const std::string file = pyramid("words.orbtiles");
+    std::ofstream(file) << "not a database\n";
+    for (const std::string& path : {file, pyramid("absent.orbtiles")}) {
+        gui::ChildProcess process;
+        ASSERT_TRUE(process.start({BUILT_POLYORB_PATH, "--tiles", path}, "", true));
+        ASSERT_TRUE(process.waitForExit());
+        EXPECT_TRUE(process.exitedNormally() && process.exitCode() == 1) << process.describeEnd();
+        // Nothing on standard output: the statistics come only with a window.
+        EXPECT_EQ(process.output(), "");
+        const std::string& error = process.errorOutput();
+        EXPECT_EQ(error.rfind("polyorb: cannot read " + path + ": ", 0), 0u) << error;
+        EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    }
+}
+
 TEST_F(TilesView, DeepestTexelsAreDrawnOnceTheyReachAboutAPixel) {
     ASSERT_TRUE(start(pyramid("checker.orbtiles")));
     const double spacing = deepestSpacingAtStartCentre(checkerDeepest);
