@@ -13,6 +13,7 @@
 
 #include "png_encoder.h"
 #include "reference_resampler.h"
+#include "resample_atlas.h"
 #include "resample_test_support.h"
 #include "scratch_folder.h"
 #include "spawned_process.h"
@@ -504,6 +505,59 @@ TEST(MakeAtlasTiles, RefusesWhatAPyramidCannotTake) {
         EXPECT_NE(end.standardError.find(call.says), std::string::npos) << end.standardError;
     }
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"map.png"});
+}
+
+}  // namespace
+
+namespace {
+
+// The atlas the export reads from a pyramid matches the atlas resampled from the picture itself,
+// texel by texel inside the faces; a level too coarse or a wrong diamond point would blur or
+// move it by many levels.
+TEST(PyramidAtlas, MatchesTheAtlasResampledFromThePicture) {
+    const int width = 2000;
+    const int height = 1000;
+    const std::vector<uint8_t> rgb = makePicture(Kind::waves, width, height);
+    const polyorbtest::ScratchFolder folder("polyorb_tiles");
+    const std::string path = folder.file("waves.orbtiles");
+    buildAndRead(rgb, width, height, polyorb::deepestLevelFor(width), path);
+    polyorb::TilePyramidFile file;
+    std::string error;
+    ASSERT_TRUE(file.open(path, error)) << error;
+    // Level 0's step is 1.55 atlas units: as fine as a 1024-texel atlas's 2, not a 2048 one's 1.
+    EXPECT_EQ(polyorb::pyramidLevelFor(1024, file.info().maxZoom), 0);
+    EXPECT_EQ(polyorb::pyramidLevelFor(2048, file.info().maxZoom), 1);
+    const int atlasWidth = 1024;
+    const int atlasHeight = 512;
+    std::vector<uint8_t> fromTiles;
+    ASSERT_TRUE(polyorb::atlasFromPyramid(file, atlasWidth, atlasHeight, 0, fromTiles, error))
+        << error;
+    std::vector<uint8_t> direct;
+    ASSERT_TRUE(polyorb::resampleAtlasInto({width, height, 3, rgb.data()}, atlasWidth, atlasHeight,
+                                           0, direct, error))
+        << error;
+    const std::vector<resampletest::MeshFace> faces =
+        resampletest::meshFaces(atlasWidth, atlasHeight);
+    double total = 0.0;
+    double count = 0.0;
+    for (int y = 0; y < atlasHeight; ++y) {
+        for (int x = 0; x < atlasWidth; ++x) {
+            const bool inside =
+                std::any_of(faces.begin(), faces.end(), [&](const resampletest::MeshFace& face) {
+                    return resampletest::distanceToFace(face, x + 0.5, y + 0.5) == 0.0;
+                });
+            if (!inside) {
+                continue;
+            }
+            for (size_t c = 0; c < 3; ++c) {
+                const size_t at =
+                    (static_cast<size_t>(y) * atlasWidth + static_cast<size_t>(x)) * 3 + c;
+                total += std::abs(fromTiles[at] - direct[at]);
+                count += 1.0;
+            }
+        }
+    }
+    EXPECT_LE(total / count, 1.5);
 }
 
 }  // namespace
