@@ -561,3 +561,69 @@ TEST(PyramidAtlas, MatchesTheAtlasResampledFromThePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reads every tile of the pyramid at path.
+std::vector<std::vector<uint8_t>> everyTile(const std::string& path) {
+    polyorb::TilePyramidFile file;
+    std::string error;
+    EXPECT_TRUE(file.open(path, error)) << error;
+    std::vector<std::vector<uint8_t>> tiles;
+    for (int level = 0; level <= file.info().maxZoom; ++level) {
+        const int side = 1 << level;
+        for (int n = 0; n < polyorb::diamondCount * side * side; ++n) {
+            std::vector<uint8_t> rgb;
+            EXPECT_TRUE(
+                file.readTile({level, n / (side * side), n % side, (n / side) % side}, rgb, error))
+                << error;
+            tiles.push_back(std::move(rgb));
+        }
+    }
+    return tiles;
+}
+
+#ifdef POLYORB_WITH_GDAL
+// A .vrt mosaic of four GeoTIFF tiles, made by GDAL's own tools from a PNG, gives the pyramid of
+// that PNG, texel for texel; a broken mosaic is one line naming the file and the reason.
+TEST(MakeAtlasTiles, ReadsAGdalMosaicAsThePictureItCovers) {
+    const polyorbtest::ScratchFolder folder("polyorb_tiles");
+    const std::string picture = folder.file("map.png");
+    writeFile(picture, polyorb::encodePng(2000, 1000, 3, makePicture(Kind::waves, 2000, 1000)));
+    std::string tiles;
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            const std::string name = "q" + std::to_string(i) + std::to_string(j) + ".tif";
+            const std::string command =
+                "gdal_translate -q -of GTiff -srcwin " + std::to_string(i * 1000) + " " +
+                std::to_string(j * 500) + " 1000 500 -a_srs EPSG:4326 -a_ullr " +
+                std::to_string(-180 + 180 * i) + " " + std::to_string(90 - 90 * j) + " " +
+                std::to_string(180 * i) + " " + std::to_string(-90 * j) + " map.png " + name;
+            ASSERT_EQ(polyorbtest::runShell(command, folder.path()).exitStatus, 0) << command;
+            tiles += " " + name;
+        }
+    }
+    ASSERT_EQ(polyorbtest::runShell("gdalbuildvrt -q map.vrt" + tiles, folder.path()).exitStatus,
+              0);
+    for (const char* from : {"map.vrt", "map.png"}) {
+        const polyorbtest::ProcessEnd end = runMakeAtlas(
+            {"--png", "--from", folder.file(from), folder.file(std::string(from) + ".orbtiles")});
+        ASSERT_EQ(end.exitStatus, 0) << end.standardError;
+    }
+    EXPECT_EQ(everyTile(folder.file("map.vrt.orbtiles")),
+              everyTile(folder.file("map.png.orbtiles")));
+    writeFile(folder.file("broken.vrt"),
+              {'<', 'V', 'R', 'T', 'D', 'a', 't', 'a', 's', 'e', 't', '>'});
+    const polyorbtest::ProcessEnd end =
+        runMakeAtlas({"--from", folder.file("broken.vrt"), folder.file("broken.orbtiles")});
+    EXPECT_EQ(end.exitStatus, 1);
+    EXPECT_EQ(
+        end.standardError.rfind("make_atlas: cannot read " + folder.file("broken.vrt") + ": ", 0),
+        0u)
+        << end.standardError;
+    EXPECT_EQ(std::count(end.standardError.begin(), end.standardError.end(), '\n'), 1);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("broken.orbtiles")));
+}
+#endif
+
+}  // namespace
