@@ -116,9 +116,9 @@ void resampleBand(const EquirectPicture& picture, const PicturePyramid& pyramid,
 // threads as can be started take part, down to the calling thread alone. False when a thread could
 // not allocate its room: the rows it would have made are then missing.
 template <typename Faces>
-bool resampleRows(const EquirectPicture& picture, int width, int height, unsigned threads,
+bool resampleRows(const PicturePyramid& pyramid, int width, int height, unsigned threads,
                   const Faces& cells, const RowStore& store) {
-    const PicturePyramid pyramid(picture);
+    const EquirectPicture& picture = pyramid.level(0).picture();
     const SampleOffsets offsets;
     const int bands = (height + bandRows - 1) / bandRows;
     std::atomic<int> nextBand{0};
@@ -152,15 +152,16 @@ bool resampleAtlasRows(const EquirectPicture& picture, int width, int height, un
                        const RowStore& store) {
     const std::vector<FaceMap> faces = wrappedFaces(width, height);
     const FaceCells cells(faces, width, height, threads);
-    return resampleRows(picture, width, height, threads, AtlasFaces{cells}, store);
+    const PicturePyramid pyramid(picture);
+    return resampleRows(pyramid, width, height, threads, AtlasFaces{cells}, store);
 }
 
 }  // namespace
 
-bool resampleGrid(const EquirectPicture& picture, int width, int height, const GridFace& faceOf,
+bool resampleGrid(const PicturePyramid& pyramid, int width, int height, const GridFace& faceOf,
                   unsigned threads, const RowStore& store, std::string& error) {
     try {
-        if (resampleRows(picture, width, height, threads, GivenFaces{faceOf}, store)) {
+        if (resampleRows(pyramid, width, height, threads, GivenFaces{faceOf}, store)) {
             return true;
         }
     } catch (const std::bad_alloc&) {

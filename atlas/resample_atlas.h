@@ -28,6 +28,7 @@
 
 #include "equirect_picture.h"
 #include "face_cells.h"
+#include "picture_pyramid.h"
 
 namespace polyorb {
 
@@ -47,10 +48,11 @@ bool resampleAtlasInto(const EquirectPicture& picture, int width, int height, un
 
 // Another grid of texels sampled as the atlas is: texel (x, y) of a width x height grid stands for
 // the point (x + 0.5, y + 0.5) of the face faceOf(x, y) gives, in the grid's pixels, and is the
-// mean of the picture over its square's footprint. Rows go to store as they are finished, from
+// mean of the pyramid's picture over its square's footprint; one pyramid serves many grids, its
+// coarser levels made once. Rows go to store as they are finished, from
 // threads threads (0: every usable core). False with a one-line reason when memory runs out.
 using GridFace = std::function<const FaceMap&(int x, int y)>;
-bool resampleGrid(const EquirectPicture& picture, int width, int height, const GridFace& faceOf,
+bool resampleGrid(const PicturePyramid& pyramid, int width, int height, const GridFace& faceOf,
                   unsigned threads, const RowStore& store, std::string& error);
 
 }  // namespace polyorb

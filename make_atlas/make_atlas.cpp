@@ -18,6 +18,7 @@
 #include "atlas_options.h"
 #include "draw_atlas.h"
 #include "file_kind.h"
+#include "gdal_picture.h"
 #include "jpeg_encoder.h"
 #include "load_picture.h"
 #include "option_table.h"
@@ -140,7 +141,9 @@ int writePyramid(const polyorb::AtlasOptions& options, polyorb::OutputPlan& plan
     }
     progress.show("reading " + printableText(options.from));
     LoadedPicture picture;
-    if (!loadPicture(options.from, picture, error)) {
+    const bool read = isGdalPicture(options.from) ? loadGdalPicture(options.from, picture, error)
+                                                  : loadPicture(options.from, picture, error);
+    if (!read) {
         return fail("cannot read " + printableText(options.from) + ": " + error);
     }
     PyramidOptions pyramid;

@@ -18,7 +18,7 @@
 //
 // The jobs, one a file: diamond_geometry.cpp (diamonds, lattice, tile keys, the neighbours'
 // samples), tile_file.cpp (the SQLite file, read and written), build_pyramid.cpp (the pyramid from
-// a picture).
+// a picture), pyramid_atlas.cpp (an atlas read back from a pyramid).
 #pragma once
 
 #include <array>
@@ -206,5 +206,16 @@ using PyramidProgress = std::function<void(double done)>;
 bool buildPyramid(const PyramidPicture& picture, const PyramidOptions& options,
                   TilePyramidWriter& writer, std::string& error,
                   const PyramidProgress& progress = {});
+
+// The level an atlas width texels across reads: the first whose lattice step is no longer than
+// the atlas's texel, at most deepest.
+int pyramidLevelFor(int atlasWidth, int deepest);
+
+// A width x height atlas (red-first pixels, rows packed) from the pyramid: each texel the mean of
+// four bilinear reads across it of pyramidLevelFor's level, at the sphere points the resampler
+// gives the atlas's texels (texels outside the faces carry the nearest face on). False with a
+// one-line reason when a tile cannot be read or memory runs out.
+bool atlasFromPyramid(const TilePyramidFile& file, int width, int height, unsigned threads,
+                      std::vector<uint8_t>& rgb, std::string& error);
 
 }  // namespace polyorb

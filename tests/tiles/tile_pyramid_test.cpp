@@ -13,6 +13,7 @@
 
 #include "png_encoder.h"
 #include "reference_resampler.h"
+#include "resample_atlas.h"
 #include "resample_test_support.h"
 #include "scratch_folder.h"
 #include "spawned_process.h"
@@ -505,5 +506,124 @@ TEST(MakeAtlasTiles, RefusesWhatAPyramidCannotTake) {
     }
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"map.png"});
 }
+
+}  // namespace
+
+namespace {
+
+// The atlas the export reads from a pyramid matches the atlas resampled from the picture itself,
+// texel by texel inside the faces; a level too coarse or a wrong diamond point would blur or
+// move it by many levels.
+TEST(PyramidAtlas, MatchesTheAtlasResampledFromThePicture) {
+    const int width = 2000;
+    const int height = 1000;
+    const std::vector<uint8_t> rgb = makePicture(Kind::waves, width, height);
+    const polyorbtest::ScratchFolder folder("polyorb_tiles");
+    const std::string path = folder.file("waves.orbtiles");
+    buildAndRead(rgb, width, height, polyorb::deepestLevelFor(width), path);
+    polyorb::TilePyramidFile file;
+    std::string error;
+    ASSERT_TRUE(file.open(path, error)) << error;
+    // Level 0's step is 1.55 atlas units: as fine as a 1024-texel atlas's 2, not a 2048 one's 1.
+    EXPECT_EQ(polyorb::pyramidLevelFor(1024, file.info().maxZoom), 0);
+    EXPECT_EQ(polyorb::pyramidLevelFor(2048, file.info().maxZoom), 1);
+    const int atlasWidth = 1024;
+    const int atlasHeight = 512;
+    std::vector<uint8_t> fromTiles;
+    ASSERT_TRUE(polyorb::atlasFromPyramid(file, atlasWidth, atlasHeight, 0, fromTiles, error))
+        << error;
+    std::vector<uint8_t> direct;
+    ASSERT_TRUE(polyorb::resampleAtlasInto({width, height, 3, rgb.data()}, atlasWidth, atlasHeight,
+                                           0, direct, error))
+        << error;
+    const std::vector<resampletest::MeshFace> faces =
+        resampletest::meshFaces(atlasWidth, atlasHeight);
+    double total = 0.0;
+    double count = 0.0;
+    for (int y = 0; y < atlasHeight; ++y) {
+        for (int x = 0; x < atlasWidth; ++x) {
+            const bool inside =
+                std::any_of(faces.begin(), faces.end(), [&](const resampletest::MeshFace& face) {
+                    return resampletest::distanceToFace(face, x + 0.5, y + 0.5) == 0.0;
+                });
+            if (!inside) {
+                continue;
+            }
+            for (size_t c = 0; c < 3; ++c) {
+                const size_t at =
+                    (static_cast<size_t>(y) * atlasWidth + static_cast<size_t>(x)) * 3 + c;
+                total += std::abs(fromTiles[at] - direct[at]);
+                count += 1.0;
+            }
+        }
+    }
+    EXPECT_LE(total / count, 1.5);
+}
+
+}  // namespace
+
+namespace {
+
+// Reads every tile of the pyramid at path.
+std::vector<std::vector<uint8_t>> everyTile(const std::string& path) {
+    polyorb::TilePyramidFile file;
+    std::string error;
+    EXPECT_TRUE(file.open(path, error)) << error;
+    std::vector<std::vector<uint8_t>> tiles;
+    for (int level = 0; level <= file.info().maxZoom; ++level) {
+        const int side = 1 << level;
+        for (int n = 0; n < polyorb::diamondCount * side * side; ++n) {
+            std::vector<uint8_t> rgb;
+            EXPECT_TRUE(
+                file.readTile({level, n / (side * side), n % side, (n / side) % side}, rgb, error))
+                << error;
+            tiles.push_back(std::move(rgb));
+        }
+    }
+    return tiles;
+}
+
+#ifdef POLYORB_WITH_GDAL
+// A .vrt mosaic of four GeoTIFF tiles, made by GDAL's own tools from a PNG, gives the pyramid of
+// that PNG, texel for texel; a broken mosaic is one line naming the file and the reason.
+TEST(MakeAtlasTiles, ReadsAGdalMosaicAsThePictureItCovers) {
+    const polyorbtest::ScratchFolder folder("polyorb_tiles");
+    const std::string picture = folder.file("map.png");
+    writeFile(picture, polyorb::encodePng(2000, 1000, 3, makePicture(Kind::waves, 2000, 1000)));
+    std::string tiles;
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            const std::string name = "q" + std::to_string(i) + std::to_string(j) + ".tif";
+            const std::string command =
+                "gdal_translate -q -of GTiff -srcwin " + std::to_string(i * 1000) + " " +
+                std::to_string(j * 500) + " 1000 500 -a_srs EPSG:4326 -a_ullr " +
+                std::to_string(-180 + 180 * i) + " " + std::to_string(90 - 90 * j) + " " +
+                std::to_string(180 * i) + " " + std::to_string(-90 * j) + " map.png " + name;
+            ASSERT_EQ(polyorbtest::runShell(command, folder.path()).exitStatus, 0) << command;
+            tiles += " " + name;
+        }
+    }
+    ASSERT_EQ(polyorbtest::runShell("gdalbuildvrt -q map.vrt" + tiles, folder.path()).exitStatus,
+              0);
+    for (const char* from : {"map.vrt", "map.png"}) {
+        const polyorbtest::ProcessEnd end = runMakeAtlas(
+            {"--png", "--from", folder.file(from), folder.file(std::string(from) + ".orbtiles")});
+        ASSERT_EQ(end.exitStatus, 0) << end.standardError;
+    }
+    EXPECT_EQ(everyTile(folder.file("map.vrt.orbtiles")),
+              everyTile(folder.file("map.png.orbtiles")));
+    writeFile(folder.file("broken.vrt"),
+              {'<', 'V', 'R', 'T', 'D', 'a', 't', 'a', 's', 'e', 't', '>'});
+    const polyorbtest::ProcessEnd end =
+        runMakeAtlas({"--from", folder.file("broken.vrt"), folder.file("broken.orbtiles")});
+    EXPECT_EQ(end.exitStatus, 1);
+    EXPECT_EQ(
+        end.standardError.rfind("make_atlas: cannot read " + folder.file("broken.vrt") + ": ", 0),
+        0u)
+        << end.standardError;
+    EXPECT_EQ(std::count(end.standardError.begin(), end.standardError.end(), '\n'), 1);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("broken.orbtiles")));
+}
+#endif
 
 }  // namespace
