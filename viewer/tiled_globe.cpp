@@ -4,12 +4,11 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
-
-#include <chrono>
 #include <thread>
 
 #include "tile_pyramid.h"
@@ -37,7 +36,7 @@ double length(const Vec3& a) {
     return std::sqrt(dot(a, a));
 }
 
-// The tile's square in diamond coordinates and a few of its sphere points.
+// What the walk needs of a tile: the cap of the sphere that holds it and its texel spacing.
 struct TileBounds {
     Vec3 centre;       // on the sphere
     double angle = 0;  // the cap about centre that holds the tile, radians
