@@ -44,6 +44,11 @@ bool loadPictureReduced(const std::string& path, int neededWidth, int neededHeig
 // channel, other 8-bit pictures through their colour table, 32 bits without the fourth byte.
 bool loadAtlasPicture(const std::string& path, LoadedPicture& picture, std::string& error);
 
+// A picture held in memory (a tile of a pyramid), decoded whole as loadPicture decodes a file of
+// that size; name stands for it in the BMP reader's texts.
+bool decodePictureBytes(const std::vector<uint8_t>& bytes, const std::string& name,
+                        LoadedPicture& picture, std::string& error);
+
 // The one text for memory that runs out: "not enough memory for WHAT (N MiB)", N the bytes that
 // were asked for, rounded up; without the size where it is not known.
 std::string memoryShortReason(const std::string& what, uint64_t bytes);

@@ -19,7 +19,7 @@ esac
 
 packages=(cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
           libx11-dev libgtest-dev libbenchmark-dev libstb-dev libpng-dev libjpeg62-turbo-dev
-          nlohmann-json3-dev libsleef-dev)
+          nlohmann-json3-dev libsleef-dev libsqlite3-dev libgdal-dev)
 if [ "${1:-build}" = test ]; then
     packages+=(xvfb xdotool openbox wmctrl x11-utils clang libclang-rt-14-dev clang-format
               python3 python3-pil xplanet-images assimp-utils strace

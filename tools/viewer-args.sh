@@ -1,19 +1,20 @@
 # Sourced by run.sh and screenshot.sh, which start the viewer in its build folder: the viewer's
-# arguments, with a relative --atlas or --from path made absolute so that it still names the file meant
+# arguments, with a relative --atlas, --from or --tiles path made absolute so that it still names the file meant
 # from the folder the script was started in. An option's value is the next argument, whatever it
 # is, as the viewer takes it. Sets the array viewer_args.
 absolute_viewer_args() {
     viewer_args=()
     while [ $# -gt 0 ]; do
         case $1 in
-            --atlas | --from | --level | -display | -geometry)
+            --atlas | --from | --tiles | --texture-memory | --level | -display | -geometry)
                 local option=$1
                 viewer_args+=("$1")
                 shift
                 [ $# -gt 0 ] || break
                 case $option:$1 in
-                    --atlas:/* | --atlas: | --from:/* | --from:) viewer_args+=("$1") ;;
-                    --atlas:* | --from:*) viewer_args+=("$PWD/$1") ;;
+                    --atlas:/* | --atlas: | --from:/* | --from: | --tiles:/* | --tiles:)
+                        viewer_args+=("$1") ;;
+                    --atlas:* | --from:* | --tiles:*) viewer_args+=("$PWD/$1") ;;
                     *) viewer_args+=("$1") ;;
                 esac
                 shift
@@ -31,7 +32,8 @@ absolute_viewer_args() {
 unknown_viewer_argument() {
     while [ $# -gt 0 ]; do
         case $1 in
-            --atlas | --from | --level | -display | -geometry) shift 2 || return 0 ;;
+            --atlas | --from | --tiles | --texture-memory | --level | -display | -geometry)
+                shift 2 || return 0 ;;
             --smooth | --help | -h | --version | -iconic | -direct | -indirect | -gldebug | -sync)
                 shift ;;
             *)

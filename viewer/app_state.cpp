@@ -15,6 +15,7 @@ unsigned int textureId = 0;
 int requestedSubdivision = 3;
 bool requestedSmooth = false;
 Polyorb sphere(1.0f, requestedSubdivision, requestedSmooth);
+polyorb::TiledGlobe* tiledGlobe = nullptr;
 
 void initAppState() {
     windowWidth = 500;

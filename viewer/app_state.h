@@ -3,6 +3,10 @@
 
 #include "polyorb/polyorb.h"
 
+namespace polyorb {
+class TiledGlobe;
+}
+
 extern int windowWidth;  // drawing area, pixels
 extern int windowHeight;
 extern bool leftButtonDown;
@@ -17,6 +21,7 @@ extern unsigned int textureId;    // the atlas texture; 0 when it could not be m
 extern int requestedSubdivision;  // 1 to 20, driven by SPACE
 extern bool requestedSmooth;      // driven by S
 extern Polyorb sphere;
+extern polyorb::TiledGlobe* tiledGlobe;  // --tiles: the globe drawn instead of the mesh
 
 // Sets the window size, mouse state, orbit, view distance and render mode to their start values
 // and prints the statistics block of sphere.

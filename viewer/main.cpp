@@ -13,6 +13,8 @@
 #include "globe_layers.h"
 #include "option_table.h"
 #include "program_answers.h"
+#include "tile_pyramid.h"
+#include "tiled_globe.h"
 #include "viewer_options.h"
 
 using polyorb::setFixedGlState;
@@ -32,6 +34,20 @@ int answerWithoutWindow(bool parsed, const polyorb::ViewerOptions& options,
         return polyorb::printAnswer("polyorb", std::string("polyorb ") + polyorb::version + "\n");
     }
     return -1;
+}
+
+// The tiles mode: the pyramid instead of the atlas; a pyramid whose level 0 cannot be read ends
+// the run.
+int runTiles(const polyorb::ViewerOptions& options) {
+    static polyorb::TiledGlobe globe;
+    std::string failure;
+    if (!globe.open(options.tiles, options.textureMegabytes, failure)) {
+        std::cerr << "polyorb: " << failure << std::endl;
+        return 1;
+    }
+    tiledGlobe = &globe;
+    glutMainLoop();
+    return 0;
 }
 
 int runViewer(int argc, char** argv) {
@@ -57,6 +73,15 @@ int runViewer(int argc, char** argv) {
         requestedSubdivision = options.level;
         sphere.setSubdivision(options.level);
     }
+    // A pyramid that cannot be shown is refused before any window opens.
+    if (!options.tiles.empty()) {
+        polyorb::TilePyramidFile file;
+        std::string failure;
+        if (!file.open(options.tiles, failure)) {
+            std::cerr << "polyorb: " << failure << std::endl;
+            return 1;
+        }
+    }
     initAppState();
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH | GLUT_STENCIL);
@@ -70,6 +95,9 @@ int runViewer(int argc, char** argv) {
     glutMouseFunc(onMouseButton);
     glutMotionFunc(onMouseMotion);
     setFixedGlState();
+    if (!options.tiles.empty()) {
+        return runTiles(options);
+    }
     const polyorb::AtlasSource source =
         polyorb::chooseAtlasSource(options, polyorb::executablePath());
     std::string failure;

@@ -4,6 +4,7 @@
 #include "callbacks.h"
 #include "globe_layers.h"
 #include "overlay.h"
+#include "tiled_globe.h"
 
 namespace {
 
@@ -31,10 +32,25 @@ void setMaterial() {
     glMaterialf(GL_FRONT, GL_SHININESS, 128);
 }
 
+// The pyramid's globe: no wireframe in the filled mode, since at close range the mesh's lines
+// would hide the ground; S chooses faceted or smooth lighting of the patches.
+void drawTiledGlobe() {
+    setMaterial();
+    glShadeModel(requestedSmooth ? GL_SMOOTH : GL_FLAT);
+    tiledGlobe->draw(orbitYaw, orbitPitch, windowWidth, windowHeight);
+    glShadeModel(GL_SMOOTH);
+    drawInfoOverlay();
+    glutSwapBuffers();
+}
+
 }  // namespace
 
 void onDisplay() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (tiledGlobe != nullptr) {
+        drawTiledGlobe();
+        return;
+    }
     // onReshape leaves the identity here and every frame pops what it pushed.
     glPushMatrix();
     glTranslatef(0, 0, -viewDistance);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app_state.h"
+#include "tiled_globe.h"
 
 void drawTextLine(const char* text, int x, int y, const float colour[4], void* font) {
     glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT);
@@ -76,6 +77,17 @@ void drawInfoOverlay() {
                       1};
     for (int i = 0; i < 8; ++i) {
         drawTextLine(lines[i].c_str(), 1, y[i], white, GLUT_BITMAP_8_BY_13);
+    }
+    if (tiledGlobe != nullptr) {
+        const polyorb::TileFrameCounts& counts = tiledGlobe->counts();
+        const std::string tileLines[2] = {
+            labelled("Tile level", std::to_string(counts.deepestLevel) + " of " +
+                                       std::to_string(tiledGlobe->deepestLevel())),
+            labelled("Tiles resident",
+                     std::to_string(counts.resident) + " of " + std::to_string(counts.budget)),
+        };
+        drawTextLine(tileLines[0].c_str(), 1, windowHeight - 91, white, GLUT_BITMAP_8_BY_13);
+        drawTextLine(tileLines[1].c_str(), 1, windowHeight - 104, white, GLUT_BITMAP_8_BY_13);
     }
 
     glPopMatrix();

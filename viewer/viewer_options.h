@@ -11,7 +11,9 @@ struct ViewerOptions {
     std::string atlas;    // empty: icosahedron_template3b.bmp, looked up as atlas_source.h says
     std::string from;     // an equirectangular picture to resample into the atlas
     std::string geojson;  // GeoJSON lines and points to draw over the sphere
-    int level = 0;        // 0: not given, the mesh keeps its start level
+    std::string tiles;    // a tile pyramid (.orbtiles) shown instead of the atlas
+    int textureMegabytes = 0;  // --texture-memory; 0: not given, the tiles' default budget
+    int level = 0;             // 0: not given, the mesh keeps its start level
     bool smooth = false;
     bool help = false;  // --help or -h: print the usage, nothing else
     bool version = false;
@@ -20,9 +22,13 @@ struct ViewerOptions {
 // What --help prints on standard output; its first line follows a refusal on standard error.
 extern const char viewerUsage[];
 
+// The GPU budget of the tiles' textures without --texture-memory, megabytes.
+constexpr int defaultTextureMegabytes = 256;
+
 // Reads argv[1..argc-1] without changing it, as readOptionTable does (option_table.h). False with
 // the reason in error for an unknown or repeated option, a missing or bad value, an argument that
-// is no option (a picture is given with --from or --atlas), or both --atlas and --from.
+// is no option (a picture is given with --from or --atlas), two of --atlas, --from and --tiles,
+// or --texture-memory without --tiles.
 bool parseViewerOptions(int argc, const char* const* argv, ViewerOptions& options,
                         std::string& error);
 

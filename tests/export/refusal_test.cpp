@@ -31,7 +31,7 @@ void PrintTo(const RefusalCase& refusal, std::ostream* out) {
 
 const char usageLine[] =
     "usage: polyorb-export [--level N] [--smooth | --flat] [--radius R] [--atlas FILE | --from "
-    "PICTURE] [--no-wire] [--obj-wire] [--jpeg QUALITY | --png] [--title TEXT] "
+    "PICTURE | --tiles FILE] [--no-wire] [--obj-wire] [--jpeg QUALITY | --png] [--title TEXT] "
     "[--view LAT,LON,ALTITUDE] [--turn] [--geojson FILE] [--force] -o OUT\n";
 
 // One line naming the reason; a refused call adds the usage line, nothing more.
@@ -168,11 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"objNameWithHash",
                     {"-o", "OUT#2.obj"},
                     "#2.obj\" for -o: it takes an OBJ file name without a blank or '#'"},
-        RefusalCase{"unknownOption",
-                    {"--wire", "-o", "OUT.glb"},
-                    "unknown option \"--wire\"; the options are --level, --smooth, --flat, "
-                    "--radius, --atlas, --from, --no-wire, --obj-wire, --jpeg, --png, --title, "
-                    "--view, --turn, --geojson, --force, -o, --help, --version"},
+        RefusalCase{
+            "unknownOption",
+            {"--wire", "-o", "OUT.glb"},
+            "unknown option \"--wire\"; the options are --level, --smooth, --flat, "
+            "--radius, --atlas, --from, --tiles, --no-wire, --obj-wire, --jpeg, --png, --title, "
+            "--view, --turn, --geojson, --force, -o, --help, --version"},
         RefusalCase{"atlasMissing",
                     {"--atlas", "ATLASmissing.bmp", "-o", "OUT.gltf"},
                     "missing.bmp: No such file or directory",
@@ -297,6 +298,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"plyWithFrom",
                     {"--from", "ATLASmissing.png", "-o", "OUT.ply"},
                     "a PLY file holds no picture"},
+        RefusalCase{"plyWithTiles",
+                    {"--tiles", "ATLASmissing.orbtiles", "-o", "OUT.ply"},
+                    "a PLY file holds no picture"},
+        RefusalCase{
+            "tilesAndFrom",
+            {"--tiles", "ATLASmissing.orbtiles", "--from", "ATLASmissing.png", "-o", "OUT.glb"},
+            "both give the atlas"},
         // Below 1e-22 the single-precision mesh has positions that are not finite at some level.
         RefusalCase{"radiusBelowTheSmallest",
                     {"--smooth", "--radius", "9e-23", "-o", "OUT.obj"},

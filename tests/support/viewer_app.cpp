@@ -123,6 +123,12 @@ bool ViewerApp::drag(int button, const std::vector<std::pair<int, int>>& path) {
     return xdotool(arguments);
 }
 
+bool ViewerApp::wheel(int x, int y, bool in, int notches) {
+    return xdotool({"mousemove", "--window", std::to_string(window_), std::to_string(x),
+                    std::to_string(y), "click", "--repeat", std::to_string(notches), "--delay", "1",
+                    in ? "4" : "5"});
+}
+
 bool ViewerApp::resize(int width, int height) {
     return xdotool(
         {"windowsize", std::to_string(window_), std::to_string(width), std::to_string(height)});

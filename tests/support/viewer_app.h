@@ -40,6 +40,9 @@ class ViewerApp {
     }
     // The same through every point of path in turn, window coordinates that may lie outside it.
     bool drag(int button, const std::vector<std::pair<int, int>>& path);
+    // Turns the wheel notches times at window point (x, y), towards the screen (in) or back:
+    // X buttons 4 and 5, which GLUT hands on as buttons 3 and 4.
+    bool wheel(int x, int y, bool in, int notches);
     bool resize(int width, int height);
     // Asks the window manager to close the window, as its close button does.
     bool closeThroughWindowManager();

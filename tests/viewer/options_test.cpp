@@ -60,8 +60,9 @@ TEST_P(ViewerAnswer, EndsAtOnceWithTheAnswerAndNoWindow) {
     ASSERT_NE(gui::sharedXServer(false), nullptr);
     const std::string usage = helpText();
     const std::string usageLine =
-        "usage: polyorb [GLUT options] [--atlas FILE | --from PICTURE] [--level N] [--smooth] "
-        "[--geojson FILE] [--help] [--version]\n";
+        "usage: polyorb [GLUT options] [--atlas FILE | --from PICTURE | --tiles FILE "
+        "[--texture-memory MB]]\n"
+        "               [--level N] [--smooth] [--geojson FILE] [--help] [--version]\n";
     ASSERT_EQ(usage.rfind(usageLine, 0), 0u) << usage;
 
     std::vector<std::string> command = {POLYORB_PATH};
@@ -113,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"--colour\"; the options are --atlas, --from, --level, "
-                   "--smooth, --geojson, --help, --version, -display, -geometry, -iconic, -direct, "
+                   "--smooth, --geojson, --tiles, --texture-memory, --help, --version, -display, "
+                   "-geometry, -iconic, -direct, "
                    "-indirect, "
                    "-gldebug, -sync"},
         // The answers win wherever they stand, whatever else is wrong.
@@ -144,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"-x\"; the options are --atlas, --from, --level, "
-                   "--smooth, --geojson, --help, --version, -display, -geometry, -iconic, -direct, "
+                   "--smooth, --geojson, --tiles, --texture-memory, --help, --version, -display, "
+                   "-geometry, -iconic, -direct, "
                    "-indirect, "
                    "-gldebug, -sync"},
         AnswerCase{"glutValueMissing",
@@ -185,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"--level=5\"; the options are --atlas, --from, --level, "
-                   "--smooth, --geojson, --help, --version, -display, -geometry, -iconic, -direct, "
+                   "--smooth, --geojson, --tiles, --texture-memory, --help, --version, -display, "
+                   "-geometry, -iconic, -direct, "
                    "-indirect, "
                    "-gldebug, -sync"},
         AnswerCase{"capitalised",
@@ -193,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"--Level\"; the options are --atlas, --from, --level, "
-                   "--smooth, --geojson, --help, --version, -display, -geometry, -iconic, -direct, "
+                   "--smooth, --geojson, --tiles, --texture-memory, --help, --version, -display, "
+                   "-geometry, -iconic, -direct, "
                    "-indirect, "
                    "-gldebug, -sync"},
         AnswerCase{"levelMissing",
@@ -262,12 +267,47 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    AnswerCase::usageOnStderr,
                    "--atlas a.bmp and --from earth.jpg both give the atlas; give one of them"},
+        AnswerCase{"tilesAndAtlas",
+                   {"--tiles", "earth.orbtiles", "--atlas", "a.bmp"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "--atlas a.bmp and --tiles earth.orbtiles both give the texture; give one of "
+                   "them"},
+        AnswerCase{"tilesAndFrom",
+                   {"--from", "earth.jpg", "--tiles", "earth.orbtiles"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "--from earth.jpg and --tiles earth.orbtiles both give the texture; give one of "
+                   "them"},
+        AnswerCase{"tilesMissing",
+                   {"--tiles"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "--tiles needs a value: a file name"},
+        AnswerCase{"textureMemoryWithoutTiles",
+                   {"--texture-memory", "64"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "--texture-memory 64 budgets the tiles' textures; it needs --tiles FILE"},
+        AnswerCase{"textureMemoryTooSmall",
+                   {"--tiles", "earth.orbtiles", "--texture-memory", "15"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "bad value \"15\" for --texture-memory: it takes a whole number of megabytes "
+                   "from 16 to 65536"},
+        AnswerCase{"textureMemoryTooLarge",
+                   {"--tiles", "earth.orbtiles", "--texture-memory", "65537"},
+                   2,
+                   AnswerCase::usageOnStderr,
+                   "bad value \"65537\" for --texture-memory: it takes a whole number of megabytes "
+                   "from 16 to 65536"},
         AnswerCase{"smoothWithValue",
                    {"--smooth=yes"},
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"--smooth=yes\"; the options are --atlas, --from, --level, "
-                   "--smooth, --geojson, --help, --version, -display, -geometry, -iconic, -direct, "
+                   "--smooth, --geojson, --tiles, --texture-memory, --help, --version, -display, "
+                   "-geometry, -iconic, -direct, "
                    "-indirect, "
                    "-gldebug, -sync"},
         AnswerCase{"badAfterGoodAndGlut",
@@ -275,7 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    AnswerCase::usageOnStderr,
                    "unknown option \"--levels\"; the options are --atlas, --from, --level, "
-                   "--smooth, --geojson, --help, --version, -display, -geometry, -iconic, -direct, "
+                   "--smooth, --geojson, --tiles, --texture-memory, --help, --version, -display, "
+                   "-geometry, -iconic, -direct, "
                    "-indirect, "
                    "-gldebug, -sync"}),
     [](const testing::TestParamInfo<AnswerCase>& param) { return std::string(param.param.name); });
@@ -406,6 +447,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--smooth", "--from", "earth.jpg"},
                    {"--smooth", "--from", "HERE/earth.jpg"}},
         ScriptCase{"fromAbsolute", {"--from", "/srv/earth.jpg"}, {"--from", "/srv/earth.jpg"}},
+        ScriptCase{"tilesRelative",
+                   {"--tiles", "earth.orbtiles", "--texture-memory", "64"},
+                   {"--tiles", "HERE/earth.orbtiles", "--texture-memory", "64"}},
+        ScriptCase{"tilesAbsolute",
+                   {"--tiles", "/srv/earth.orbtiles"},
+                   {"--tiles", "/srv/earth.orbtiles"}},
         ScriptCase{"glutValuesKept",
                    {"-display", "earth.bmp", "-geometry", "10x10", "--level", "4"},
                    {"-display", "earth.bmp", "-geometry", "10x10", "--level", "4"}},
