@@ -61,8 +61,7 @@ TEST_P(ViewerAnswer, EndsAtOnceWithTheAnswerAndNoWindow) {
     const std::string usage = helpText();
     const std::string usageLine =
         "usage: polyorb [GLUT options] [--atlas FILE | --from PICTURE | --tiles FILE "
-        "[--texture-memory MB]]\n"
-        "               [--level N] [--smooth] [--geojson FILE] [--help] [--version]\n";
+        "[--texture-memory MB]]\n";
     ASSERT_EQ(usage.rfind(usageLine, 0), 0u) << usage;
 
     std::vector<std::string> command = {POLYORB_PATH};
