@@ -32,7 +32,8 @@ const char exportUsage[] =
 
 namespace {
 
-// Below 1e-22 the single-precision mesh has no finite positions at every level.
+// Far beyond any use either way. The mesh is the unit one scaled, so every radius between gives
+// the same shape; the tests hold both ends to it.
 constexpr float minRadius = 1e-22f;
 constexpr float maxRadius = 1e6f;
 
