@@ -13,7 +13,7 @@ const char exportUsage[] =
     "  .glb   glTF 2.0 binary, the atlas embedded as PNG\n"
     "  .gltf  glTF 2.0 with OUT's .bin and .png beside it\n"
     "  .obj   Wavefront OBJ with OUT's .mtl and .png beside it\n"
-    "  .ply   binary little-endian PLY: x y z nx ny nz s t u v per vertex, the triangles\n"
+    "  .ply   binary PLY: x y z nx ny nz s t u v per vertex, the triangles; no picture\n"
     "  .html  one web page that shows the sphere as the viewer does, everything inside\n"
     "Options:\n"
     "  --level N       subdivision level, 1 to 20 (default 3)\n"
