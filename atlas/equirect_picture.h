@@ -42,6 +42,12 @@ struct PicturePoint {
 void pictureCoordinates(size_t count, const double* x, const double* y, const double* z,
                         double* across, double* down);
 
+// The code pictureCoordinates runs: "AVX2" where the processor has it, unless the environment
+// sets POLYORB_NO_AVX2 (to anything but "" or "0"), which turns it off so that the SSE2 code
+// of processors without AVX2 runs on this one too; else "SSE2", or "portable" where neither is
+// built. The environment is read once, at the first call of either.
+const char* pictureCoordinatesPath();
+
 // std::floor for the picture's coordinates (far inside the range of int64_t), without the call
 // to the library that the baseline instruction set needs for it.
 inline double floorOf(double value) {

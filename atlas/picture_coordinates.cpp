@@ -1,10 +1,13 @@
 // Longitude and latitude fractions of many directions at once: four to a vector where the
-// processor has AVX2, else two (SSE2, on every x86-64), else one at a time (the portable code).
+// processor has AVX2 (and POLYORB_NO_AVX2 does not turn it off), else two (SSE2, on every
+// x86-64), else one at a time (the portable code).
 // SLEEF's arc functions are within 3.5 ulp; where they differ from the C library's the atlas's
 // bytes stay the same.
 #include <sleef.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "equirect_picture.h"
 
@@ -18,18 +21,42 @@ size_t pictureCoordinatesAvx2(size_t count, const double* x, const double* y, co
 
 namespace {
 
+enum class Path { avx2, sse2, portable };
+
+Path chosenPath() {
+#if defined(POLYORB_AVX2)
+    const char* off = std::getenv("POLYORB_NO_AVX2");
+    const bool switchedOff = off != nullptr && *off != '\0' && std::strcmp(off, "0") != 0;
+    if (!switchedOff && __builtin_cpu_supports("avx2")) {
+        return Path::avx2;
+    }
+#endif
 #if defined(POLYORB_SSE2)
-// Directions k and k + 1 from the arrays.
+    return Path::sse2;
+#else
+    return Path::portable;
+#endif
+}
+
+Path activePath() {
+    static const Path path = chosenPath();
+    return path;
+}
+
+#if defined(POLYORB_SSE2)
+// Directions k and k + 1 from the arrays. SLEEF's SSE2 functions by name: its plain names pick
+// SSE4 or AVX2 code where the processor has it, and this is the code a processor with SSE2 alone
+// runs, on every processor the same.
 void pairAt(const double* x, const double* y, const double* z, double* across, double* down) {
     const __m128d vx = _mm_loadu_pd(x);
     const __m128d vy = _mm_loadu_pd(y);
     const __m128d vz = _mm_loadu_pd(z);
-    const __m128d longitude = Sleef_atan2d2_u35(vy, vx);
+    const __m128d longitude = Sleef_atan2d2_u35sse2(vy, vx);
     const __m128d length = _mm_sqrt_pd(
         _mm_add_pd(_mm_add_pd(_mm_mul_pd(vx, vx), _mm_mul_pd(vy, vy)), _mm_mul_pd(vz, vz)));
     const __m128d sine =
         _mm_max_pd(_mm_min_pd(_mm_div_pd(vz, length), _mm_set1_pd(1.0)), _mm_set1_pd(-1.0));
-    const __m128d latitude = Sleef_asind2_u35(sine);
+    const __m128d latitude = Sleef_asind2_u35sse2(sine);
     _mm_storeu_pd(across,
                   _mm_div_pd(_mm_add_pd(longitude, _mm_set1_pd(pi)), _mm_set1_pd(2.0 * pi)));
     _mm_storeu_pd(down, _mm_div_pd(_mm_sub_pd(_mm_set1_pd(pi / 2.0), latitude), _mm_set1_pd(pi)));
@@ -42,8 +69,7 @@ void pictureCoordinates(size_t count, const double* x, const double* y, const do
                         double* across, double* down) {
     size_t k = 0;
 #if defined(POLYORB_AVX2)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
+    if (activePath() == Path::avx2) {
         k = pictureCoordinatesAvx2(count, x, y, z, across, down);
     }
 #endif
@@ -70,6 +96,11 @@ void pictureCoordinates(size_t count, const double* x, const double* y, const do
         down[k] = (pi / 2.0 - Sleef_asin_u35(sine)) / pi;
     }
 #endif
+}
+
+const char* pictureCoordinatesPath() {
+    static const char* const names[] = {"AVX2", "SSE2", "portable"};
+    return names[static_cast<int>(activePath())];
 }
 
 }  // namespace polyorb

@@ -16,7 +16,7 @@ const char exportUsage[] =
     "  .glb   glTF 2.0 binary, the atlas embedded as PNG\n"
     "  .gltf  glTF 2.0 with OUT's .bin and .png beside it\n"
     "  .obj   Wavefront OBJ with OUT's .mtl and .png beside it\n"
-    "  .ply   binary little-endian PLY: x y z nx ny nz s t u v per vertex, the triangles\n"
+    "  .ply   binary PLY: x y z nx ny nz s t u v per vertex, the triangles; no picture\n"
     "  .html  one web page that shows the sphere as the viewer does, everything inside\n"
     "Options:\n"
     "  --level N       subdivision level, 1 to 20 (default 3; the web page's 8)\n"
@@ -42,7 +42,8 @@ const char exportUsage[] =
 
 namespace {
 
-// Below 1e-22 the single-precision mesh has no finite positions at every level.
+// Far beyond any use either way. The mesh is the unit one scaled, so every radius between gives
+// the same shape; the tests hold both ends to it.
 constexpr float minRadius = 1e-22f;
 constexpr float maxRadius = 1e6f;
 

@@ -5,8 +5,8 @@
 // OutputNames and returns its files in the same way.
 //
 // Every writer keeps the mesh's vertex order, its triangles with their winding (counter-clockwise
-// seen from outside) and its values, the normals those of unitNormalsOf: floats go into the binary
-// formats bit for bit and into OBJ as "%.9g", which reads back to the same float32.
+// seen from outside) and its values, its unit normals at every radius included: floats go into the
+// binary formats bit for bit and into OBJ as "%.9g", which reads back to the same float32.
 #pragma once
 
 #include <array>
@@ -22,7 +22,6 @@ namespace polyorb {
 
 struct ExportInput {
     const Polyorb& mesh;
-    const std::vector<float>& normals;          // unit normals, 3 per vertex (export_normals.h)
     bool wire;                                  // write wireIndices as lines
     const std::vector<std::uint8_t>& atlasPng;  // the texture, a whole PNG file (or JPEG below)
     std::string generator;                      // the tool and its version

@@ -115,7 +115,7 @@ GltfDocument buildGltfDocument(const ExportInput& input, const std::string& buff
     const Polyorb& mesh = input.mesh;
     BufferBuilder builder;
     const int positionView = builder.addView(floatBytes(mesh.positions), targetArrayBuffer);
-    const int normalView = builder.addView(floatBytes(input.normals), targetArrayBuffer);
+    const int normalView = builder.addView(floatBytes(input.mesh.normals), targetArrayBuffer);
     const int texCoordView = builder.addView(floatBytes(mesh.texCoords), targetArrayBuffer);
     const int triangleView =
         builder.addView(indexBytes(mesh.triangleIndices), targetElementArrayBuffer);

@@ -39,7 +39,7 @@ std::vector<std::uint8_t> objText(const ExportInput& input, const std::string& m
         out.line("vt %.9g %.9g\n", double{mesh.texCoords[i]}, double{1.0f - mesh.texCoords[i + 1]});
     }
     for (std::size_t v = 0; v < mesh.normalCount(); ++v) {
-        const std::array<float, 3> n = yUp(input.normals, v);
+        const std::array<float, 3> n = yUp(input.mesh.normals, v);
         out.line("vn %.9g %.9g %.9g\n", double{n[0]}, double{n[1]}, double{n[2]});
     }
     out.raw("usemtl atlas\n");

@@ -25,7 +25,7 @@ std::vector<OutputFile> writePly(const ExportInput& input, const OutputNames& na
     std::vector<std::uint8_t> file(header.begin(), header.end());
     file.reserve(file.size() + mesh.vertexCount() * 40 + mesh.triangleCount() * 13);
     for (std::uint32_t v = 0; v < mesh.vertexCount(); ++v) {
-        for (const std::vector<float>* xyz : {&mesh.positions, &input.normals}) {
+        for (const std::vector<float>* xyz : {&mesh.positions, &mesh.normals}) {
             for (const float value : yUp(*xyz, v)) {
                 appendFloat(file, value);
             }

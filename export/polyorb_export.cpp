@@ -8,7 +8,6 @@
 #include <polyorb/version.h>
 
 #include "atlas_input.h"
-#include "export_normals.h"
 #include "export_options.h"
 #include "export_writers.h"
 #include "file_kind.h"
@@ -111,14 +110,6 @@ int exportSphere(const polyorb::ExportOptions& options) {
     }
     progress.show("building the level " + std::to_string(options.level) + " mesh");
     const Polyorb mesh(options.radius, options.level, options.smooth);
-    std::vector<float> normals;
-    if (!unitNormalsOf(mesh, normals, error)) {
-        std::ostringstream reason;
-        reason << "--radius " << options.radius << " is too small for --level " << options.level
-               << ": " << error << "; give a larger radius or a lower level";
-        progress.finish();
-        return refuseCall("polyorb-export", reason.str(), exportUsage);
-    }
     // PLY carries no picture: neither drawn nor encoded.
     std::vector<std::uint8_t> atlas;
     if (options.format != ExportFormat::ply) {
@@ -160,8 +151,8 @@ int exportSphere(const polyorb::ExportOptions& options) {
     const bool wire =
         options.format == ExportFormat::obj ? options.wire && options.objWire : options.wire;
     const ExportInput input{
-        mesh, normals, wire, atlas, std::string("polyorb-export ") + version, settingsOf(options),
-        jpeg, &layer};
+        mesh, wire, atlas, std::string("polyorb-export ") + version, settingsOf(options), jpeg,
+        &layer};
     const OutputNames names{options.outputPath, sides.paths};
     std::vector<OutputFile> files;
     switch (options.format) {

@@ -6,18 +6,18 @@
 #include "polyorb/polyorb.h"
 
 // The base icosahedron.
-std::vector<float> Polyorb::icosahedronVertices() const {
+std::vector<float> Polyorb::icosahedronVertices() {
     const float pi = std::acos(-1.0f);
     const float h = pi / 180.0f * 72.0f;
     const float v = std::atan(0.5f);
-    const float z = radius * std::sin(v);
-    const float rho = radius * std::cos(v);
+    const float z = std::sin(v);
+    const float rho = std::cos(v);
     // Running sums, not i * h: the ring longitudes round as they accumulate.
     float upperLongitude = -pi / 2.0f - h / 2.0f;
     float lowerLongitude = -pi / 2.0f;
 
     std::vector<float> vertices(12 * 3);
-    vertices[2] = radius;
+    vertices[2] = 1.0f;
     for (int i = 1; i <= 5; ++i) {
         float* upper = &vertices[i * 3];
         float* lower = &vertices[(i + 5) * 3];
@@ -30,7 +30,7 @@ std::vector<float> Polyorb::icosahedronVertices() const {
         upperLongitude = upperLongitude + h;
         lowerLongitude = lowerLongitude + h;
     }
-    vertices[11 * 3 + 2] = -radius;
+    vertices[11 * 3 + 2] = -1.0f;
     return vertices;
 }
 

@@ -19,6 +19,20 @@ void Polyorb::rebuild() {
     } else {
         buildFlat();
     }
+    if (radius != 1.0f) {
+        scaleToRadius();
+    }
+}
+
+void Polyorb::scaleToRadius() {
+    for (float& value : positions) {
+        value *= radius;
+    }
+    for (size_t v = 0; v < interleaved.size(); v += 8) {
+        for (size_t k = 0; k < 3; ++k) {
+            interleaved[v + k] *= radius;
+        }
+    }
 }
 
 void Polyorb::setSubdivision(int level) {

@@ -6,9 +6,9 @@
 
 #include "polyorb/polyorb.h"
 
-inline Polyorb::Vec3 Polyorb::sphereLerp(const float* a, const float* b, float t) const {
+inline Polyorb::Vec3 Polyorb::sphereLerp(const float* a, const float* b, float t) {
     Vec3 p = {(b[0] - a[0]) * t + a[0], (b[1] - a[1]) * t + a[1], (b[2] - a[2]) * t + a[2]};
-    const float scale = radius / std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    const float scale = 1.0f / std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
     p[0] *= scale;
     p[1] *= scale;
     p[2] *= scale;

@@ -6,32 +6,48 @@
 # fail on any change, so they are left out here. A fault whose line is no longer in the code
 # fails the script too: after a change to the resampler, mend the line here.
 #
-#   tools/resampler-mutations.sh [BUILD_DIR]   (default build-mutations/)
+#   tools/resampler-mutations.sh [FOLDER]   (default build-mutations/: the copy and its build)
 set -euo pipefail
 case ${1:-} in
     --help | -h)
-        echo "usage: tools/resampler-mutations.sh [BUILD_DIR]"
-        echo "Builds the atlas tests once for each fault put into a copy of the resampler, and fails"
-        echo "unless the accuracy tests catch every one."
+        echo "usage: tools/resampler-mutations.sh [FOLDER]"
+        echo "Builds the atlas tests once for each fault put into a copy of the tree (FOLDER/source,"
+        echo "built in FOLDER/build; default build-mutations/), and fails unless the accuracy tests"
+        echo "catch every one."
         exit 0
         ;;
     -*)
-        echo "resampler-mutations: unknown argument \"$1\"; it takes a build folder (--help for the usage)" >&2
+        echo "resampler-mutations: unknown argument \"$1\"; it takes a folder (--help for the usage)" >&2
         exit 2
         ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build-mutations}
+folder=${1:-$root/build-mutations}
+# The copy of the tree stays in one place, FOLDER/source, built in FOLDER/build, so that every run
+# reuses the build of the last. Each run brings the copy to the tree's files, rewriting only those
+# that differ (a fault left in by an interrupted run included), so that the build sees what changed.
+source=$folder/source
+build=$folder/build
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/polyorb_mutations.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-tar -C "$root" --exclude='./build*' --exclude='./.git' -cf - . | tar -C "$scratch" -xf -
-cmake -S "$scratch" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPOLYORB_BENCH=OFF >/dev/null
+mkdir -p "$scratch/tree" "$source"
+tar -C "$root" --exclude='./build*' --exclude='./.git' -cf - . | tar -C "$scratch/tree" -xf -
+(cd "$scratch/tree" && find . -type f) | while IFS= read -r file; do
+    if ! cmp -s "$scratch/tree/$file" "$source/$file"; then
+        mkdir -p "$(dirname "$source/$file")"
+        cp --preserve=mode "$scratch/tree/$file" "$source/$file"
+    fi
+done
+(cd "$source" && find . -type f) | while IFS= read -r file; do
+    [ -e "$scratch/tree/$file" ] || rm -f "$source/$file"
+done
+cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPOLYORB_BENCH=OFF >/dev/null
 
 tests='*StaysWithinItsBound*:*ReadsTheMeanOfEachLevel*'
 missed=0
 # mutate NAME FILE OLD NEW: OLD, a fixed string, becomes NEW in FILE for one build and run.
 mutate() {
-    local name=$1 file=$scratch/$2 old=$3 new=$4
+    local name=$1 file=$source/$2 old=$3 new=$4
     cp "$file" "$scratch/original"
     if ! grep -qF -- "$old" "$file"; then
         echo "$name: its line is no longer in $2" >&2

@@ -6,13 +6,15 @@
 # POLYORB_BUILD_DIR chooses the build folder (default: build). The install and build progress
 # goes to standard error, so that standard output carries only the viewer's own lines.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${POLYORB_BUILD_DIR:-$root/build}
 if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
     echo "usage: tools/run.sh [viewer option...]"
-    echo "Builds the viewer, make_atlas and polyorb-export in \${POLYORB_BUILD_DIR:-build} and starts"
-    echo "the viewer with the options given; build/viewer/polyorb --help lists them."
+    echo "Builds the viewer, make_atlas and polyorb-export in $build"
+    echo "(POLYORB_BUILD_DIR chooses another folder) and starts the viewer with the options given;"
+    echo "$build/viewer/polyorb --help lists them."
     exit 0
 fi
-root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/tools/viewer-args.sh"
 # A mistyped option is said at once, not after the build.
 if ! unknown=$(unknown_viewer_argument "$@"); then
@@ -20,7 +22,6 @@ if ! unknown=$(unknown_viewer_argument "$@"); then
     exit 2
 fi
 absolute_viewer_args "$@"
-build=${POLYORB_BUILD_DIR:-$root/build}
 # Started from a make (make test, say), the nested build would take the outer make's job server
 # and settings and print its "Entering/Leaving directory" lines; it is a build of its own.
 unset MAKEFLAGS MFLAGS MAKELEVEL

@@ -4,7 +4,7 @@
 # catch in a copy of the resampler, then the unit tests and the end-to-end run again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the end-to-end tests once more through
 # "make test" in a build made with the Unix Makefiles generator (the run script's nested build
-# under a make), then the unit tests of a build without OpenGL.
+# under a make) and without the npm registry, then the unit tests of a build without OpenGL.
 set -euo pipefail
 if [ $# -gt 0 ]; then
     case $1 in
@@ -36,6 +36,8 @@ cmake --build "$root/build-portable" -j"$jobs" --target atlas_tests
 "$root/build-portable/tests/atlas/atlas_tests" --gtest_brief=1
 
 # The accuracy tests' teeth: faults put into a copy of the resampler, each of which they must catch.
+# Twice into the same folder: a checkout runs the test command any number of times.
+"$root/tools/resampler-mutations.sh" "$root/build-mutations"
 "$root/tools/resampler-mutations.sh" "$root/build-mutations"
 
 cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DPOLYORB_SANITIZE=ON \
@@ -43,10 +45,25 @@ cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DPOLYORB_SA
 cmake --build "$root/build-sanitize" -j"$jobs"
 ctest --test-dir "$root/build-sanitize" -L 'unit|e2e' --output-on-failure --no-tests=error -j"$jobs"
 
-cmake -S "$root" -B "$root/build-make" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
-    -DPOLYORB_BENCH=OFF
-cmake --build "$root/build-make" -j"$jobs"
-make -C "$root/build-make" test ARGS="-L e2e --output-on-failure --no-tests=error -j$jobs"
+# This build goes without the npm registry (one that cannot be reached): no build step needs it,
+# and the Node.js tests are skipped, saying why in one line. CI=true would make that a failure.
+offline=(env -u CI npm_config_registry=http://127.0.0.1:9)
+"${offline[@]}" cmake -S "$root" -B "$root/build-make" -G "Unix Makefiles" \
+    -DCMAKE_BUILD_TYPE=Release -DPOLYORB_BENCH=OFF
+"${offline[@]}" cmake --build "$root/build-make" -j"$jobs"
+"${offline[@]}" make -C "$root/build-make" test \
+    ARGS="-L e2e --output-on-failure --no-tests=error -j$jobs"
+rm -rf "$root/build-make/tests/export/validator" "$root/build-make/tests/export/browser"
+offlineLog=$root/build-make/offline-node-tests.log
+if ! "${offline[@]}" ctest --test-dir "$root/build-make" --no-tests=error -V \
+    -R '^(NodeTestModules|ExportInBrowser|GlobePageInChromium|GlbAndGltf/GltfValidator.*)$' \
+    >"$offlineLog" ||
+    ! grep -q 'cannot be reached: the glTF validator and browser tests are skipped' "$offlineLog" ||
+    grep -q ' Passed ' "$offlineLog"; then
+    echo "test.sh: without the npm registry the Node.js tests did not skip as they should" \
+        "(see $offlineLog)" >&2
+    exit 1
+fi
 
 cmake -S "$root" -B "$root/build-nogl" -DCMAKE_BUILD_TYPE=Release -DPOLYORB_WITH_GL=OFF \
     -DPOLYORB_TESTS=ON -DPOLYORB_BENCH=OFF

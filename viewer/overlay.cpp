@@ -63,8 +63,8 @@ void drawInfoOverlay() {
         labelled(Labels::triangles, std::to_string(sphere.triangleCount())),
         labelled(Labels::vertices, std::to_string(sphere.vertexCount())),
         labelled(Labels::indices, std::to_string(sphere.indexCount())),
-        "Press SPACE key to change subdivision level",
-        "Press S key to change smooth shading",
+        "SPACE: level  S: smooth  D: mode  ESC: quit",
+        "Left drag: orbit  Right drag: zoom",
     };
     // The top block hangs from the top edge at a 13-pixel pitch; the hints sit on the bottom.
     const int y[8] = {windowHeight - 13,

@@ -1,4 +1,5 @@
-// The text drawn over the sphere: the mesh's parameters and counts, and two key hints.
+// The text drawn over the sphere: the mesh's parameters and counts, and two lines naming the keys
+// and the mouse drags.
 #pragma once
 
 // Draws the eight lines in window pixels, and in the tiles mode two more under the top block:

@@ -21,7 +21,10 @@ const char viewerUsage[] =
     "  --smooth         start with smooth shading\n"
     "  --geojson FILE   GeoJSON points (named) and lines drawn over the sphere (G: graticule)\n"
     "  --help, -h       print this text and exit\n"
-    "  --version        print the version and exit\n";
+    "  --version        print the version and exit\n"
+    "In the window: SPACE the next level (20, then 1 again), S flat or smooth shading, D filled,\n"
+    "outlines or points, ESC quit; a left drag orbits the sphere, a right drag zooms (down "
+    "nearer).\n";
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <random>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include <stb/stb_image_write.h>
 #include "atlas_test_support.h"
+#include "equirect_picture.h"
 #include "load_picture.h"
 #include "picture_atlas.h"
 #include "reference_resampler.h"
@@ -304,6 +306,20 @@ TEST_P(ResampleAccuracy, GivesTheRecordedBytesOnEveryCodePath) {
     char digest[32];
     std::snprintf(digest, sizeof(digest), "0x%016llx", static_cast<unsigned long long>(got));
     EXPECT_EQ(got, c.digest) << c.name << "'s atlas now has digest " << digest;
+}
+
+// The digests above hold the code this names. POLYORB_NO_AVX2 must turn the AVX2 code off, so
+// that CTest's AtlasDigestsOnSse2, which runs them with it, holds the SSE2 code of processors
+// without AVX2 to them on this machine too; without it a processor with AVX2 takes that.
+TEST(PictureCoordinatesPath, IsTheProcessorsUnlessTheSwitchTurnsAvx2Off) {
+#if defined(POLYORB_SSE2)
+    const char* off = std::getenv("POLYORB_NO_AVX2");
+    const bool switchedOff = off != nullptr && *off != '\0' && std::string(off) != "0";
+    const bool avx2 = !switchedOff && __builtin_cpu_supports("avx2");
+    EXPECT_STREQ(polyorb::pictureCoordinatesPath(), avx2 ? "AVX2" : "SSE2");
+#else
+    EXPECT_STREQ(polyorb::pictureCoordinatesPath(), "portable");
+#endif
 }
 
 // The bound has teeth: a resampler that reads one bilinear sample at each texel's centre, written

@@ -586,6 +586,86 @@ TEST_P(NormalsAtRadius, AreUnitAndFaceOutwardInEveryFormat) {
     }
 }
 
+class SphereAtRadius : public ::testing::TestWithParam<RadiusCase> {};
+
+// At the smallest and the largest radius taken, read back from each format, every corner is the
+// unit sphere's (the mesh at radius 1) times the radius to 1e-6 of the radius, on the sphere to
+// 1e-6 of the radius, and its normal the unit sphere's to 1e-6 and of length 1 to 1e-6. OBJ and
+// PLY hold the mesh turned to +Y up: (x, y, z) as (x, z, -y).
+TEST_P(SphereAtRadius, IsTheUnitSphereScaledInEveryFormat) {
+    const RadiusCase& c = GetParam();
+    const double radius = std::strtof(c.radius, nullptr);
+    const Polyorb unitMesh(1.0f, c.level, c.smooth);
+    const Triangles unit =
+        trianglesOf(unitMesh.positions, unitMesh.normals, unitMesh.triangleIndices);
+    const std::string folder = scratchFolder("sphere");
+    std::vector<std::string> arguments = {"--radius", c.radius, "--level", std::to_string(c.level)};
+    if (c.smooth) {
+        arguments.push_back("--smooth");
+    }
+    const struct {
+        const char* extension;
+        Triangles (*read)(const std::string&);
+        bool yUp;
+    } formats[] = {
+        {"glb", glbTriangles, false}, {"ply", plyTriangles, true}, {"obj", objTriangles, true}};
+    for (const auto& format : formats) {
+        const std::string path = folder + "s." + format.extension;
+        std::vector<std::string> call = arguments;
+        call.insert(call.end(), {"-o", path});
+        const RunResult result = runExport(call);
+        ASSERT_EQ(result.exitStatus, 0) << format.extension << ": " << result.standardError;
+        const Triangles triangles = format.read(path);
+        ASSERT_EQ(triangles.size(), unit.size()) << format.extension;
+        std::size_t wrong = 0;
+        std::string first;
+        for (std::size_t t = 0; t < triangles.size(); ++t) {
+            for (std::size_t k = 0; k < 3; ++k) {
+                const Corner& got = triangles[t][k];
+                const Corner& want = unit[t][k];
+                const auto turned = [&](const double* v, double scale) {
+                    return format.yUp
+                               ? std::array<double, 3>{v[0] * scale, v[2] * scale, -v[1] * scale}
+                               : std::array<double, 3>{v[0] * scale, v[1] * scale, v[2] * scale};
+                };
+                const std::array<double, 3> position = turned(want.position, radius);
+                const std::array<double, 3> normal = turned(want.normal, 1.0);
+                double positionOff = 0, normalOff = 0, length2 = 0, normal2 = 0;
+                for (std::size_t i = 0; i < 3; ++i) {
+                    positionOff += std::pow(got.position[i] - position[i], 2);
+                    normalOff += std::pow(got.normal[i] - normal[i], 2);
+                    length2 += got.position[i] * got.position[i];
+                    normal2 += got.normal[i] * got.normal[i];
+                }
+                const double off[4] = {std::sqrt(positionOff) / radius,
+                                       std::fabs(std::sqrt(length2) / radius - 1.0),
+                                       std::sqrt(normalOff), std::fabs(std::sqrt(normal2) - 1.0)};
+                if (!(*std::max_element(off, off + 4) <= 1e-6) && wrong++ == 0) {
+                    first = "triangle " + std::to_string(t) + " corner " + std::to_string(k) +
+                            ": off the scaled point by " + std::to_string(off[0]) +
+                            " radii, off the sphere by " + std::to_string(off[1]) +
+                            ", normal off by " + std::to_string(off[2]) + ", of length 1 + " +
+                            std::to_string(off[3]);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << format.extension << ", first " << first;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallestAndLargest, SphereAtRadius,
+                         ::testing::Values(RadiusCase{"1e-22", false, 20},
+                                           RadiusCase{"1e-22", true, 20},
+                                           RadiusCase{"1e6", false, 20},
+                                           RadiusCase{"1e6", true, 20}),
+                         [](const auto& test) {
+                             std::string name = std::string(test.param.radius) +
+                                                (test.param.smooth ? "_smooth" : "_flat") + "_l" +
+                                                std::to_string(test.param.level);
+                             std::replace(name.begin(), name.end(), '-', 'm');
+                             return name;
+                         });
+
 // Radii across the range taken (1e-22 the smallest), the finest level and
 // the icosahedron itself.
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -48,7 +49,22 @@ json validatedReport(const std::string& path) {
     return report;
 }
 
-class GltfValidator : public ::testing::TestWithParam<ExportCase> {};
+// The validator comes from NodeTestModules, which is skipped, saying why, where the npm registry
+// cannot be reached; without it these tests are skipped too.
+template <class Base>
+class WithValidator : public Base {
+  protected:
+    void SetUp() override {
+        if (!std::ifstream(VALIDATOR_INSTALLED)) {
+            GTEST_SKIP() << "no glTF validator installed in " << VALIDATOR_MODULES
+                         << " (NodeTestModules says why)";
+        }
+    }
+};
+
+class GltfValidator : public WithValidator<::testing::TestWithParam<ExportCase>> {};
+class GltfValidatorJpeg : public WithValidator<::testing::Test> {};
+class GltfValidatorNames : public WithValidator<::testing::Test> {};
 
 TEST_P(GltfValidator, ReportsNoErrorAndNoWarning) {
     const Exported exported = exportFile(GetParam());
@@ -80,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(GlbAndGltf, GltfValidator, ::testing::ValuesIn(gltfCase
                          [](const auto& test) { return test.param.name(); });
 
 // --jpeg: the validator reads the atlas as image/jpeg, its size from the JPEG itself.
-TEST(GltfValidatorJpeg, ReadsTheJpegAtlas) {
+TEST_F(GltfValidatorJpeg, ReadsTheJpegAtlas) {
     for (const char* extension : {"glb", "gltf"}) {
         const std::string folder = scratchFolder(std::string("jpeg_") + extension);
         const std::string path = folder + "sphere." + extension;
@@ -98,7 +114,7 @@ TEST(GltfValidatorJpeg, ReadsTheJpegAtlas) {
 
 // A file name that is no URI as it stands: the references to the .bin and the picture are
 // percent-encoded, and the files keep the name.
-TEST(GltfValidatorNames, FollowsPercentEncodedReferences) {
+TEST_F(GltfValidatorNames, FollowsPercentEncodedReferences) {
     const std::string folder = scratchFolder("names");
     const std::string path = folder + "my sphere #1.gltf";
     const RunResult result = runExport({"-o", path});

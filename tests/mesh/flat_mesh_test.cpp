@@ -38,25 +38,43 @@ const Vec3 unitIcosahedron[12] = {
     {0.0f, 0.0f, -1.0f},
 };
 
-class IcosahedronAtRadius : public ::testing::TestWithParam<float> {};
-
-TEST_P(IcosahedronAtRadius, VerticesSitAtTheirLongitudesWithExactPoles) {
-    const float radius = GetParam();
-    const Polyorb mesh(radius, 1, false);
-    const std::vector<float> base = PolyorbTestPeer::icosahedronVertices(mesh);
+TEST(Icosahedron, VerticesSitAtTheirLongitudesWithExactPoles) {
+    const std::vector<float> base = PolyorbTestPeer::icosahedronVertices();
     ASSERT_EQ(base.size(), 36u);
-    EXPECT_EQ(baseVertex(base, 0), (Vec3{0.0f, 0.0f, radius}));
-    EXPECT_EQ(baseVertex(base, 11), (Vec3{0.0f, 0.0f, -radius}));
+    EXPECT_EQ(baseVertex(base, 0), (Vec3{0.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(baseVertex(base, 11), (Vec3{0.0f, 0.0f, -1.0f}));
     for (uint32_t i = 0; i < 12; ++i) {
         const Vec3 p = baseVertex(base, i);
-        EXPECT_NEAR(meshtest::length(p), radius, radius * 1e-6f) << "vertex " << i;
+        EXPECT_NEAR(meshtest::length(p), 1.0f, 1e-6f) << "vertex " << i;
         for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR(p[k], unitIcosahedron[i][k] * radius, radius * 1e-6f) << "vertex " << i;
+            EXPECT_NEAR(p[k], unitIcosahedron[i][k], 1e-6f) << "vertex " << i;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Radii, IcosahedronAtRadius, ::testing::Values(1.0f, 3.5f));
+class IcosahedronAtRadius : public ::testing::TestWithParam<float> {};
+
+// Each corner of the level-1 mesh is a unit corner times the radius, rounded once: the poles
+// exactly (0, 0, +-radius).
+TEST_P(IcosahedronAtRadius, IsTheUnitOneScaled) {
+    const float radius = GetParam();
+    const Polyorb mesh(radius, 1, false);
+    const std::vector<float> base = PolyorbTestPeer::icosahedronVertices();
+    std::set<uint32_t> cornersSeen;
+    for (uint32_t v = 0; v < mesh.vertexCount(); ++v) {
+        const Vec3 p = positionAt(mesh, v);
+        uint32_t i = 0;
+        while (i < 12 && p != Vec3{base[3 * i] * radius, base[3 * i + 1] * radius,
+                                   base[3 * i + 2] * radius}) {
+            ++i;
+        }
+        ASSERT_LT(i, 12u) << "vertex " << v << " is no corner times " << radius;
+        cornersSeen.insert(i);
+    }
+    EXPECT_EQ(cornersSeen.size(), 12u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Radii, IcosahedronAtRadius, ::testing::Values(1.0f, 3.5f, 1e-22f, 1e6f));
 
 struct FaceNormalCase {
     const char* name;
@@ -119,7 +137,7 @@ const FlatFace flatFaces[20] = {
 
 TEST(FlatLevelZero, EachTriangleHasItsIcosahedronCornersAndAtlasCorners) {
     const Polyorb mesh(1.0f, 0, false);
-    const std::vector<float> base = PolyorbTestPeer::icosahedronVertices(mesh);
+    const std::vector<float> base = PolyorbTestPeer::icosahedronVertices();
     ASSERT_EQ(mesh.vertexCount(), 60u);
     for (uint32_t f = 0; f < 20; ++f) {
         for (uint32_t k = 0; k < 3; ++k) {
@@ -135,7 +153,7 @@ TEST(FlatLevelZero, EachTriangleHasItsIcosahedronCornersAndAtlasCorners) {
 
 TEST(FlatLevelZero, WireSegmentsCoverEachIcosahedronEdgeOnce) {
     const Polyorb mesh(1.0f, 0, false);
-    const std::vector<float> base = PolyorbTestPeer::icosahedronVertices(mesh);
+    const std::vector<float> base = PolyorbTestPeer::icosahedronVertices();
     // Neighbours are 1.05 apart at radius 1, the next pairs 1.70.
     std::set<std::pair<uint32_t, uint32_t>> edges;
     for (uint32_t a = 0; a < 12; ++a) {
@@ -182,7 +200,7 @@ TEST(FlatLevelZero, LevelsBelowTwoBuildTheLevelOneMesh) {
 // Level 2 cuts level-0 triangle 0 = (north pole, 1, 2) at the projected midpoints of its sides.
 TEST(FlatLevelTwo, FirstFourTrianglesSplitTriangleZeroAtItsSideMidpoints) {
     const Polyorb mesh(1.0f, 2, false);
-    const std::vector<float> base = PolyorbTestPeer::icosahedronVertices(mesh);
+    const std::vector<float> base = PolyorbTestPeer::icosahedronVertices();
     auto midpoint = [&](uint32_t a, uint32_t b) {
         return meshtest::projectedMidpoint(baseVertex(base, a), baseVertex(base, b));
     };

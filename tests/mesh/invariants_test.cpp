@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -188,6 +189,55 @@ TEST_P(MeshInvariants, TexCoordsStayInsideTheAtlasTriangleOfTheirFace) {
 
 INSTANTIATE_TEST_SUITE_P(BothStyles, MeshInvariants,
                          ::testing::Combine(levels, ::testing::Bool(), radii), meshParamName);
+
+// At every radius the mesh is the unit one with each position times the radius, rounded once,
+// and the unit one's normals, texture coordinates and indices: also at radii whose coordinates'
+// squares fall below float's normal range (1e-22) or far above 1 (1e6), each point on the sphere
+// to 1e-6 of the radius.
+class ScaledMesh : public ::testing::TestWithParam<MeshParam> {};
+
+TEST_P(ScaledMesh, IsTheUnitMeshTimesTheRadius) {
+    const auto [level, smooth, radius] = GetParam();
+    const Polyorb mesh(radius, level, smooth);
+    const Polyorb unit(1.0f, level, smooth);
+    ASSERT_EQ(mesh.positions.size(), unit.positions.size());
+    for (size_t i = 0; i < unit.positions.size(); ++i) {
+        ASSERT_EQ(mesh.positions[i], unit.positions[i] * radius) << "coordinate " << i;
+    }
+    for (uint32_t v = 0; v < mesh.vertexCount(); ++v) {
+        double squares = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            squares += double{mesh.positions[3 * v + k]} * mesh.positions[3 * v + k];
+        }
+        ASSERT_NEAR(std::sqrt(squares) / radius, 1.0, 1e-6) << "vertex " << v;
+    }
+    EXPECT_EQ(mesh.normals, unit.normals);
+    EXPECT_EQ(mesh.texCoords, unit.texCoords);
+    EXPECT_EQ(mesh.triangleIndices, unit.triangleIndices);
+    EXPECT_EQ(mesh.wireIndices, unit.wireIndices);
+    ASSERT_EQ(mesh.interleaved.size(), unit.interleaved.size());
+    for (size_t i = 0; i < unit.interleaved.size(); ++i) {
+        const float expected = i % 8 < 3 ? unit.interleaved[i] * radius : unit.interleaved[i];
+        ASSERT_EQ(mesh.interleaved[i], expected) << "float " << i;
+    }
+}
+
+// 1e-22 -> "1em22", 0.25 -> "0_25".
+std::string scaledMeshName(const ::testing::TestParamInfo<MeshParam>& info) {
+    char radius[32];
+    std::snprintf(radius, sizeof radius, "%g", static_cast<double>(std::get<2>(info.param)));
+    std::string name = meshParamName(info);
+    name = name.substr(0, name.find("Radius") + 6) + radius;
+    std::replace(name.begin(), name.end(), '-', 'm');
+    std::replace(name.begin(), name.end(), '.', '_');
+    std::replace(name.begin(), name.end(), '+', 'p');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Radii, ScaledMesh,
+                         ::testing::Combine(::testing::Values(1, 2, 20), ::testing::Bool(),
+                                            ::testing::Values(1e-22f, 0.25f, 3.5f, 1e6f)),
+                         scaledMeshName);
 
 // Flat meshes: every triangle owns its three vertices and carries its face normal.
 class FlatMeshInvariants : public MeshInvariants {};

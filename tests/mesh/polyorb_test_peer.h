@@ -16,9 +16,7 @@ class PolyorbTestPeer {
     static bool onSeam(const Polyorb::Vec2& texCoord) {
         return Polyorb::onSeam(texCoord[0], texCoord[1]);
     }
-    static std::vector<float> icosahedronVertices(const Polyorb& mesh) {
-        return mesh.icosahedronVertices();
-    }
+    static std::vector<float> icosahedronVertices() { return Polyorb::icosahedronVertices(); }
     static Polyorb::Vec3 faceNormal(const Polyorb::Vec3& p1, const Polyorb::Vec3& p2,
                                     const Polyorb::Vec3& p3) {
         return Polyorb::faceNormal(p1.data(), p2.data(), p3.data());

@@ -13,8 +13,8 @@ std::vector<OverlayLine> overlayFor(int level, bool smooth, int windowHeight) {
         {"Triangle Count: " + std::to_string(mesh.triangleCount()), windowHeight - 52},
         {"Vertex Count: " + std::to_string(mesh.vertexCount()), windowHeight - 65},
         {"Index Count: " + std::to_string(mesh.indexCount()), windowHeight - 78},
-        {"Press SPACE key to change subdivision level", 14},
-        {"Press S key to change smooth shading", 1},
+        {"SPACE: level  S: smooth  D: mode  ESC: quit", 14},
+        {"Left drag: orbit  Right drag: zoom", 1},
     };
 }
 

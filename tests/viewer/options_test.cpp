@@ -531,6 +531,33 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The usage names what the window takes: each key the viewer acts on and both drags.
+TEST(ViewerHelp, NamesTheKeysAndTheDrags) {
+    const std::string usage = helpText();
+    for (const char* name : {"SPACE", " S ", " D ", "ESC", "left drag", "right drag"}) {
+        EXPECT_NE(usage.find(name), std::string::npos) << name << " missing from\n" << usage;
+    }
+}
+
+// run.sh's usage names the folder it builds, the one POLYORB_BUILD_DIR gives or by default
+// build/ in the checkout, not the shell expression that chooses it.
+TEST(RunScriptHelp, NamesTheFolderItBuilds) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"POLYORB_BUILD_DIR=/nowhere/b", "/nowhere/b"},
+        {"POLYORB_BUILD_DIR_UNUSED=1", PROJECT_ROOT "/build"}};
+    for (const auto& [environment, folder] : cases) {
+        gui::ChildProcess process;
+        ASSERT_TRUE(process.start(
+            {"env", "-u", "POLYORB_BUILD_DIR", environment, PROJECT_ROOT "/tools/run.sh", "--help"},
+            "", true));
+        ASSERT_TRUE(process.waitForExit());
+        const std::string& output = process.output();
+        EXPECT_NE(output.find(" in " + folder + "\n"), std::string::npos) << output;
+        EXPECT_NE(output.find(folder + "/viewer/polyorb --help"), std::string::npos) << output;
+        EXPECT_EQ(output.find('$'), std::string::npos) << output;
+    }
+}
+
 // A script given an argument it does not take says so and does nothing.
 TEST(ScriptArguments, UnknownArgumentIsRefused) {
     for (const char* script : {"test.sh", "install-deps.sh", "resampler-mutations.sh"}) {

@@ -37,7 +37,7 @@ bool ViewerTest::waitForFrameOfSize(int width, int height) {
     // top block hangs from the top edge there too, so only a line that sits on the bottom edge
     // tells the new frame. These two lines read the same in every state of the viewer.
     const gui::TextMask top = gui::referenceText("Radius: 1.000");
-    const gui::TextMask bottom = gui::referenceText("Press S key to change smooth shading");
+    const gui::TextMask bottom = gui::referenceText("Left drag: orbit  Right drag: zoom");
     return viewer().waitForPicture(current, [&](const Picture& p) {
         if (p.width != width || p.height != height) {
             return false;

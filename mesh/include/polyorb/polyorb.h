@@ -8,6 +8,9 @@
 //
 // Every value is single precision and every operation is rounded on its own: smooth vertices are
 // merged by exact equality of their texture coordinates, so the vertex counts depend on it.
+// The mesh is built on the unit sphere, normals included, and its positions are scaled to the
+// radius last: at a tiny radius the squares of scaled coordinates would fall below float's normal
+// range and put the points off the sphere. At radius 1 nothing is scaled.
 //
 // The arrays are public for reading. Only the constructor, setSubdivision and setSmooth build the
 // mesh, always as a whole; a rebuild replaces every array, so no pointer into them survives it.
@@ -101,11 +104,14 @@ class Polyorb {
     // Whether (s, t) lies on one of seamSegments, within seamTolerance.
     static bool onSeam(float s, float t);
 
-    // The 12 icosahedron vertices at radius: north pole, upper ring, lower ring, south pole.
-    std::vector<float> icosahedronVertices() const;
+    // The 12 icosahedron vertices on the unit sphere: north pole, upper ring, lower ring, south
+    // pole.
+    static std::vector<float> icosahedronVertices();
+    // The positions, in their array and in the drawing array, times radius.
+    void scaleToRadius();
     // The inline helpers below are defined beside the builders, for their inner loops.
-    // (b - a) * t + a per component, then scaled once onto the sphere of radius.
-    inline Vec3 sphereLerp(const float* a, const float* b, float t) const;
+    // (b - a) * t + a per component, then scaled once onto the unit sphere.
+    static inline Vec3 sphereLerp(const float* a, const float* b, float t);
     // (b - a) * t + a per component.
     static inline Vec2 texCoordLerp(const float* a, const float* b, float t);
     // Unit normal of the triangle; (0, 0, 0) when twice its area is 1e-6 or less.

@@ -16,6 +16,16 @@ export const meanLimit = 0.5;
 // of view moves its rim by pixels.
 export const discLimit = 0.5;
 
+// The npm packages come from NodeTestModules, which is skipped where the registry cannot be
+// reached; without them the test is skipped too (status 77), saying so in one line.
+export function skipWithoutModules(...modules) {
+    const missing = modules.filter((folder) => !fs.existsSync(path.join(path.dirname(folder), 'installed.lock')));
+    if (missing.length > 0) {
+        console.log(`skipped: no npm packages installed in ${missing.join(' and ')} (NodeTestModules says why)`);
+        process.exit(77);
+    }
+}
+
 let failures = 0;
 export function check(condition, message) {
     console.log(`${condition ? 'ok  ' : 'FAIL'} ${message}`);

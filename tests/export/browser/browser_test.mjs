@@ -11,9 +11,10 @@ import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { boxColour, check, compare, discLimit, discOf, dominant, failed, fixed, inBoxes, launchChromium,
-    meanLimit, run, viewerOverlay, writeBmp } from './browser_support.mjs';
+    meanLimit, run, skipWithoutModules, viewerOverlay, writeBmp } from './browser_support.mjs';
 
 const [build, source, modules, exporter, makeAtlas] = process.argv.slice(2);
+skipWithoutModules(modules);
 const { chromium } = createRequire(path.join(modules, 'noop.js'))('playwright-core');
 const here = path.join(source, 'tests', 'export', 'browser');
 

@@ -18,9 +18,10 @@ import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { check, compare, discLimit, discOf, failed, fixed, inBoxes, launchChromium, meanLimit,
-    picturePixels, run, viewerOverlay, writeBmp } from './browser_support.mjs';
+    picturePixels, run, skipWithoutModules, viewerOverlay, writeBmp } from './browser_support.mjs';
 
 const [build, source, modules, exporter, validatorScript, validatorModules, makeAtlas] = process.argv.slice(2);
+skipWithoutModules(modules, validatorModules);
 const { chromium } = createRequire(path.join(modules, 'noop.js'))('playwright-core');
 const size = 500;  // the viewer's window and the browser's viewport
 const tangent = Math.tan(Math.PI / 8);  // half the 45-degree field of view
