@@ -23,18 +23,37 @@ Vec3 toVec3(const std::array<float, 3>& v) {
 // The face moved by whole atlas widths and heights (shiftX, shiftY), as the wrapping texture
 // repeats it beside the atlas.
 FaceMap mapFace(const NetFace& face, int width, int height, double shiftX, double shiftY) {
-    FaceMap map{};
+    std::array<Point, 3> corners{};
     for (size_t k = 0; k < 3; ++k) {
-        map.corners[k] = {(face.texCoords[k][0] + shiftX) * width,
-                          (face.texCoords[k][1] + shiftY) * height};
+        corners[k] = {(face.texCoords[k][0] + shiftX) * width,
+                      (face.texCoords[k][1] + shiftY) * height};
     }
+    return faceMapOf(corners, face.corners);
+}
+
+// Cells of 16 texels or a 128th of the width, rounded up to a power of two so that a texel
+// finds its cell by shifts.
+int cellShiftFor(int width) {
+    int shift = 4;
+    while ((1 << shift) < width / 128) {
+        ++shift;
+    }
+    return shift;
+}
+
+}  // namespace
+
+FaceMap faceMapOf(const std::array<PixelPoint, 3>& corners,
+                  const std::array<std::array<float, 3>, 3>& directions) {
+    FaceMap map{};
+    map.corners = corners;
     const Point p0 = map.corners[0];
     const Point e1 = {map.corners[1].x - p0.x, map.corners[1].y - p0.y};
     const Point e2 = {map.corners[2].x - p0.x, map.corners[2].y - p0.y};
     const double det = e1.x * e2.y - e1.y * e2.x;
-    const Vec3 v0 = toVec3(face.corners[0]);
-    const Vec3 v1 = toVec3(face.corners[1]);
-    const Vec3 v2 = toVec3(face.corners[2]);
+    const Vec3 v0 = toVec3(directions[0]);
+    const Vec3 v1 = toVec3(directions[1]);
+    const Vec3 v2 = toVec3(directions[2]);
     for (size_t i = 0; i < 3; ++i) {
         const double d1 = v1[i] - v0[i];
         const double d2 = v2[i] - v0[i];
@@ -53,18 +72,6 @@ FaceMap mapFace(const NetFace& face, int width, int height, double shiftX, doubl
     }
     return map;
 }
-
-// Cells of 16 texels or a 128th of the width, rounded up to a power of two so that a texel
-// finds its cell by shifts.
-int cellShiftFor(int width) {
-    int shift = 4;
-    while ((1 << shift) < width / 128) {
-        ++shift;
-    }
-    return shift;
-}
-
-}  // namespace
 
 std::vector<FaceMap> wrappedFaces(int width, int height) {
     std::vector<FaceMap> faces;

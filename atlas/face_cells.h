@@ -34,6 +34,11 @@ struct FaceMap {
     }
 };
 
+// The map of a face whose corners, on the unit sphere at directions (in the mesh's corner order),
+// lie at corners in some grid's pixels: the atlas's, or another grid sampled as the atlas is.
+FaceMap faceMapOf(const std::array<PixelPoint, 3>& corners,
+                  const std::array<std::array<float, 3>, 3>& directions);
+
 // The faces of a width x height atlas, then the copies of them that the texture's wrapping puts
 // near the atlas (those within a sixth of the atlas of its sides): the gutter by a side of the
 // atlas continues the faces by the opposite side, so that sampling across the wrap shows no seam

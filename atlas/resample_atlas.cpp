@@ -32,10 +32,25 @@ struct BandScratch {
     std::vector<float> rows;
 };
 
+// The atlas's texels take the face that holds them or is nearest, among their cell's candidates.
+struct AtlasFaces {
+    const FaceCells& cells;
+    const FaceMap& at(int x, int y, double cx, double cy, const FaceMap* previous) const {
+        return faceFor(cells.candidates(x, y), previous, cx, cy);
+    }
+};
+
+// Another grid's texels take the face its caller gives.
+struct GivenFaces {
+    const GridFace& faceOf;
+    const FaceMap& at(int x, int y, double, double, const FaceMap*) const { return faceOf(x, y); }
+};
+
 // The texels first to first + count - 1 of row y: their faces, then their spans, then their
 // samples, into row. previous is the face of the texel before, if any.
-void resampleRun(const EquirectPicture& picture, const PicturePyramid& pyramid,
-                 const FaceCells& cells, const SampleOffsets& offsets, int first, int count, int y,
+template <typename Faces>
+void resampleRun(const EquirectPicture& picture, const PicturePyramid& pyramid, const Faces& cells,
+                 const SampleOffsets& offsets, int first, int count, int y,
                  const FaceMap*& previous, BandScratch& scratch, float* row) {
     SampleBatch& batch = scratch.batch;
     SpanRun& run = scratch.run;
@@ -44,7 +59,7 @@ void resampleRun(const EquirectPicture& picture, const PicturePyramid& pyramid,
     const double cy = y + 0.5;
     for (int k = 0; k < count; ++k) {
         const double cx = first + k + 0.5;
-        const FaceMap& face = faceFor(cells.candidates(first + k, y), previous, cx, cy);
+        const FaceMap& face = cells.at(first + k, y, cx, cy, previous);
         previous = &face;
         faces[static_cast<size_t>(k)] = &face;
         run.put(k, face, cx);
@@ -79,9 +94,10 @@ void resampleRun(const EquirectPicture& picture, const PicturePyramid& pyramid,
 }
 
 // Rows top to top + rowCount - 1 into scratch.rows, one after the other.
-void resampleBand(const EquirectPicture& picture, const PicturePyramid& pyramid,
-                  const FaceCells& cells, const SampleOffsets& offsets, int width, int top,
-                  int rowCount, BandScratch& scratch) {
+template <typename Faces>
+void resampleBand(const EquirectPicture& picture, const PicturePyramid& pyramid, const Faces& cells,
+                  const SampleOffsets& offsets, int width, int top, int rowCount,
+                  BandScratch& scratch) {
     const size_t rowSize = static_cast<size_t>(width) * static_cast<size_t>(picture.channels);
     // Each row's chain of faces runs on from run to run, as along a whole row.
     std::array<const FaceMap*, bandRows> previous{};
@@ -99,11 +115,10 @@ void resampleBand(const EquirectPicture& picture, const PicturePyramid& pyramid,
 // Hands out bands of rows to threads; store receives each finished row exactly once. As many
 // threads as can be started take part, down to the calling thread alone. False when a thread could
 // not allocate its room: the rows it would have made are then missing.
+template <typename Faces>
 bool resampleRows(const EquirectPicture& picture, int width, int height, unsigned threads,
-                  const std::function<void(int y, const float* row)>& store) {
+                  const Faces& cells, const RowStore& store) {
     const PicturePyramid pyramid(picture);
-    const std::vector<FaceMap> faces = wrappedFaces(width, height);
-    const FaceCells cells(faces, width, height, threads);
     const SampleOffsets offsets;
     const int bands = (height + bandRows - 1) / bandRows;
     std::atomic<int> nextBand{0};
@@ -133,14 +148,34 @@ bool resampleRows(const EquirectPicture& picture, int width, int height, unsigne
     return !outOfMemory;
 }
 
+bool resampleAtlasRows(const EquirectPicture& picture, int width, int height, unsigned threads,
+                       const RowStore& store) {
+    const std::vector<FaceMap> faces = wrappedFaces(width, height);
+    const FaceCells cells(faces, width, height, threads);
+    return resampleRows(picture, width, height, threads, AtlasFaces{cells}, store);
+}
+
 }  // namespace
+
+bool resampleGrid(const EquirectPicture& picture, int width, int height, const GridFace& faceOf,
+                  unsigned threads, const RowStore& store, std::string& error) {
+    try {
+        if (resampleRows(picture, width, height, threads, GivenFaces{faceOf}, store)) {
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    error = "not enough memory to resample a " + std::to_string(width) + "x" +
+            std::to_string(height) + " grid";
+    return false;
+}
 
 bool resampleAtlas(const EquirectPicture& picture, int width, int height, unsigned threads,
                    std::vector<float>& atlas, std::string& error) {
     const size_t rowSize = static_cast<size_t>(width) * static_cast<size_t>(picture.channels);
     try {
         atlas.assign(rowSize * static_cast<size_t>(height), 0.0f);
-        if (resampleRows(picture, width, height, threads, [&](int y, const float* row) {
+        if (resampleAtlasRows(picture, width, height, threads, [&](int y, const float* row) {
                 std::copy(row, row + rowSize,
                           atlas.begin() + static_cast<std::ptrdiff_t>(rowSize * y));
             })) {
@@ -160,7 +195,7 @@ bool resampleAtlasInto(const EquirectPicture& picture, int width, int height, un
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     try {
         atlas.assign(rowSize * static_cast<size_t>(height), 0);
-        if (resampleRows(picture, width, height, threads, [&](int y, const float* row) {
+        if (resampleAtlasRows(picture, width, height, threads, [&](int y, const float* row) {
                 uint8_t* out = &atlas[rowSize * static_cast<size_t>(y)];
                 // std::lround of the clamped value: adding a half is exact in double, and
                 // truncating a value not below zero is its floor. The loop vectorises.

@@ -22,12 +22,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "equirect_picture.h"
+#include "face_cells.h"
 
 namespace polyorb {
+
+// Receives each finished row of texels once, from any of the threads.
+using RowStore = std::function<void(int y, const float* row)>;
 
 // width x height texels of picture.channels values each (0 to 255, not rounded), rows top first,
 // into atlas. threads 0 uses every core the process may run on; where fewer threads can be
@@ -39,5 +44,13 @@ bool resampleAtlas(const EquirectPicture& picture, int width, int height, unsign
 // The same rounded to bytes: red-first pixels for a 3-channel picture, rows packed.
 bool resampleAtlasInto(const EquirectPicture& picture, int width, int height, unsigned threads,
                        std::vector<uint8_t>& atlas, std::string& error);
+
+// Another grid of texels sampled as the atlas is: texel (x, y) of a width x height grid stands for
+// the point (x + 0.5, y + 0.5) of the face faceOf(x, y) gives, in the grid's pixels, and is the
+// mean of the picture over its square's footprint. Rows go to store as they are finished, from
+// threads threads (0: every usable core). False with a one-line reason when memory runs out.
+using GridFace = std::function<const FaceMap&(int x, int y)>;
+bool resampleGrid(const EquirectPicture& picture, int width, int height, const GridFace& faceOf,
+                  unsigned threads, const RowStore& store, std::string& error);
 
 }  // namespace polyorb

@@ -35,6 +35,16 @@ FileKind fileKindOf(const std::string& path) {
         case PictureFormat::unknown:
             break;
     }
+    // An SQLite database, as a tile pyramid is.
+    char magic[16] = {};
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const size_t got = file != nullptr ? std::fread(magic, 1, sizeof magic, file) : 0;
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+    if (got == sizeof magic && std::memcmp(magic, "SQLite format 3", sizeof magic) == 0) {
+        return FileKind::sqlite;
+    }
     return FileKind::other;
 }
 

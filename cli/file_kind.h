@@ -6,7 +6,7 @@
 
 namespace polyorb {
 
-enum class FileKind { missing, notRegular, empty, unreadable, bmp, png, jpeg, other };
+enum class FileKind { missing, notRegular, empty, unreadable, bmp, png, jpeg, sqlite, other };
 
 // missing when nothing is at path, notRegular for a folder, device or pipe (never opened, so a
 // pipe cannot block), empty for a regular file of no bytes, otherwise the kind its signature

@@ -178,18 +178,7 @@ TargetCheck OutputPlan::add(const std::string& path, const ReplaceRule& rule, bo
     const std::string folder = folderOf(target.place);
     target.fd = openUnnamedFile(folder);
     if (target.fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        std::string name = folder + "/.polyorb-XXXXXX";
-        target.fd = mkostemp(name.data(), O_CLOEXEC);
-        // Registered before the work, the name is removed by a signal whenever it comes.
-        if (target.fd >= 0 && !registerTemporary(name)) {
-            const int error = errno;
-            close(target.fd);
-            unlink(name.c_str());
-            target.fd = -1;
-            errno = error;
-        } else if (target.fd >= 0) {
-            target.temporary = name;
-        }
+        openNamedTemporary(target);
     }
     if (target.fd < 0) {
         failure = describe("create a file in folder", folder, errno);
@@ -199,10 +188,45 @@ TargetCheck OutputPlan::add(const std::string& path, const ReplaceRule& rule, bo
     return TargetCheck::ready;
 }
 
+void OutputPlan::openNamedTemporary(Target& target) {
+    std::string name = folderOf(target.place) + "/.polyorb-XXXXXX";
+    target.fd = mkostemp(name.data(), O_CLOEXEC);
+    // Registered before the work, the name is removed by a signal whenever it comes.
+    if (target.fd >= 0 && !registerTemporary(name)) {
+        const int error = errno;
+        close(target.fd);
+        unlink(name.c_str());
+        target.fd = -1;
+        errno = error;
+    } else if (target.fd >= 0) {
+        target.temporary = name;
+    }
+}
+
+std::string OutputPlan::namedTemporary(const std::string& path, std::string& failure) {
+    const auto target = std::find_if(targets_.begin(), targets_.end(),
+                                     [&](const Target& t) { return t.path == path; });
+    if (target == targets_.end() || target->inPlace) {
+        failure = "cannot write " + printableText(path) +
+                  ": it is no regular file, and this file is written only as one";
+        return "";
+    }
+    if (target->temporary.empty()) {
+        close(target->fd);
+        target->fd = -1;
+        openNamedTemporary(*target);
+        if (target->fd < 0) {
+            failure = describe("create a file in folder", folderOf(target->place), errno);
+            return "";
+        }
+    }
+    return target->temporary;
+}
+
 bool OutputPlan::fill(Target& target, const OutputFile& file, std::size_t& written,
                       std::size_t total, const WriteProgress& progress, std::string& failure) {
     int error = 0;
-    if (!writeAll(target.fd, file.bytes, written, total, progress, error)) {
+    if (!file.built && !writeAll(target.fd, file.bytes, written, total, progress, error)) {
         failure = describe("write", target.path, error);
         return false;
     }

@@ -33,6 +33,9 @@ namespace polyorb {
 struct OutputFile {
     std::string path;
     std::vector<std::uint8_t> bytes;
+    // The file was written by another library into the target's namedTemporary: bytes stay
+    // empty, and the file is only flushed and placed.
+    bool built = false;
 };
 
 // The name of a path without its folder, its folder ("." for none), and the path with its
@@ -70,6 +73,12 @@ class OutputPlan {
     TargetCheck add(const std::string& path, const ReplaceRule& rule, bool force,
                     std::string& failure);
 
+    // A hidden temporary with a name in the target's folder, for a library that writes a file by
+    // its name (SQLite), in place of the unnamed one: SIGINT, SIGTERM and SIGHUP remove it, as
+    // they do where no unnamed file can be made. "" with the reason in failure when the target
+    // is written in place (a terminal or a pipe) or the name cannot be made.
+    std::string namedTemporary(const std::string& path, std::string& failure);
+
     // A file to remove once every target is in place: the side file of an earlier export that
     // no new file names.
     void removeAfter(const std::string& path) { removals_.push_back(path); }
@@ -100,6 +109,8 @@ class OutputPlan {
     bool fill(Target& target, const OutputFile& file, std::size_t& written, std::size_t total,
               const WriteProgress& progress, std::string& failure);
     bool place(Target& target, std::string& failure);
+    // A hidden named temporary in the target's folder into target.fd, or -1 with errno.
+    void openNamedTemporary(Target& target);
     void discard(Target& target);
 
     std::vector<Target> targets_;

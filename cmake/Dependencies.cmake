@@ -1,6 +1,6 @@
 # Every third-party library, found once and used through one imported target each: OpenGL::GL for
 # draw; OpenGL::GLU, OpenGL::GLX, GLUT::GLUT and X11::X11 for the viewer; Threads::Threads,
-# PNG::PNG and JPEG::JPEG for the pictures; Sleef::sleef (vector arc functions) for the
+# PNG::PNG and JPEG::JPEG for the pictures; SQLite::SQLite3 for the tile pyramid; Sleef::sleef (vector arc functions) for the
 # resampling; nlohmann_json::nlohmann_json for polyorb-export; GTest::gtest,
 # benchmark::benchmark and Stb::image (stb_image, a second decoder to check ours against) for the
 # tests and benchmarks. The mesh and the BMP reader need none of them: each is looked for only
@@ -16,6 +16,8 @@ if(POLYORB_PROGRAMS)
     find_package(Threads REQUIRED)
     find_package(PNG REQUIRED)
     find_package(JPEG REQUIRED)
+    # The tile pyramid's file (tiles/), through Debian's libsqlite3.
+    find_package(SQLite3 REQUIRED)
 
     # SLEEF has no CMake package in Debian: its header and library are found by name.
     find_path(POLYORB_SLEEF_INCLUDE_DIR sleef.h)

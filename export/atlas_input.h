@@ -10,7 +10,8 @@
 namespace polyorb {
 
 // The template atlas at its default size, as the build draws it for the viewer; with --atlas or
-// --from the user's atlas as readAtlasPicture gives it. False with a one-line reason in error;
+// --from the user's atlas as readAtlasPicture gives it; with --tiles the atlas of that size read
+// from the pyramid's levels (atlasFromPyramid). False with a one-line reason in error;
 // warning is set to a note when the picture is usable but not what was expected.
 bool atlasPixelsFor(const ExportOptions& options, AtlasPixels& pixels, std::string& error,
                     std::string& warning);

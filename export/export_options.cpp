@@ -10,7 +10,7 @@ namespace polyorb {
 
 const char exportUsage[] =
     "usage: polyorb-export [--level N] [--smooth | --flat] [--radius R] [--atlas FILE | --from "
-    "PICTURE] [--no-wire] [--obj-wire] [--jpeg QUALITY | --png] [--title TEXT] "
+    "PICTURE | --tiles FILE] [--no-wire] [--obj-wire] [--jpeg QUALITY | --png] [--title TEXT] "
     "[--view LAT,LON,ALTITUDE] [--turn] [--force] -o OUT\n"
     "Writes the sphere the viewer draws to OUT; its extension, in any case, chooses the format:\n"
     "  .glb   glTF 2.0 binary, the atlas embedded as PNG\n"
@@ -25,6 +25,7 @@ const char exportUsage[] =
     "  --radius R      sphere radius, 1e-22 to 1e6 (default 1)\n"
     "  --atlas FILE    the atlas picture, BMP, PNG or JPEG (default the template atlas)\n"
     "  --from PICTURE  an equirectangular picture (PNG, JPEG or BMP) resampled into the atlas\n"
+    "  --tiles FILE    a tile pyramid (make_atlas's .orbtiles) read into the atlas\n"
     "  --no-wire       leave out the wireframe lines of glTF and of the web page\n"
     "  --obj-wire      write the wireframe into OBJ too, as l lines\n"
     "  --jpeg QUALITY  the atlas as JPEG at QUALITY, 1 to 100 (glTF: instead of PNG; HTML: 90)\n"
@@ -152,6 +153,10 @@ bool applyFrom(const char* path, ExportOptions& options) {
     return pathValue(path, options.fromPath);
 }
 
+bool applyTiles(const char* path, ExportOptions& options) {
+    return pathValue(path, options.tilesPath);
+}
+
 bool applyOutput(const char* path, ExportOptions& options) {
     return pathValue(path, options.outputPath);
 }
@@ -177,6 +182,7 @@ const OptionRule<ExportOptions> rules[] = {
     {"--radius", nullptr, "a number from 1e-22 to 1e6", applyRadius},
     {"--atlas", nullptr, pathAccepted, applyAtlas},
     {"--from", nullptr, pathAccepted, applyFrom},
+    {"--tiles", nullptr, pathAccepted, applyTiles},
     {"--no-wire", nullptr, nullptr, applyNoWire},
     {"--obj-wire", nullptr, nullptr, applyObjWire},
     {"--jpeg", nullptr, "a whole number from 1 to 100 (the JPEG quality)", applyJpeg},
@@ -215,8 +221,9 @@ bool checkFormatOptions(const ExportOptions& options, std::string& error) {
     } else if (options.png && options.jpegQuality != 0) {
         error = "--png and --jpeg both choose the page's picture format; give one of them";
     } else if (options.format == ExportFormat::ply &&
-               (!options.atlasPath.empty() || !options.fromPath.empty())) {
-        error = "a PLY file holds no picture: leave out --atlas and --from";
+               (!options.atlasPath.empty() || !options.fromPath.empty() ||
+                !options.tilesPath.empty())) {
+        error = "a PLY file holds no picture: leave out --atlas, --from and --tiles";
     } else if (options.objWire && options.format != ExportFormat::obj) {
         error = "--obj-wire is for OBJ (.obj); glTF writes the wireframe unless --no-wire";
     } else if (!options.wire && !gltf && !html) {
@@ -242,6 +249,13 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
     if (!options.atlasPath.empty() && !options.fromPath.empty()) {
         error = "--atlas " + printableText(options.atlasPath) + " and --from " +
                 printableText(options.fromPath) + " both give the atlas; give one of them";
+        return false;
+    }
+    if (!options.tilesPath.empty() && (!options.atlasPath.empty() || !options.fromPath.empty())) {
+        error = "--tiles " + printableText(options.tilesPath) + " and --" +
+                (options.atlasPath.empty() ? "from " + printableText(options.fromPath)
+                                           : "atlas " + printableText(options.atlasPath)) +
+                " both give the atlas; give one of them";
         return false;
     }
     if (options.outputPath.empty()) {

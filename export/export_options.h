@@ -14,6 +14,7 @@ struct ExportOptions {
     float radius = 1.0f;
     std::string atlasPath;  // empty: the template atlas
     std::string fromPath;   // an equirectangular picture to resample into the atlas
+    std::string tilesPath;  // a tile pyramid (.orbtiles) to read the atlas from
     bool wire = true;
     int jpegQuality = 0;   // glTF's or the page's atlas as JPEG at this quality; 0 keeps PNG
     bool objWire = false;  // OBJ's l lines, which Blender turns into loose edges on the faces

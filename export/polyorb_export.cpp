@@ -113,7 +113,9 @@ int exportSphere(const polyorb::ExportOptions& options) {
     // PLY carries no picture: neither drawn nor encoded.
     std::vector<std::uint8_t> atlas;
     if (options.format != ExportFormat::ply) {
-        const std::string& path = options.fromPath.empty() ? options.atlasPath : options.fromPath;
+        const std::string& path = !options.fromPath.empty()    ? options.fromPath
+                                  : !options.tilesPath.empty() ? options.tilesPath
+                                                               : options.atlasPath;
         const std::string name =
             path.empty() ? "the template atlas" : "the atlas " + printableText(path);
         AtlasPixels pixels;

@@ -7,15 +7,17 @@
 namespace polyorb {
 
 const char atlasUsage[] =
-    "usage: make_atlas [--from PICTURE] [--size WIDTHxHEIGHT] [--jpeg QUALITY] [--force] OUTPUT "
-    "| --help | --version\n"
+    "usage: make_atlas [--from PICTURE] [--size WIDTHxHEIGHT] [--jpeg QUALITY] [--png] [--force] "
+    "OUTPUT | --help | --version\n"
     "Draws the atlas of the unfolded icosahedron (20 numbered faces), 2048x1024 pixels unless\n"
     "--size gives another size (each side 1 to 8192). With --from, the atlas is resampled from\n"
     "PICTURE instead: an equirectangular map (PNG, JPEG or BMP), longitude -180 to 180 degrees\n"
     "from left to right and north at the top. OUTPUT's extension chooses the format: .bmp (24-bit\n"
     "BMP), .png, or .jpg and .jpeg (JPEG at --jpeg's quality, 1 to 100, default 90); a terminal\n"
     "or a pipe gets BMP, or JPEG with --jpeg. An OUTPUT that is there and is not a file of that\n"
-    "format is left alone unless --force is given. -h is --help.\n";
+    "format is left alone unless --force is given. An OUTPUT ending in .orbtiles is a tile\n"
+    "pyramid of PICTURE instead (an SQLite file, every level down to the picture's pixels), its\n"
+    "tiles JPEG at --jpeg's quality (default 85) or PNG with --png. -h is --help.\n";
 
 namespace {
 
@@ -39,6 +41,7 @@ bool parseSide(const char*& text, char stop, int& side) {
 
 // "WIDTHxHEIGHT", both sides in range.
 bool applySize(const char* text, AtlasOptions& options) {
+    options.sizeGiven = true;
     if (!parseSide(text, 'x', options.width)) {
         return false;
     }
@@ -52,6 +55,11 @@ bool applyFrom(const char* path, AtlasOptions& options) {
 
 bool applyJpeg(const char* text, AtlasOptions& options) {
     return parseWholeNumber(text, 1, 100, options.jpegQuality);
+}
+
+bool applyPng(const char*, AtlasOptions& options) {
+    options.png = true;
+    return true;
 }
 
 bool applyForce(const char*, AtlasOptions& options) {
@@ -73,6 +81,7 @@ const OptionRule<AtlasOptions> rules[] = {
     {"--size", nullptr, "WIDTHxHEIGHT, each side a whole number from 1 to 8192", applySize},
     {"--from", nullptr, pathAccepted, applyFrom},
     {"--jpeg", nullptr, "a whole number from 1 to 100 (the JPEG quality)", applyJpeg},
+    {"--png", nullptr, nullptr, applyPng},
     {"--force", nullptr, nullptr, applyForce},
     {"--help", "-h", nullptr, applyHelp, true},
     {"--version", nullptr, nullptr, applyVersion, true},

@@ -13,8 +13,10 @@ struct AtlasOptions {
     std::string output;
     std::string from;     // an equirectangular picture to resample; empty draws the template
     int jpegQuality = 0;  // --jpeg; 0 when not given
-    bool force = false;   // replace whatever file is at the output
-    bool help = false;    // --help or -h: print the usage, nothing else
+    bool png = false;     // --png: a pyramid's tiles as PNG
+    bool sizeGiven = false;
+    bool force = false;  // replace whatever file is at the output
+    bool help = false;   // --help or -h: print the usage, nothing else
     bool version = false;
 };
 

@@ -28,6 +28,7 @@
 #include "polyorb/bmp_writer.h"
 #include "program_answers.h"
 #include "progress.h"
+#include "tile_pyramid.h"
 
 namespace {
 
@@ -42,6 +43,26 @@ bool outputFormatOf(const polyorb::AtlasOptions& options, OutputFormat& format,
                     std::string& error) {
     const std::string extension = polyorb::lowerExtensionOf(options.output);
     const bool stream = polyorb::writesInPlace(options.output);
+    if (extension == ".orbtiles") {
+        format = {polyorb::FileKind::sqlite, "tile pyramid"};
+        if (options.from.empty()) {
+            error = "a tile pyramid (" + polyorb::printableText(options.output) +
+                    ") is made from a picture; give --from PICTURE";
+            return false;
+        }
+        if (options.sizeGiven) {
+            error =
+                "--size is for an atlas, not for a tile pyramid (.orbtiles), whose levels "
+                "follow the picture's size";
+            return false;
+        }
+        return true;
+    }
+    if (options.png) {
+        error = "--png is for a tile pyramid's tiles (an OUTPUT ending in .orbtiles), not \"" +
+                polyorb::printableText(options.output) + "\"";
+        return false;
+    }
     if (extension == ".png") {
         format = {polyorb::FileKind::png, "PNG"};
     } else if (extension == ".jpg" || extension == ".jpeg" ||
@@ -51,7 +72,8 @@ bool outputFormatOf(const polyorb::AtlasOptions& options, OutputFormat& format,
         format = {polyorb::FileKind::bmp, "BMP"};
     } else {
         error = "OUTPUT \"" + polyorb::printableText(options.output) +
-                "\" has no extension of a picture format; it takes .bmp, .png, .jpg or .jpeg";
+                "\" has no extension of a picture format; it takes .bmp, .png, .jpg or .jpeg (or "
+                ".orbtiles for a tile pyramid)";
         return false;
     }
     if (options.jpegQuality != 0 && format.kind != polyorb::FileKind::jpeg) {
@@ -101,6 +123,57 @@ std::vector<uint8_t> atlasFromPicture(const polyorb::AtlasOptions& options,
     return rgb;
 }
 
+// The tile pyramid of options.from, built into a named temporary beside the output and placed
+// whole by plan.
+int writePyramid(const polyorb::AtlasOptions& options, polyorb::OutputPlan& plan,
+                 polyorb::Progress& progress) {
+    using namespace polyorb;
+    const auto fail = [&](const std::string& reason) {
+        progress.finish();
+        std::fprintf(stderr, "make_atlas: %s\n", reason.c_str());
+        return 1;
+    };
+    std::string error;
+    const std::string temporary = plan.namedTemporary(options.output, error);
+    if (temporary.empty()) {
+        return fail(error);
+    }
+    progress.show("reading " + printableText(options.from));
+    LoadedPicture picture;
+    if (!loadPicture(options.from, picture, error)) {
+        return fail("cannot read " + printableText(options.from) + ": " + error);
+    }
+    PyramidOptions pyramid;
+    pyramid.png = options.png;
+    pyramid.jpegQuality = options.jpegQuality != 0 ? options.jpegQuality : 85;
+    pyramid.source = fileNameOf(options.from);
+    pyramid.generator = std::string("make_atlas ") + version;
+    PyramidInfo info;
+    info.name = fileNameOf(options.output);
+    info.format = options.png ? "png" : "jpg";
+    info.maxZoom = deepestLevelFor(picture.width);
+    info.sourceWidth = picture.width;
+    info.sourceHeight = picture.height;
+    info.source = pyramid.source;
+    info.generator = pyramid.generator;
+    TilePyramidWriter writer;
+    const std::string making = "making the tile pyramid of " + printableText(options.from) +
+                               " (levels 0 to " + std::to_string(info.maxZoom) + ")";
+    progress.show(making);
+    const PyramidPicture view{picture.width, picture.height, picture.rgb.data()};
+    if (!writer.create(temporary, info, error) ||
+        !buildPyramid(view, pyramid, writer, error,
+                      [&](double done) { progress.show(making, done); }) ||
+        !writer.finish(error)) {
+        return fail(error);
+    }
+    if (!plan.write({{options.output, {}, true}}, error)) {
+        return fail(error);
+    }
+    progress.finish();
+    return 0;
+}
+
 int drawAndWrite(int argc, char** argv) {
     using namespace polyorb;
     AtlasOptions options;
@@ -136,6 +209,9 @@ int drawAndWrite(int argc, char** argv) {
         return check == TargetCheck::refused ? 2 : 1;
     }
     Progress progress("make_atlas");
+    if (format.kind == FileKind::sqlite) {
+        return writePyramid(options, plan, progress);
+    }
     // Every message after this point takes the progress line's place.
     const auto fail = [&](const std::string& reason) {
         progress.finish();

@@ -128,6 +128,23 @@ bool decodeFile(const std::string& path, int neededWidth, int neededHeight, Load
 
 }  // namespace
 
+bool decodePictureBytes(const std::vector<uint8_t>& bytes, const std::string& name,
+                        LoadedPicture& picture, std::string& error) {
+    picture = LoadedPicture();
+    // fmemopen only reads through the pointer: "rb" never writes to the bytes.
+    std::FILE* held = bytes.empty()
+                          ? nullptr
+                          : ::fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
+    if (held == nullptr) {
+        error = bytes.empty() ? "an empty file" : std::strerror(errno);
+        return false;
+    }
+    const bool decoded = decodeOpenFile(held, static_cast<int64_t>(bytes.size()), name, &bytes,
+                                        1 << 30, 1 << 30, picture, error);
+    std::fclose(held);
+    return decoded;
+}
+
 bool loadPicture(const std::string& path, LoadedPicture& picture, std::string& error) {
     return loadPictureReduced(path, 0, 0, picture, error);
 }

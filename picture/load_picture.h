@@ -36,6 +36,11 @@ bool loadPicture(const std::string& path, LoadedPicture& picture, std::string& e
 bool loadPictureReduced(const std::string& path, int neededWidth, int neededHeight,
                         LoadedPicture& picture, std::string& error);
 
+// A picture held in memory (a tile of a pyramid), decoded whole as loadPicture decodes a file of
+// that size; name stands for it in the BMP reader's texts.
+bool decodePictureBytes(const std::vector<uint8_t>& bytes, const std::string& name,
+                        LoadedPicture& picture, std::string& error);
+
 // For the readers that decode a BMP atlas themselves (BmpImage and the viewer's texture): false
 // with a one-line reason when the file cannot be opened (the system's text) or its header
 // declares more pixels than the cap, or than its bytes can code, as loadPicture would refuse it.

@@ -71,14 +71,20 @@ bool ReferenceResampler::texel(int x, int y, std::vector<double>& value) const {
     if (face == nullptr) {
         return false;
     }
-    const Vec3 centre = spherePoint(*face, weights(*face, x + 0.5, y + 0.5));
-    // How many picture pixels the texel spans: the farthest of its corners from its centre, in
+    cellMean(*face, x, y, value);
+    return true;
+}
+
+void ReferenceResampler::cellMean(const MeshFace& face, double x, double y,
+                                  std::vector<double>& value) const {
+    const Vec3 centre = spherePoint(face, weights(face, x + 0.5, y + 0.5));
+    // How many picture pixels the cell spans: the farthest of its corners from its centre, in
     // columns (the shorter way round) and rows.
     double centreColumn, centreRow;
     picturePoint(centre, picture_.width, picture_.height, centreColumn, centreRow);
     double span = 0.0;
     for (int corner = 0; corner < 4; ++corner) {
-        const Vec3 d = spherePoint(*face, weights(*face, x + corner % 2, y + corner / 2));
+        const Vec3 d = spherePoint(face, weights(face, x + corner % 2, y + corner / 2));
         double column, row;
         picturePoint(d, picture_.width, picture_.height, column, row);
         double across = std::fabs(column - centreColumn);
@@ -92,14 +98,13 @@ bool ReferenceResampler::texel(int x, int y, std::vector<double>& value) const {
     value.assign(static_cast<size_t>(picture_.channels), 0.0);
     for (int j = 0; j < n; ++j) {
         for (int i = 0; i < n; ++i) {
-            addBilinear(spherePoint(*face, weights(*face, x + (i + 0.5) / n, y + (j + 0.5) / n)),
+            addBilinear(spherePoint(face, weights(face, x + (i + 0.5) / n, y + (j + 0.5) / n)),
                         value);
         }
     }
     for (double& v : value) {
         v /= static_cast<double>(n) * n;
     }
-    return true;
 }
 
 double ReferenceResampler::centreSample(int x, int y) const {

@@ -23,6 +23,11 @@ class ReferenceResampler {
     // gutters, which the reference leaves alone.
     bool texel(int x, int y, std::vector<double>& value) const;
 
+    // The mean over the unit square (x, y) to (x + 1, y + 1) of face's plane, in the face's own
+    // units (face.atlas), extended past its edges: a texel of another grid, such as a tile's
+    // lattice cell.
+    void cellMean(const MeshFace& face, double x, double y, std::vector<double>& value) const;
+
     // One bilinear read at texel (x, y)'s centre, of the first channel: the resampler at its
     // plainest, to show the bound catches it. The centre must lie inside a face.
     double centreSample(int x, int y) const;
