@@ -17,6 +17,7 @@
 #include "option_table.h"
 #include "output_files.h"
 #include "output_platform.h"
+#include "page_tiles.h"
 #include "png_encoder.h"
 #include "polyorb/polyorb.h"
 #include "program_answers.h"
@@ -178,6 +179,16 @@ int exportSphere(const polyorb::ExportOptions& options) {
                 options.hasView ? options.viewAltitude : options.viewAltitude * options.radius;
             page.turn = options.turn;
             files = writeHtml(input, page, names);
+            if (!options.tilesPath.empty()) {
+                // The levels that fit beside everything else the page holds.
+                progress.show("reading the levels of " + printableText(options.tilesPath));
+                PageTiles tiles;
+                if (!readPageTiles(options.tilesPath, static_cast<std::uint64_t>(options.maxBytes),
+                                   files[0].bytes.size(), tiles, error)) {
+                    return fail(error);
+                }
+                files = writeHtml(input, page, names, &tiles);
+            }
             break;
         }
     }

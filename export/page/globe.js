@@ -301,9 +301,12 @@ void main() {
     mesh = null;
     let lit;
     let wire;
+    // A page from a tile pyramid draws its tiles in the filled mode (tiles.js).
+    let tiles = null;
     try {
         lit = program(litVertex, litFragment);
         wire = program(wireVertex, wireFragment);
+        tiles = facts.tiles ? polyorbTiles.create(gl, facts, program, redraw) : null;
     } catch (error) {
         fail("This browser's WebGL cannot draw the globe", error.message);
         return;
@@ -357,10 +360,14 @@ void main() {
         }
         const frameMatrices = matrices();
         const { projection, modelView, turn } = frameMatrices;
+        // With tiles the mesh lies just under them, so that no crack between two tiles of
+        // different levels shows the background.
+        const tiled = tiles !== null && mode === 'filled' && tiles.ready();
+        const meshView = tiled ? modelView.map((value, i) => (i < 12 ? value * 0.99 : value)) : modelView;
 
         gl.useProgram(lit.made);
         gl.uniformMatrix4fv(lit.projection, false, projection);
-        gl.uniformMatrix4fv(lit.modelView, false, modelView);
+        gl.uniformMatrix4fv(lit.modelView, false, meshView);
         gl.uniformMatrix3fv(lit.normalTurn, false, [turn[0], turn[1], turn[2], turn[4], turn[5],
             turn[6], turn[8], turn[9], turn[10]]);
         gl.activeTexture(gl.TEXTURE0);
@@ -379,6 +386,9 @@ void main() {
         gl.disable(gl.POLYGON_OFFSET_FILL);
         gl.disableVertexAttribArray(1);
         gl.disableVertexAttribArray(2);
+        if (tiled) {
+            tiles.draw(frameMatrices, canvas.height);
+        }
 
         if (mode === 'wired' || (mode === 'outlines' && counts.wire > 0)) {
             gl.useProgram(wire.made);
@@ -707,5 +717,6 @@ void main() {
     window.addEventListener('resize', redraw);
 
     // For scripts of the page that draw over the globe.
-    window.polyorbGlobe = Object.freeze({ gl, matrices, drawHooks, redraw, radius: facts.radius });
+    window.polyorbGlobe = Object.freeze({ gl, matrices, drawHooks, redraw, radius: facts.radius,
+        tiles: tiles && tiles.state });
 })();

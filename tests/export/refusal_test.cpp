@@ -31,7 +31,8 @@ void PrintTo(const RefusalCase& refusal, std::ostream* out) {
 
 const char usageLine[] =
     "usage: polyorb-export [--level N] [--smooth | --flat] [--radius R] [--atlas FILE | --from "
-    "PICTURE] [--no-wire] [--obj-wire] [--jpeg QUALITY | --png] [--title TEXT] "
+    "PICTURE | --tiles FILE] [--max-bytes N] [--no-wire] [--obj-wire] [--jpeg QUALITY | --png] "
+    "[--title TEXT] "
     "[--view LAT,LON,ALTITUDE] [--turn] [--force] -o OUT\n";
 
 // One line naming the reason; a refused call adds the usage line, nothing more.
