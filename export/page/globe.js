@@ -360,14 +360,12 @@ void main() {
         }
         const frameMatrices = matrices();
         const { projection, modelView, turn } = frameMatrices;
-        // With tiles the mesh lies just under them, so that no crack between two tiles of
-        // different levels shows the background.
+        // A page from a pyramid draws its tiles instead of the mesh once level 0 is there.
         const tiled = tiles !== null && mode === 'filled' && tiles.ready();
-        const meshView = tiled ? modelView.map((value, i) => (i < 12 ? value * 0.99 : value)) : modelView;
 
         gl.useProgram(lit.made);
         gl.uniformMatrix4fv(lit.projection, false, projection);
-        gl.uniformMatrix4fv(lit.modelView, false, meshView);
+        gl.uniformMatrix4fv(lit.modelView, false, modelView);
         gl.uniformMatrix3fv(lit.normalTurn, false, [turn[0], turn[1], turn[2], turn[4], turn[5],
             turn[6], turn[8], turn[9], turn[10]]);
         gl.activeTexture(gl.TEXTURE0);
@@ -382,13 +380,14 @@ void main() {
         const [primitive, elements, count] = mode === 'outlines' ? [gl.LINES, buffers.edges, counts.edges]
             : [mode === 'points' ? gl.POINTS : gl.TRIANGLES, buffers.triangles, counts.indices];
         gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, elements);
-        gl.drawElements(primitive, count, indexType, 0);
+        if (tiled) {
+            tiles.draw(frameMatrices, canvas.height);
+        } else {
+            gl.drawElements(primitive, count, indexType, 0);
+        }
         gl.disable(gl.POLYGON_OFFSET_FILL);
         gl.disableVertexAttribArray(1);
         gl.disableVertexAttribArray(2);
-        if (tiled) {
-            tiles.draw(frameMatrices, canvas.height);
-        }
 
         if (mode === 'wired' || (mode === 'outlines' && counts.wire > 0)) {
             gl.useProgram(wire.made);

@@ -106,27 +106,36 @@ void main() {
                 weights[0] * points[0][axis] + weights[1] * points[1][axis] + weights[2] * points[2][axis]));
         }
 
-        // Two index orders of the grid, each cell cut along u + v = constant so that a diamond's
-        // diagonal u + v = 1 runs on cell edges: the one that winds counter-clockwise seen from
-        // outside is chosen for each patch.
-        const gridIndices = (flip) => {
+        // The grid's triangles, each cell cut along u + v = constant so that a diamond's diagonal
+        // u + v = 1 runs on cell edges; then a skirt hanging from the patch's rim towards the
+        // centre, which fills the cracks where a tile meets a neighbour of another level (whose
+        // rim has fewer points on the sphere).
+        const rimOrder = (a, b) => (b === 0 ? a : a === cells ? cells + b : b === cells ? 3 * cells - a : 4 * cells - b);
+        const rim = [];
+        for (let k = 0; k < cells; ++k) {
+            rim.push([k, 0], [cells, k], [cells - k, cells], [0, cells - k]);
+        }
+        rim.sort(([a0, b0], [a1, b1]) => rimOrder(a0, b0) - rimOrder(a1, b1));
+        const gridPoints = (cells + 1) * (cells + 1);
+        const indexBuffer = (() => {
             const values = [];
             const at = (a, b) => b * (cells + 1) + a;
             for (let b = 0; b < cells; ++b) {
                 for (let a = 0; a < cells; ++a) {
-                    const triangles = [[at(a, b), at(a + 1, b), at(a, b + 1)], [at(a + 1, b), at(a + 1, b + 1), at(a, b + 1)]];
-                    for (const [p, q, r] of triangles) {
-                        values.push(...(flip ? [p, r, q] : [p, q, r]));
-                    }
+                    values.push(at(a, b), at(a + 1, b), at(a, b + 1), at(a + 1, b), at(a + 1, b + 1), at(a, b + 1));
                 }
             }
+            rim.forEach(([a, b], k) => {
+                const [a1, b1] = rim[(k + 1) % rim.length];
+                const [low, low1] = [gridPoints + k, gridPoints + ((k + 1) % rim.length)];
+                values.push(at(a, b), at(a1, b1), low, at(a1, b1), low1, low);
+            });
             const buffer = gl.createBuffer();
             gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, buffer);
             gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, new Uint16Array(values), gl.STATIC_DRAW);
-            return buffer;
-        };
-        const indexBuffers = [gridIndices(false), gridIndices(true)];
-        const indexCount = cells * cells * 6;
+            return { buffer, count: values.length };
+        })();
+        const skirtDepth = 0.98;
 
         // A tile's place on the sphere: the direction of its centre, the angle that holds its patch
         // around it, its longest side as a chord, for the walk.
@@ -148,7 +157,8 @@ void main() {
             return found;
         }
 
-        // Patches: position and diamond point per vertex, made when a tile is first drawn.
+        // Patches: a vertex buffer of position and diamond point per vertex, made when a tile is
+        // first drawn.
         const patches = new Map();
         function patchOf(level, d, x, y) {
             const key = keyOf(level, d, x, y);
@@ -156,32 +166,32 @@ void main() {
             if (patch) {
                 patches.delete(key);
             } else {
-                const data = new Float32Array((cells + 1) * (cells + 1) * 5);
+                const data = new Float32Array((gridPoints + rim.length) * 5);
                 const steps = cells << level;  // exact: the grid's points are the same for every tile
+                const pointAt = (a, b) => {
+                    const u = (x * cells + a) / steps;
+                    const v = (y * cells + b) / steps;
+                    return [...directionOf(d, u, v), u, v];
+                };
                 for (let b = 0; b <= cells; ++b) {
                     for (let a = 0; a <= cells; ++a) {
-                        const u = (x * cells + a) / steps;
-                        const v = (y * cells + b) / steps;
-                        data.set([...directionOf(d, u, v), u, v], (b * (cells + 1) + a) * 5);
+                        data.set(pointAt(a, b), (b * (cells + 1) + a) * 5);
                     }
                 }
-                // The first cell's turn against its outward direction.
-                const p = (n) => [data[n * 5], data[n * 5 + 1], data[n * 5 + 2]];
-                const [o, e, s] = [p(0), p(1), p(cells + 1)];
-                const ab = [e[0] - o[0], e[1] - o[1], e[2] - o[2]];
-                const ac = [s[0] - o[0], s[1] - o[1], s[2] - o[2]];
-                const normal = [ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2], ab[0] * ac[1] - ab[1] * ac[0]];
-                const buffer = gl.createBuffer();
-                gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
+                rim.forEach(([a, b], k) => {
+                    const [px, py, pz, u, v] = pointAt(a, b);
+                    data.set([px * skirtDepth, py * skirtDepth, pz * skirtDepth, u, v], (gridPoints + k) * 5);
+                });
+                patch = gl.createBuffer();
+                gl.bindBuffer(gl.ARRAY_BUFFER, patch);
                 gl.bufferData(gl.ARRAY_BUFFER, data, gl.STATIC_DRAW);
-                patch = { buffer, indices: indexBuffers[dot(normal, o) > 0 ? 0 : 1] };
             }
             patches.set(key, patch);  // the most recently used last
             for (const [oldKey, old] of patches) {
                 if (patches.size <= patchesKept) {
                     break;
                 }
-                gl.deleteBuffer(old.buffer);
+                gl.deleteBuffer(old);
                 patches.delete(oldKey);
             }
             return patch;
@@ -339,6 +349,9 @@ void main() {
             gl.uniform1i(shader.atlas, 0);
             gl.activeTexture(gl.TEXTURE0);
             gl.disableVertexAttribArray(1);
+            // Skirts face every way; tiles past the horizon are left out by the walk.
+            gl.disable(gl.CULL_FACE);
+            gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, indexBuffer.buffer);
             stats.drawn = drawList.length;
             stats.standIns = 0;
             stats.finest = -1;
@@ -355,16 +368,15 @@ void main() {
                 gl.uniform3f(texMapAt, steps / tileSize, (border + 0.5 - tileStep * ax) / tileSize,
                     (border + 0.5 - tileStep * ay) / tileSize);
                 gl.bindTexture(gl.TEXTURE_2D, entry.texture);
-                const patch = patchOf(level, d, x, y);
-                gl.bindBuffer(gl.ARRAY_BUFFER, patch.buffer);
+                gl.bindBuffer(gl.ARRAY_BUFFER, patchOf(level, d, x, y));
                 gl.enableVertexAttribArray(0);
                 gl.vertexAttribPointer(0, 3, gl.FLOAT, false, 20, 0);
                 gl.enableVertexAttribArray(2);
                 gl.vertexAttribPointer(2, 2, gl.FLOAT, false, 20, 12);
-                gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, patch.indices);
-                gl.drawElements(gl.TRIANGLES, indexCount, gl.UNSIGNED_SHORT, 0);
+                gl.drawElements(gl.TRIANGLES, indexBuffer.count, gl.UNSIGNED_SHORT, 0);
             }
             gl.disableVertexAttribArray(2);
+            gl.enable(gl.CULL_FACE);
             return true;
         }
 
