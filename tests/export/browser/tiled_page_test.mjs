@@ -1,0 +1,183 @@
+// The page from a tile pyramid (polyorb-export --tiles) in headless Chromium from file://:
+//   - zoomed in, the deepest embedded level's one-texel pattern resolves, and the same view of a
+//     page whose budget leaves that level out shows none of it;
+//   - with each tile's decoding slowed, no frame drawn while the tiles come in shows the
+//     background inside the disc (read in the frame's own task), and ancestors stood in;
+//   - --max-bytes keeps the page within its budget and drops whole levels; a budget below level 0,
+//     a truncated pyramid and one with a tile that is no picture are refused in one line.
+// The pyramid is made from a flat grey picture; its deepest level's tiles are then replaced by a
+// checkerboard of one-texel squares whose mean is that grey, so only that level shows a pattern.
+// Usage: node tiled_page_test.mjs NODE_MODULES EXPORTER MAKE_ATLAS
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import { check, failed, findOnPath, launchChromium, picturePixels, run } from './browser_support.mjs';
+
+const [modules, exporter, makeAtlas] = process.argv.slice(2);
+const { chromium } = createRequire(path.join(modules, 'noop.js'))('playwright-core');
+const size = 500;
+
+const factsOf = (file) => JSON.parse(/id="globe-facts">([^<]*)</.exec(fs.readFileSync(file, 'utf8'))[1]);
+
+// Luminance's standard deviation in the frame's middle, and the mean run of pixels on one side of
+// the mean along its rows: a checkerboard's squares as the screen shows them.
+function patternOf(rgba, width) {
+    const values = [];
+    for (let y = 150; y < 350; ++y) {
+        for (let x = 150; x < 350; ++x) {
+            const at = (y * width + x) * 4;
+            values.push(0.299 * rgba[at] + 0.587 * rgba[at + 1] + 0.114 * rgba[at + 2]);
+        }
+    }
+    const mean = values.reduce((sum, value) => sum + value, 0) / values.length;
+    const spread = Math.sqrt(values.reduce((sum, value) => sum + (value - mean) ** 2, 0) / values.length);
+    let changes = 0;
+    for (let n = 1; n < values.length; ++n) {
+        changes += n % 200 !== 0 && (values[n] > mean) !== (values[n - 1] > mean) ? 1 : 0;
+    }
+    return { spread, run: (200 * 199) / Math.max(1, changes) };
+}
+
+async function main() {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'polyorb-tiled-page-'));
+    const convert = findOnPath(['convert']);
+    const sqlite = findOnPath(['sqlite3']);
+    const inWork = (name) => path.join(work, name);
+    // 8192 across: the pyramid's deepest level is 3.
+    run(convert, ['-size', '8192x4096', 'xc:#808080', inWork('grey.png')]);
+    run(makeAtlas, ['--png', '--from', inWork('grey.png'), inWork('grey.orbtiles')]);
+    run(convert, ['-size', '256x256', 'pattern:gray50', '+level', '25%,75%', '-type', 'TrueColor', inWork('check.png')]);
+    fs.copyFileSync(inWork('grey.orbtiles'), inWork('checker.orbtiles'));
+    run(sqlite, [inWork('checker.orbtiles'), `UPDATE tiles SET tile_data = readfile('${inWork('check.png')}') WHERE zoom_level = 3`]);
+    const pyramid = inWork('checker.orbtiles');
+
+    // The budget: the default keeps every level of this small pyramid; one byte less than that
+    // page drops the deepest level whole.
+    run(exporter, ['--tiles', pyramid, '-o', inWork('full.html')]);
+    const fullBytes = fs.statSync(inWork('full.html')).size;
+    check(factsOf(inWork('full.html')).tiles.levels === 4 && fullBytes <= 20000000,
+        `the default page holds the 4 levels in ${fullBytes} bytes, within 20 MB`);
+    const budget = fullBytes - 1;
+    run(exporter, ['--tiles', pyramid, '--max-bytes', String(budget), '-o', inWork('budget.html')]);
+    const budgetBytes = fs.statSync(inWork('budget.html')).size;
+    check(budgetBytes <= budget && factsOf(inWork('budget.html')).tiles.levels === 3,
+        `--max-bytes ${budget}: ${budgetBytes} bytes, levels 0 to 2`);
+
+    // The refusals: one line naming the file and the reason, status 2, nothing written.
+    fs.copyFileSync(pyramid, inWork('truncated.orbtiles'));
+    fs.truncateSync(inWork('truncated.orbtiles'), Math.floor(fs.statSync(pyramid).size * 0.6));
+    fs.copyFileSync(pyramid, inWork('hostile.orbtiles'));
+    run(sqlite, [inWork('hostile.orbtiles'), "UPDATE tiles SET tile_data = x'89504e470d0a1a0a0000000d49484452' " +
+        'WHERE zoom_level = 2 AND tile_column = 7 AND tile_row = 1']);
+    for (const [name, args, reason] of [
+        ['a budget below level 0', ['--tiles', pyramid, '--max-bytes', '1000'],
+            /^polyorb-export: --max-bytes 1000 is smaller than the page with level 0 of .*checker\.orbtiles \(at least \d+ bytes\)$/],
+        ['a truncated pyramid', ['--tiles', inWork('truncated.orbtiles')], /^polyorb-export: .*truncated\.orbtiles.*: /],
+        ['a tile that is no picture', ['--tiles', inWork('hostile.orbtiles')],
+            /^polyorb-export: .*hostile\.orbtiles: tile 2\/7\/1: /],
+    ]) {
+        const out = inWork('refused.html');
+        const result = spawnSync(exporter, [...args, '-o', out], { encoding: 'utf8' });
+        const lines = result.stderr.split('\n').filter((line) => line.length > 0 && !line.includes('\r'));
+        check(result.status === 2 && lines.length === 1 && reason.test(lines[0]) && !fs.existsSync(out),
+            `${name} is refused in one line (status ${result.status}): ${lines.join(' | ')}`);
+    }
+
+    const browser = await launchChromium(chromium);
+    try {
+        const decoder = await browser.newContext();
+        const context = await browser.newContext({ viewport: { width: size, height: size } });
+        async function open(file, fragment, delay = 0) {
+            const page = await context.newPage();
+            page.on('pageerror', (error) => check(false, `page error in ${path.basename(file)}: ${error.message}`));
+            if (delay > 0) {
+                await page.addInitScript((ms) => { window.polyorbTileDecodeDelay = ms; }, delay);
+            }
+            await page.goto(`file://${file}${fragment}`);
+            await page.waitForFunction(() => performance.getEntriesByName('globe-drawn').length > 0);
+            return page;
+        }
+        const state = (page) => page.evaluate(() => window.polyorbGlobe.tiles());
+        // Every wanted tile drawn with its own texture, none on its way.
+        const complete = (page) => page.waitForFunction(() => {
+            const now = window.polyorbGlobe.tiles();
+            return now.drawn > 0 && now.standIns === 0 && now.decoding === 0;
+        }, null, { timeout: 60000 });
+        const frame = async (page) => {
+            await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+            return (await picturePixels(decoder, await page.screenshot())).rgba;
+        };
+
+        // Close above the surface: a level-3 texel about two pixels across.
+        const closeView = '#view=20,-80,0.15';
+        const full = await open(inWork('full.html'), closeView);
+        await complete(full);
+        const fullState = await state(full);
+        const fine = patternOf(await frame(full), size);
+        check(fullState.finest === 3 && fine.spread > 12 && fine.run >= 1 && fine.run <= 3,
+            `zoomed in, the level 3 pattern resolves: level ${fullState.finest} drawn, luminance spread ` +
+            `${fine.spread.toFixed(1)} (above 12), squares ${fine.run.toFixed(2)} px (1 to 3)`);
+        const budgetPage = await open(inWork('budget.html'), closeView);
+        await complete(budgetPage);
+        const coarse = patternOf(await frame(budgetPage), size);
+        check(coarse.spread < 5, `without level 3 the same view is flat: spread ${coarse.spread.toFixed(1)} (below 5)`);
+
+        // Slowed decoding: the globe turns and zooms in while tiles come in; every frame is read
+        // in its own task, by a hook after the globe, for background pixels inside the disc.
+        const slow = await open(inWork('full.html'), '', 150);
+        await slow.evaluate(() => {
+            const globe = window.polyorbGlobe;
+            window.holeRecord = { frames: 0, holes: 0, standInFrames: 0, pixels: null };
+            globe.drawHooks.push((gl, { projection, modelView }) => {
+                const record = window.holeRecord;
+                const [width, height] = [gl.drawingBufferWidth, gl.drawingBufferHeight];
+                const pixels = record.pixels && record.pixels.length === width * height * 4
+                    ? record.pixels : (record.pixels = new Uint8Array(width * height * 4));
+                gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+                const distance = -modelView[14];
+                const radius = ((height / 2) * projection[5]) / Math.sqrt(distance * distance - 1) - 3;
+                let holes = 0;
+                for (let y = 0; y < height; ++y) {
+                    for (let x = 0; x < width; ++x) {
+                        const at = (y * width + x) * 4;
+                        if (Math.hypot(x + 0.5 - width / 2, y + 0.5 - height / 2) < radius &&
+                            pixels[at] === 0 && pixels[at + 1] === 0 && pixels[at + 2] === 0) {
+                            holes += 1;
+                        }
+                    }
+                }
+                record.frames += 1;
+                record.holes = Math.max(record.holes, holes);
+                record.standInFrames += globe.tiles().standIns > 0 ? 1 : 0;
+            });
+        });
+        await slow.keyboard.press('t');
+        await slow.mouse.move(size / 2, size / 2);
+        for (let notch = 0; notch < 24; ++notch) {
+            await slow.mouse.wheel(0, -100);
+            await slow.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        }
+        await slow.keyboard.press('t');
+        await slow.evaluate(() => window.polyorbGlobe.redraw());
+        await complete(slow);
+        const record = await slow.evaluate(() => ({ ...window.holeRecord, pixels: null }));
+        const slowState = await state(slow);
+        check(record.frames >= 40 && record.holes === 0 && record.standInFrames > 0 && slowState.finest >= 2,
+            `decoding slowed: ${record.frames} frames, ${record.standInFrames} of them with ancestors standing in, ` +
+            `the most background pixels inside the disc in one frame ${record.holes} (none), level ${slowState.finest} at the end`);
+    } finally {
+        await browser.close();
+    }
+    if (failed()) {
+        console.log(`the files are kept in ${work}`);
+        process.exit(1);
+    }
+    fs.rmSync(work, { recursive: true, force: true });
+}
+
+main().catch((error) => {
+    console.error(`tiled page test failed: ${error.stack || error}`);
+    process.exit(1);
+});
