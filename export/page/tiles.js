@@ -69,15 +69,20 @@ void main() {
         const tiles = facts.tiles;
         const deepest = tiles.levels - 1;
         const type = tiles.format === 'png' ? 'image/png' : 'image/jpeg';
-        const shader = program(tileVertex, tileFragment);
-        const radiusAt = gl.getUniformLocation(shader.made, 'radius');
-        const texMapAt = gl.getUniformLocation(shader.made, 'texMap');
+        // The shader is made once the page is parsed, after the first frame (the mesh's).
+        let shader = null;
+        let radiusAt = null;
+        let texMapAt = null;
 
         // Where each tile's base64 starts in the text.
         const starts = new Float64Array(tiles.sizes.length + 1);
         tiles.sizes.forEach((size, n) => {
             starts[n + 1] = starts[n] + Math.ceil(size / 3) * 4;
         });
+        // The tiles' text follows the script in the page, so that the globe's first frame does not
+        // wait for the browser to read it: their decoding starts once the page is parsed.
+        const parsed = document.readyState === 'loading'
+            ? new Promise((resolve) => document.addEventListener('DOMContentLoaded', resolve)) : Promise.resolve();
         let text = null;
         const indexOf = (level, d, x, y) => (diamonds * ((1 << (2 * level)) - 1)) / 3 +
             d * (1 << (2 * level)) + y * (1 << level) + x;
@@ -203,6 +208,7 @@ void main() {
         const failed = new Set();
         const decoding = new Set();
         let frameNumber = 0;
+        let firstTiledFrame = 0;
         const pictureOptions = { colorSpaceConversion: 'none', premultiplyAlpha: 'none' };
 
         function keepWithinBudget() {
@@ -239,6 +245,7 @@ void main() {
             const key = keyOf(level, d, x, y);
             decoding.add(key);
             try {
+                await parsed;
                 const delay = Number(window.polyorbTileDecodeDelay) || 0;
                 if (delay > 0) {
                     await new Promise((resolve) => setTimeout(resolve, delay));
@@ -257,13 +264,18 @@ void main() {
                 redraw();
             }
         }
-        for (let d = 0; d < diamonds; ++d) {
-            decode(0, d, 0, 0);
-        }
+        parsed.then(() => {
+            shader = program(tileVertex, tileFragment);
+            radiusAt = gl.getUniformLocation(shader.made, 'radius');
+            texMapAt = gl.getUniformLocation(shader.made, 'texMap');
+            for (let d = 0; d < diamonds; ++d) {
+                decode(0, d, 0, 0);
+            }
+        }).catch((error) => console.warn(`The globe's tiles cannot be drawn (${error.message}); its atlas shows instead.`));
 
         const stats = { drawn: 0, standIns: 0, finest: -1, wanted: -1 };
         // Every tile then has an ancestor to stand in for it.
-        const ready = () => textures.size > 0 &&
+        const ready = () => shader !== null && textures.size > 0 &&
             [...Array(diamonds).keys()].every((d) => textures.has(keyOf(0, d, 0, 0)));
 
         // Draws the tiles of the view: for each diamond the quadtree from level 0, a tile left out
@@ -272,6 +284,7 @@ void main() {
         // (level 0 decoded).
         function draw(frameMatrices, pixelsHigh) {
             frameNumber += 1;
+            firstTiledFrame = firstTiledFrame || frameNumber;
             const { projection, modelView, turn } = frameMatrices;
             const distance = -modelView[14];  // the camera's, from the centre, in radii
             // The camera in the sphere's frame, and the horizon's angle from below it.
@@ -377,6 +390,9 @@ void main() {
             }
             gl.disableVertexAttribArray(2);
             gl.enable(gl.CULL_FACE);
+            if (frameNumber === firstTiledFrame) {
+                performance.mark('globe-tiles-drawn');
+            }
             return true;
         }
 
