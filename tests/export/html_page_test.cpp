@@ -110,7 +110,8 @@ TEST_P(HtmlPage, HoldsTheGlbOfTheSameOptionsAndTheScriptAsItIs) {
     }
     const std::string page = readText(folder + "globe.html");
     EXPECT_EQ(fromBase64(between(page, glbOpen, "</script>")), readBytes(folder + "globe.glb"));
-    EXPECT_EQ(between(page, "<script>\n", "\n</script>"), readText(GLOBE_SCRIPT_PATH));
+    EXPECT_EQ(between(page, "<script>\n", "\n</script>"),
+              readText(TILES_SCRIPT_PATH) + readText(GLOBE_SCRIPT_PATH));
     EXPECT_EQ(page.find("http:"), std::string::npos);
     EXPECT_EQ(page.find("https:"), std::string::npos);
     EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"globe.glb", "globe.html"}));
@@ -188,13 +189,13 @@ TEST(HtmlPageTitle, MarkupStaysText) {
         const std::string page = readText(folder + file);
         EXPECT_EQ(between(page, "<title>", "</title>"), shown);
         EXPECT_EQ(between(page, "aria-label=\"", "\" tabindex"), shown);
-        // The page's one script element, and the two data blocks.
+        // The page's one script element, and the three data blocks.
         std::size_t scripts = 0;
         for (std::size_t at = page.find("<script"); at != std::string::npos;
              at = page.find("<script", at + 1)) {
             ++scripts;
         }
-        EXPECT_EQ(scripts, 3u);
+        EXPECT_EQ(scripts, 4u);
     }
 }
 

@@ -153,11 +153,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"objNameWithHash",
                     {"-o", "OUT#2.obj"},
                     "#2.obj\" for -o: it takes an OBJ file name without a blank or '#'"},
-        RefusalCase{"unknownOption",
-                    {"--wire", "-o", "OUT.glb"},
-                    "unknown option \"--wire\"; the options are --level, --smooth, --flat, "
-                    "--radius, --atlas, --from, --no-wire, --obj-wire, --jpeg, --png, --title, "
-                    "--view, --turn, --force, -o, --help, --version"},
+        RefusalCase{
+            "unknownOption",
+            {"--wire", "-o", "OUT.glb"},
+            "unknown option \"--wire\"; the options are --level, --smooth, --flat, "
+            "--radius, --atlas, --from, --tiles, --max-bytes, --no-wire, --obj-wire, --jpeg, "
+            "--png, --title, --view, --turn, --force, -o, --help, --version"},
         RefusalCase{"atlasMissing",
                     {"--atlas", "ATLASmissing.bmp", "-o", "OUT.gltf"},
                     "missing.bmp: No such file or directory",
@@ -199,6 +200,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--png", "--jpeg", "80", "-o", "OUT.html"},
                     "--png and --jpeg both choose the page's picture format; give one of them"},
         RefusalCase{"pngForGlb", {"--png", "-o", "OUT.glb"}, "--png is for the HTML page (.html)"},
+        RefusalCase{"maxBytesWithoutTiles",
+                    {"--max-bytes", "1000000", "-o", "OUT.html"},
+                    "--max-bytes is for the HTML page from --tiles"},
+        RefusalCase{"maxBytesForGlb",
+                    {"--tiles", "ATLAS", "--max-bytes", "1000000", "-o", "OUT.glb"},
+                    "--max-bytes is for the HTML page from --tiles"},
+        RefusalCase{"maxBytesZero",
+                    {"--max-bytes", "0", "-o", "OUT.html"},
+                    "bad value \"0\" for --max-bytes: it takes a whole number of bytes"},
         RefusalCase{"titleForObj",
                     {"--title", "Earth", "-o", "OUT.obj"},
                     "--title is for the HTML page (.html)"},
