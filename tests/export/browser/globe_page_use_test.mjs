@@ -367,13 +367,21 @@ async function main() {
                         return type === 'webgl2' ? null : getContext.call(this, type, options);
                     };
                 }
+                // The decoded pictures handed to WebGL, and their sizes.
                 for (const type of [window.WebGLRenderingContext, window.WebGL2RenderingContext]) {
-                    const texImage2D = type.prototype.texImage2D;
-                    type.prototype.texImage2D = function (...args) {
-                        const source = args[args.length - 1];
-                        window.spy.uploads.push(source && source.width !== undefined ? `${source.width}x${source.height}` : `${args[3]}x${args[4]}`);
-                        return texImage2D.apply(this, args);
-                    };
+                    for (const name of ['texImage2D', 'texSubImage2D']) {
+                        const upload = type.prototype[name];
+                        type.prototype[name] = function (...args) {
+                            const source = args[args.length - 1];
+                            if (source instanceof ImageBitmap) {
+                                const seen = `${source.width}x${source.height}`;
+                                if (!window.spy.uploads.includes(seen)) {
+                                    window.spy.uploads.push(seen);
+                                }
+                            }
+                            return upload.apply(this, args);
+                        };
+                    }
                 }
                 const getImageData = CanvasRenderingContext2D.prototype.getImageData;
                 CanvasRenderingContext2D.prototype.getImageData = function (...args) {
