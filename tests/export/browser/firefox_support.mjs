@@ -136,6 +136,8 @@ export async function startFirefoxBidi(firefox, work, display, prefs, log) {
     fs.writeFileSync(path.join(profile, 'user.js'), prefs);
     const browser = spawn(firefox, ['--profile', profile, '--no-remote', `--remote-debugging-port=${port}`, 'about:blank'],
         { env: { ...process.env, DISPLAY: display, HOME: work, MOZ_REMOTE_SETTINGS_DEVTOOLS: '1' }, stdio: ['ignore', 'pipe', 'pipe'] });
+    // Ended and its output read to the end, before the caller removes the log's folder.
+    const closed = new Promise((resolve) => browser.on('close', resolve));
     let said = '';
     await new Promise((resolve, reject) => {
         const listen = (data) => {
@@ -195,7 +197,7 @@ export async function startFirefoxBidi(firefox, work, display, prefs, log) {
         close: async () => {
             socket.close();
             browser.kill('SIGTERM');
-            await new Promise((resolve) => (browser.exitCode !== null ? resolve() : browser.on('exit', resolve)));
+            await closed;
         },
     };
 }

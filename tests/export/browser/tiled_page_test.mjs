@@ -5,8 +5,7 @@
 //     background inside the disc (read in the frame's own task), and ancestors stood in;
 //   - --max-bytes keeps the page within its budget and drops whole levels; a budget below level 0,
 //     a truncated pyramid and one with a tile that is no picture are refused in one line.
-// The pyramid is made from a flat grey picture; its deepest level's tiles are then replaced by a
-// checkerboard of one-texel squares whose mean is that grey, so only that level shows a pattern.
+// The pyramid's deepest level alone shows a pattern (tiled_page_support.mjs).
 // Usage: node tiled_page_test.mjs NODE_MODULES EXPORTER MAKE_ATLAS
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -14,44 +13,17 @@ import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { check, failed, findOnPath, launchChromium, picturePixels, run } from './browser_support.mjs';
+import { factsOf, installHoleRecord, makeCheckerPyramid, patternOf } from './tiled_page_support.mjs';
 
 const [modules, exporter, makeAtlas] = process.argv.slice(2);
 const { chromium } = createRequire(path.join(modules, 'noop.js'))('playwright-core');
 const size = 500;
 
-const factsOf = (file) => JSON.parse(/id="globe-facts">([^<]*)</.exec(fs.readFileSync(file, 'utf8'))[1]);
-
-// Luminance's standard deviation in the frame's middle, and the mean run of pixels on one side of
-// the mean along its rows: a checkerboard's squares as the screen shows them.
-function patternOf(rgba, width) {
-    const values = [];
-    for (let y = 150; y < 350; ++y) {
-        for (let x = 150; x < 350; ++x) {
-            const at = (y * width + x) * 4;
-            values.push(0.299 * rgba[at] + 0.587 * rgba[at + 1] + 0.114 * rgba[at + 2]);
-        }
-    }
-    const mean = values.reduce((sum, value) => sum + value, 0) / values.length;
-    const spread = Math.sqrt(values.reduce((sum, value) => sum + (value - mean) ** 2, 0) / values.length);
-    let changes = 0;
-    for (let n = 1; n < values.length; ++n) {
-        changes += n % 200 !== 0 && (values[n] > mean) !== (values[n - 1] > mean) ? 1 : 0;
-    }
-    return { spread, run: (200 * 199) / Math.max(1, changes) };
-}
-
 async function main() {
     const work = fs.mkdtempSync(path.join(os.tmpdir(), 'polyorb-tiled-page-'));
-    const convert = findOnPath(['convert']);
     const sqlite = findOnPath(['sqlite3']);
     const inWork = (name) => path.join(work, name);
-    // 8192 across: the pyramid's deepest level is 3.
-    run(convert, ['-size', '8192x4096', 'xc:#808080', inWork('grey.png')]);
-    run(makeAtlas, ['--png', '--from', inWork('grey.png'), inWork('grey.orbtiles')]);
-    run(convert, ['-size', '256x256', 'pattern:gray50', '+level', '25%,75%', '-type', 'TrueColor', inWork('check.png')]);
-    fs.copyFileSync(inWork('grey.orbtiles'), inWork('checker.orbtiles'));
-    run(sqlite, [inWork('checker.orbtiles'), `UPDATE tiles SET tile_data = readfile('${inWork('check.png')}') WHERE zoom_level = 3`]);
-    const pyramid = inWork('checker.orbtiles');
+    const pyramid = makeCheckerPyramid(work, makeAtlas);
 
     // The budget: the default keeps every level of this small pyramid; one byte less than that
     // page drops the deepest level whole.
@@ -127,32 +99,7 @@ async function main() {
         // Slowed decoding: the globe turns and zooms in while tiles come in; every frame is read
         // in its own task, by a hook after the globe, for background pixels inside the disc.
         const slow = await open(inWork('full.html'), '', 150);
-        await slow.evaluate(() => {
-            const globe = window.polyorbGlobe;
-            window.holeRecord = { frames: 0, holes: 0, standInFrames: 0, pixels: null };
-            globe.drawHooks.push((gl, { projection, modelView }) => {
-                const record = window.holeRecord;
-                const [width, height] = [gl.drawingBufferWidth, gl.drawingBufferHeight];
-                const pixels = record.pixels && record.pixels.length === width * height * 4
-                    ? record.pixels : (record.pixels = new Uint8Array(width * height * 4));
-                gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
-                const distance = -modelView[14];
-                const radius = ((height / 2) * projection[5]) / Math.sqrt(distance * distance - 1) - 3;
-                let holes = 0;
-                for (let y = 0; y < height; ++y) {
-                    for (let x = 0; x < width; ++x) {
-                        const at = (y * width + x) * 4;
-                        if (Math.hypot(x + 0.5 - width / 2, y + 0.5 - height / 2) < radius &&
-                            pixels[at] === 0 && pixels[at + 1] === 0 && pixels[at + 2] === 0) {
-                            holes += 1;
-                        }
-                    }
-                }
-                record.frames += 1;
-                record.holes = Math.max(record.holes, holes);
-                record.standInFrames += globe.tiles().standIns > 0 ? 1 : 0;
-            });
-        });
+        await slow.evaluate(installHoleRecord);
         await slow.keyboard.press('t');
         await slow.mouse.move(size / 2, size / 2);
         for (let notch = 0; notch < 24; ++notch) {
@@ -162,7 +109,7 @@ async function main() {
         await slow.keyboard.press('t');
         await slow.evaluate(() => window.polyorbGlobe.redraw());
         await complete(slow);
-        const record = await slow.evaluate(() => ({ ...window.holeRecord, pixels: null }));
+        const record = await slow.evaluate(() => window.holeRecord);
         const slowState = await state(slow);
         check(record.frames >= 40 && record.holes === 0 && record.standInFrames > 0 && slowState.finest >= 2,
             `decoding slowed: ${record.frames} frames, ${record.standInFrames} of them with ancestors standing in, ` +
