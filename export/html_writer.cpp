@@ -144,7 +144,9 @@ std::vector<OutputFile> writeHtml(const ExportInput& input, const PageSettings& 
     }
     const std::string shownTitle = escaped(settings.title);
     const std::string generator = escaped(input.generator);
-    const std::string script = globePageScript;
+    // Only a page from a pyramid carries the tiles' script.
+    const std::string script =
+        tiles != nullptr ? std::string(globePageTilesScript) + globePageScript : globePageScript;
     const std::string pageTemplate = globePageTemplate;
     // The template's one script element and one style element, as the page will hold them.
     const std::string scriptHash =

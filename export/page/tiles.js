@@ -1,8 +1,8 @@
-// The tile pyramid's detail in the globe page. polyorb-export puts this file before globe.js in the
-// page's one script. A page made from a pyramid (--tiles) carries the levels that fit its byte
-// budget, each tile's JPEG or PNG bytes as base64; in the filled mode globe.js then draws, instead
-// of the exported mesh with its one atlas, the tiles that put about one texel on each screen pixel,
-// as the desktop viewer does. docs/tiles.md tells the tiling: diamond d's point (u, v) lies on the
+// The tile pyramid's detail in the globe page. A page made from a pyramid (--tiles) holds this file
+// before globe.js in its one script, and carries the pyramid's levels that fit its byte budget,
+// each tile's JPEG or PNG bytes as base64; in the filled mode globe.js then draws, instead of the
+// exported mesh with its one atlas, the tiles that put about one texel on each screen pixel, as
+// the desktop viewer does. docs/tiles.md tells the tiling: diamond d's point (u, v) lies on the
 // sphere at normalize(b0 V0 + b1 V1 + b2 V2), b its barycentrics in the upper face (u + v < 1) or
 // the lower, and tile (x, y) of level L holds its sample at s = (u M - 240 x + 8.5) / 256,
 // t = (v M - 240 y + 8.5) / 256 with M = 240 * 2^L.

@@ -110,8 +110,7 @@ TEST_P(HtmlPage, HoldsTheGlbOfTheSameOptionsAndTheScriptAsItIs) {
     }
     const std::string page = readText(folder + "globe.html");
     EXPECT_EQ(fromBase64(between(page, glbOpen, "</script>")), readBytes(folder + "globe.glb"));
-    EXPECT_EQ(between(page, "<script>\n", "\n</script>"),
-              readText(TILES_SCRIPT_PATH) + readText(GLOBE_SCRIPT_PATH));
+    EXPECT_EQ(between(page, "<script>\n", "\n</script>"), readText(GLOBE_SCRIPT_PATH));
     EXPECT_EQ(page.find("http:"), std::string::npos);
     EXPECT_EQ(page.find("https:"), std::string::npos);
     EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"globe.glb", "globe.html"}));
