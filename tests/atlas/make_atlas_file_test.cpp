@@ -117,7 +117,7 @@ TEST(MakeAtlasCommandLine, BadArgumentsSayWhatWasWrongAndWriteNothing) {
     const std::string size = "it takes WIDTHxHEIGHT, each side a whole number from 1 to 8192";
     const std::string path = "it takes a file name";
     const std::string options =
-        "; the options are --size, --from, --jpeg, --force, --help, --version";
+        "; the options are --size, --from, --jpeg, --png, --force, --help, --version";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{}, "no OUTPUT; give the file to write"},
         {{"--size"}, "--size needs a value: WIDTHxHEIGHT, each side a whole number from 1 to 8192"},
@@ -154,7 +154,8 @@ TEST(MakeAtlasCommandLine, BadArgumentsSayWhatWasWrongAndWriteNothing) {
         {{"--from", "", out}, "bad value \"\" for --from: " + path},
     };
     const std::string usage =
-        "usage: make_atlas [--from PICTURE] [--size WIDTHxHEIGHT] [--jpeg QUALITY] [--force] "
+        "usage: make_atlas [--from PICTURE] [--size WIDTHxHEIGHT] [--jpeg QUALITY] [--png] "
+        "[--force] "
         "OUTPUT | --help | --version\n";
     for (const auto& [arguments, reason] : cases) {
         std::string shown;

@@ -151,12 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
         EarlyRefusalCase{"unknownExtension",
                          {"--from", "DIR/missing.jpg", "DIR/out.xyz"},
                          "OUTPUT \"DIR/out.xyz\" has no extension of a picture format; it takes "
-                         ".bmp, .png, .jpg or .jpeg",
+                         ".bmp, .png, .jpg or .jpeg (or .orbtiles for a tile pyramid)",
                          2},
         EarlyRefusalCase{"noExtension",
                          {"--from", "DIR/missing.jpg", "DIR/atlas"},
                          "OUTPUT \"DIR/atlas\" has no extension of a picture format; it takes "
-                         ".bmp, .png, .jpg or .jpeg",
+                         ".bmp, .png, .jpg or .jpeg (or .orbtiles for a tile pyramid)",
                          2},
         EarlyRefusalCase{"jpegForPng",
                          {"--jpeg", "80", "DIR/out.png"},
