@@ -15,7 +15,7 @@ const polyorbTiles = (function () {
     const border = 8;
     const cells = 16;  // a tile's patch is a grid of cells x cells of its lattice, each cut in two
     const textureBytes = (tileSize * tileSize * 4 * 4) / 3;  // RGBA with its mipmaps
-    const textureBudget = 256 << 20;
+    const textureBudget = 256 << 20;  // a test may set a smaller one, window.polyorbTileTextureBudget
     const patchesKept = 2048;  // patches (vertex buffers) kept for tiles out of view
     const decodingAtOnce = 4;
 
@@ -211,9 +211,11 @@ void main() {
         let firstTiledFrame = 0;
         const pictureOptions = { colorSpaceConversion: 'none', premultiplyAlpha: 'none' };
 
+        const budget = Math.min(textureBudget, Number(window.polyorbTileTextureBudget) || textureBudget);
+        let decoded = 0;
         function keepWithinBudget() {
             for (const [key, entry] of textures) {
-                if (textures.size * textureBytes <= textureBudget) {
+                if (textures.size * textureBytes <= budget) {
                     break;
                 }
                 if (entry.level > 0 && entry.used < frameNumber) {
@@ -256,6 +258,7 @@ void main() {
                     return;
                 }
                 textures.set(key, { texture: upload(picture), level, used: frameNumber });
+                decoded += 1;
                 keepWithinBudget();
             } catch (error) {
                 failed.add(key);  // its ancestor goes on standing in for it
@@ -397,9 +400,10 @@ void main() {
         }
 
         // What a test or a curious reader may ask: the tiles drawn in the last frame, how many
-        // stood in by an ancestor, the finest level drawn and the finest wanted, the textures held.
+        // stood in by an ancestor, the finest level drawn and the finest wanted, the textures held
+        // and their budget, the tiles decoded so far.
         const state = () => ({ ...stats, levels: tiles.levels, resident: textures.size,
-            textureBytes: textures.size * textureBytes, decoding: decoding.size });
+            textureBytes: textures.size * textureBytes, budget, decoded, decoding: decoding.size });
         return { draw, ready, state };
     }
 

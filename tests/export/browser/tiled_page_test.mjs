@@ -3,6 +3,8 @@
 //     page whose budget leaves that level out shows none of it;
 //   - with each tile's decoding slowed, no frame drawn while the tiles come in shows the
 //     background inside the disc (read in the frame's own task), and ancestors stood in;
+//   - flying around the globe with a small texture budget keeps the textures within it, deleting
+//     the least recently drawn;
 //   - --max-bytes keeps the page within its budget and drops whole levels; a budget below level 0,
 //     a truncated pyramid and one with a tile that is no picture are refused in one line.
 // The pyramid's deepest level alone shows a pattern (tiled_page_support.mjs).
@@ -61,12 +63,13 @@ async function main() {
     try {
         const decoder = await browser.newContext();
         const context = await browser.newContext({ viewport: { width: size, height: size } });
-        async function open(file, fragment, delay = 0) {
+        async function open(file, fragment, delay = 0, budget = 0) {
             const page = await context.newPage();
             page.on('pageerror', (error) => check(false, `page error in ${path.basename(file)}: ${error.message}`));
-            if (delay > 0) {
-                await page.addInitScript((ms) => { window.polyorbTileDecodeDelay = ms; }, delay);
-            }
+            await page.addInitScript(([ms, bytes]) => {
+                window.polyorbTileDecodeDelay = ms;
+                window.polyorbTileTextureBudget = bytes;
+            }, [delay, budget]);
             await page.goto(`file://${file}${fragment}`);
             await page.waitForFunction(() => performance.getEntriesByName('globe-drawn').length > 0);
             return page;
@@ -114,6 +117,37 @@ async function main() {
         check(record.frames >= 40 && record.holes === 0 && record.standInFrames > 0 && slowState.finest >= 2,
             `decoding slowed: ${record.frames} frames, ${record.standInFrames} of them with ancestors standing in, ` +
             `the most background pixels inside the disc in one frame ${record.holes} (none), level ${slowState.finest} at the end`);
+
+        // A flight around the globe close to the ground with 16 MiB of textures (48 tiles): they
+        // stay within it in every frame, the least recently drawn deleted, and no frame has a hole.
+        const budget = 16 << 20;
+        const flight = await open(inWork('full.html'), '#view=0,-180,0.15', 0, budget);
+        await flight.evaluate(installHoleRecord);
+        await flight.evaluate(() => {
+            const globe = window.polyorbGlobe;
+            window.flightRecord = { most: 0, deleted: 0 };
+            const deleteTexture = globe.gl.deleteTexture.bind(globe.gl);
+            globe.gl.deleteTexture = (texture) => {
+                window.flightRecord.deleted += 1;
+                deleteTexture(texture);
+            };
+            globe.drawHooks.push(() => {
+                window.flightRecord.most = Math.max(window.flightRecord.most, globe.tiles().textureBytes);
+            });
+        });
+        for (const latitude of [0, 45]) {
+            for (let longitude = -180; longitude < 180; longitude += 20) {
+                await flight.evaluate((hash) => { location.hash = hash; }, `#view=${latitude},${longitude},0.15`);
+                await complete(flight);
+            }
+        }
+        const flown = await flight.evaluate(() => ({ ...window.flightRecord, ...window.polyorbGlobe.tiles(),
+            holes: window.holeRecord.holes, frames: window.holeRecord.frames }));
+        check(flown.budget === budget && flown.most <= budget && flown.decoded > 48 &&
+            flown.deleted === flown.decoded - flown.resident && flown.holes === 0,
+            `a flight of 36 views with a ${budget >> 20} MiB budget: at most ${(flown.most / (1 << 20)).toFixed(1)} MiB of ` +
+            `textures, ${flown.decoded} tiles decoded, ${flown.deleted} deleted, ${flown.resident} held, ` +
+            `no hole in ${flown.frames} frames (${flown.holes})`);
     } finally {
         await browser.close();
     }
