@@ -10,8 +10,8 @@ namespace polyorb {
 
 const char exportUsage[] =
     "usage: polyorb-export [--level N] [--smooth | --flat] [--radius R] [--atlas FILE | --from "
-    "PICTURE | --tiles FILE] [--no-wire] [--obj-wire] [--jpeg QUALITY | --png] [--title TEXT] "
-    "[--view LAT,LON,ALTITUDE] [--turn] [--geojson FILE] [--force] -o OUT\n"
+    "PICTURE | --tiles FILE] [--max-bytes N] [--no-wire] [--obj-wire] [--jpeg QUALITY | --png] "
+    "[--title TEXT] [--view LAT,LON,ALTITUDE] [--turn] [--geojson FILE] [--force] -o OUT\n"
     "Writes the sphere the viewer draws to OUT; its extension, in any case, chooses the format:\n"
     "  .glb   glTF 2.0 binary, the atlas embedded as PNG\n"
     "  .gltf  glTF 2.0 with OUT's .bin and .png beside it\n"
@@ -20,12 +20,15 @@ const char exportUsage[] =
     "  .html  one web page that shows the sphere as the viewer does, everything inside\n"
     "Options:\n"
     "  --level N       subdivision level, 1 to 20 (default 3; the web page's 8)\n"
-    "  --smooth        shared vertices with normals from the centre (default flat; the page's)\n"
-    "  --flat          each triangle its own vertices and face normal (the page's with this)\n"
+    "  --smooth        shared vertices with normals from the centre (the web page's default)\n"
+    "  --flat          each triangle its own vertices and face normal (the others' default)\n"
     "  --radius R      sphere radius, 1e-22 to 1e6 (default 1)\n"
     "  --atlas FILE    the atlas picture, BMP, PNG or JPEG (default the template atlas)\n"
     "  --from PICTURE  an equirectangular picture (PNG, JPEG or BMP) resampled into the atlas\n"
-    "  --tiles FILE    a tile pyramid (make_atlas's .orbtiles) read into the atlas\n"
+    "  --tiles FILE    a tile pyramid (make_atlas's .orbtiles) read into the atlas; the web\n"
+    "                  page also embeds its levels, from level 0 down, that fit --max-bytes\n"
+    "  --max-bytes N   the tiled page's size in bytes at most (default 20000000, 20 MB: a\n"
+    "                  page that goes by mail)\n"
     "  --no-wire       leave out the wireframe lines of glTF and of the web page\n"
     "  --obj-wire      write the wireframe into OBJ too, as l lines\n"
     "  --jpeg QUALITY  the atlas as JPEG at QUALITY, 1 to 100 (glTF: instead of PNG; HTML: 90)\n"
@@ -53,6 +56,10 @@ bool applyLevel(const char* text, ExportOptions& options) {
 
 bool applyJpeg(const char* text, ExportOptions& options) {
     return parseWholeNumber(text, 1, 100, options.jpegQuality);
+}
+
+bool applyMaxBytes(const char* text, ExportOptions& options) {
+    return parseWholeNumber(text, 1, 2000000000, options.maxBytes);
 }
 
 bool applyRadius(const char* text, ExportOptions& options) {
@@ -190,6 +197,7 @@ const OptionRule<ExportOptions> rules[] = {
     {"--atlas", nullptr, pathAccepted, applyAtlas},
     {"--from", nullptr, pathAccepted, applyFrom},
     {"--tiles", nullptr, pathAccepted, applyTiles},
+    {"--max-bytes", nullptr, "a whole number of bytes from 1 to 2000000000", applyMaxBytes},
     {"--no-wire", nullptr, nullptr, applyNoWire},
     {"--obj-wire", nullptr, nullptr, applyObjWire},
     {"--jpeg", nullptr, "a whole number from 1 to 100 (the JPEG quality)", applyJpeg},
@@ -241,6 +249,10 @@ bool checkFormatOptions(const ExportOptions& options, std::string& error) {
                             : options.hasView    ? "--view"
                                                  : "--turn") +
                 " is for the HTML page (.html): the other formats have no such choice";
+    } else if (options.maxBytes != 0 && (!html || options.tilesPath.empty())) {
+        error =
+            "--max-bytes is for the HTML page from --tiles: it bounds the pyramid's levels "
+            "the page takes";
     } else if (options.smooth && options.flat) {
         error = "--smooth and --flat both choose the shading; give one of them";
     } else if (!options.geojsonPath.empty() && !html) {
@@ -312,6 +324,9 @@ bool parseExportOptions(int argc, const char* const* argv, ExportOptions& option
     if (options.hasView && !(altitude >= minPageAltitude && altitude <= maxPageAltitude)) {
         error = badValueReason("--view", options.viewText, viewAccepted);
         return false;
+    }
+    if (options.maxBytes == 0) {
+        options.maxBytes = defaultPageBytes;
     }
     // A photographic atlas keeps a page small as JPEG; at 90 the globe shows no blocks.
     if (options.format == ExportFormat::html && !options.png && options.jpegQuality == 0) {

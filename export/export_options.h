@@ -15,6 +15,9 @@ struct ExportOptions {
     std::string atlasPath;  // empty: the template atlas
     std::string fromPath;   // an equirectangular picture to resample into the atlas
     std::string tilesPath;  // a tile pyramid (.orbtiles) to read the atlas from
+    // The page from a pyramid: its levels are embedded, from level 0 down, while the whole page
+    // stays within this many bytes; 0 until given, then defaultPageBytes.
+    int maxBytes = 0;
     bool wire = true;
     int jpegQuality = 0;   // glTF's or the page's atlas as JPEG at this quality; 0 keeps PNG
     bool objWire = false;  // OBJ's l lines, which Blender turns into loose edges on the faces
@@ -38,6 +41,9 @@ struct ExportOptions {
 };
 
 extern const char exportUsage[];
+
+// A tiled page's default size bound: small enough to go by mail.
+constexpr int defaultPageBytes = 20000000;
 
 // The page's altitudes, in radii above the surface: the camera stays between them.
 constexpr double minPageAltitude = 0.01;

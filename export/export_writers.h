@@ -64,11 +64,13 @@ struct PageSettings {
     bool turn = false;     // turning from the start
 };
 
+struct PageTiles;
 // One self-contained web page that draws the sphere as the viewer does: the .glb of the same
 // input inside it as base64, its Content-Security-Policy allowing its own script and style by
-// their SHA-256 alone; and the graticule and input.layer's lines and points
-// (export/page/layers.js).
+// their SHA-256 alone; the graticule and input.layer's lines and points
+// (export/page/layers.js); with tiles, the pyramid's levels it shows instead of the atlas
+// (page_tiles.h).
 std::vector<OutputFile> writeHtml(const ExportInput& input, const PageSettings& page,
-                                  const OutputNames& names);
+                                  const OutputNames& names, const PageTiles* tiles = nullptr);
 
 }  // namespace polyorb

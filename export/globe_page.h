@@ -8,5 +8,7 @@ namespace polyorb {
 extern const char globePageTemplate[];
 extern const char globePageScript[];
 extern const char globePageLayersScript[];
+// A page from a tile pyramid holds this script before the viewer's: the drawing of its tiles.
+extern const char globePageTilesScript[];
 
 }  // namespace polyorb

@@ -1,5 +1,6 @@
 // The globe as one web page: the template of export/page/globe.html with the viewer's script,
-// the .glb export of the same sphere as base64 and the facts its overlay shows. The page loads
+// the .glb export of the same sphere as base64 and the facts its overlay shows; from a pyramid,
+// its embedded levels' tiles too. The page loads
 // nothing: everything it draws is in the file.
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "export_writers.h"
 #include "globe_page.h"
 #include "gltf_document.h"
+#include "page_tiles.h"
 #include "sha256.h"
 
 namespace polyorb {
@@ -58,14 +60,33 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
-std::string factsOf(const Polyorb& mesh, const PageSettings& settings) {
+// The embedded levels' facts: the format, the levels, each tile's size in bytes (in the order of
+// the tiles' base64) and the diamonds' corners on the sphere.
+std::string tilesFactsOf(const PageTiles& tiles) {
+    std::string text = ", \"tiles\": {\"format\": \"" + tiles.format +
+                       "\", \"levels\": " + std::to_string(tiles.levels) + ", \"sizes\": [";
+    for (std::size_t n = 0; n < tiles.tiles.size(); ++n) {
+        text += (n == 0 ? "" : ", ") + std::to_string(tiles.tiles[n].size());
+    }
+    text += "], \"corners\": [";
+    for (std::size_t n = 0; n < tiles.corners.size(); ++n) {
+        char corner[96];
+        std::snprintf(corner, sizeof corner, "%s[%.17g, %.17g, %.17g]", n == 0 ? "" : ", ",
+                      tiles.corners[n][0], tiles.corners[n][1], tiles.corners[n][2]);
+        text += corner;
+    }
+    return text + "]}";
+}
+
+std::string factsOf(const Polyorb& mesh, const PageSettings& settings, const PageTiles* tiles) {
     char numbers[160];
     std::snprintf(numbers, sizeof numbers, "\"radius\": %.9g, \"view\": [%.9g, %.9g, %.9g]",
                   static_cast<double>(mesh.radius), settings.latitude, settings.longitude,
                   settings.altitude);
     return std::string("{\"subdivision\": ") + std::to_string(mesh.subdivision) +
            ", \"smooth\": " + (mesh.smooth ? "true" : "false") + ", " + numbers +
-           ", \"turn\": " + (settings.turn ? "true" : "false") + "}";
+           ", \"turn\": " + (settings.turn ? "true" : "false") +
+           (tiles != nullptr ? tilesFactsOf(*tiles) : "") + "}";
 }
 
 // The CSP source that allows an element whose text is exactly this.
@@ -174,16 +195,26 @@ std::string filled(const std::string& page,
 }  // namespace
 
 std::vector<OutputFile> writeHtml(const ExportInput& input, const PageSettings& settings,
-                                  const OutputNames& names) {
+                                  const OutputNames& names, const PageTiles* tiles) {
     const std::string glb = base64Of(glbBytes(input));
-    const std::string facts = factsOf(input.mesh, settings);
+    const std::string facts = factsOf(input.mesh, settings, tiles);
+    // Each tile on its own, so that the page decodes one from its slice of the text.
+    std::string tileText;
+    if (tiles != nullptr) {
+        for (const auto& bytes : tiles->tiles) {
+            tileText += base64Of(bytes);
+        }
+    }
     const std::string shownTitle = escaped(settings.title);
     const std::string generator = escaped(input.generator);
     std::vector<std::uint8_t> lineBytes;
     const std::string layers = layersOf(input.layer, lineBytes);
     const std::string lines = base64Of(lineBytes);
-    // One script: the layers' after the globe's, whose draw hooks they use.
-    const std::string script = std::string(globePageScript) + globePageLayersScript;
+    // One script: the layers' after the globe's, whose draw hooks they use; only a page from a
+    // pyramid carries the tiles' script, before them.
+    const std::string script =
+        (tiles != nullptr ? std::string(globePageTilesScript) : std::string()) + globePageScript +
+        globePageLayersScript;
     const std::string pageTemplate = globePageTemplate;
     // The template's one script element and one style element, as the page will hold them.
     const std::string scriptHash =
@@ -195,6 +226,7 @@ std::vector<OutputFile> writeHtml(const ExportInput& input, const PageSettings& 
                                                    {"@GLB@", &glb},
                                                    {"@LAYERS@", &layers},
                                                    {"@LINES@", &lines},
+                                                   {"@TILES@", &tileText},
                                                    {"@SCRIPT_HASH@", &scriptHash},
                                                    {"@STYLE_HASH@", &styleHash},
                                                    {"@SCRIPT@", &script}});

@@ -17,6 +17,7 @@
 #include "option_table.h"
 #include "output_files.h"
 #include "output_platform.h"
+#include "page_tiles.h"
 #include "png_encoder.h"
 #include "polyorb/polyorb.h"
 #include "program_answers.h"
@@ -177,7 +178,20 @@ int exportSphere(const polyorb::ExportOptions& options) {
             page.altitude =
                 options.hasView ? options.viewAltitude : options.viewAltitude * options.radius;
             page.turn = options.turn;
-            files = writeHtml(input, page, names);
+            if (options.tilesPath.empty()) {
+                files = writeHtml(input, page, names);
+                break;
+            }
+            // The levels that fit beside everything else the page holds: the page with no tile
+            // but with the tiles' script.
+            progress.show("reading the levels of " + printableText(options.tilesPath));
+            PageTiles tiles;
+            const std::size_t bare = writeHtml(input, page, names, &tiles)[0].bytes.size();
+            if (!readPageTiles(options.tilesPath, static_cast<std::uint64_t>(options.maxBytes),
+                               bare, tiles, error)) {
+                return fail(error);
+            }
+            files = writeHtml(input, page, names, &tiles);
             break;
         }
     }

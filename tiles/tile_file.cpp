@@ -191,8 +191,8 @@ bool TilePyramidFile::readBlob(const TileId& tile, std::vector<uint8_t>& bytes,
     return found;
 }
 
-bool TilePyramidFile::readTile(const TileId& tile, std::vector<uint8_t>& rgb,
-                               std::string& error) const {
+bool TilePyramidFile::readTile(const TileId& tile, std::vector<uint8_t>& rgb, std::string& error,
+                               std::vector<uint8_t>* blob) const {
     std::vector<uint8_t> bytes;
     if (!readBlob(tile, bytes, error)) {
         return false;
@@ -213,6 +213,9 @@ bool TilePyramidFile::readTile(const TileId& tile, std::vector<uint8_t>& rgb,
         return false;
     }
     rgb = std::move(picture.rgb);
+    if (blob != nullptr) {
+        *blob = std::move(bytes);
+    }
     return true;
 }
 

@@ -147,8 +147,10 @@ class TilePyramidFile {
     // be (maxTileBytes).
     bool readBlob(const TileId& tile, std::vector<uint8_t>& bytes, std::string& error) const;
     // The tile decoded to 256 x 256 red-first pixels through picture/'s decoders and their
-    // limits; false with the reason when it cannot be read or is not a 256 x 256 picture.
-    bool readTile(const TileId& tile, std::vector<uint8_t>& rgb, std::string& error) const;
+    // limits; false with the reason when it cannot be read or is not a 256 x 256 picture. With
+    // blob, the file bytes so checked go there too (a page embeds them as they are).
+    bool readTile(const TileId& tile, std::vector<uint8_t>& rgb, std::string& error,
+                  std::vector<uint8_t>* blob = nullptr) const;
 
   private:
     std::string path_;

@@ -23,7 +23,7 @@ packages=(cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-d
 if [ "${1:-build}" = test ]; then
     packages+=(xvfb xdotool openbox wmctrl x11-utils clang libclang-rt-14-dev clang-format
               python3 python3-pil xplanet-images assimp-utils strace
-              imagemagick gdal-bin chromium firefox-esr f3d)
+              imagemagick gdal-bin sqlite3 chromium firefox-esr f3d)
     # Blender (130 MB to fetch, 500 MB installed with what it pulls in) only for its export test,
     # which is skipped without it: CI installs it, a developer may.
     if [ "${CI:-}" = true ]; then

@@ -301,9 +301,12 @@ void main() {
     mesh = null;
     let lit;
     let wire;
+    // A page from a tile pyramid draws its tiles in the filled mode (tiles.js).
+    let tiles = null;
     try {
         lit = program(litVertex, litFragment);
         wire = program(wireVertex, wireFragment);
+        tiles = facts.tiles ? polyorbTiles.create(gl, facts, program, redraw) : null;
     } catch (error) {
         fail("This browser's WebGL cannot draw the globe", error.message);
         return;
@@ -357,6 +360,8 @@ void main() {
         }
         const frameMatrices = matrices();
         const { projection, modelView, turn } = frameMatrices;
+        // A page from a pyramid draws its tiles instead of the mesh once level 0 is there.
+        const tiled = tiles !== null && mode === 'filled' && tiles.ready();
 
         gl.useProgram(lit.made);
         gl.uniformMatrix4fv(lit.projection, false, projection);
@@ -375,7 +380,11 @@ void main() {
         const [primitive, elements, count] = mode === 'outlines' ? [gl.LINES, buffers.edges, counts.edges]
             : [mode === 'points' ? gl.POINTS : gl.TRIANGLES, buffers.triangles, counts.indices];
         gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, elements);
-        gl.drawElements(primitive, count, indexType, 0);
+        if (tiled) {
+            tiles.draw(frameMatrices, canvas.height);
+        } else {
+            gl.drawElements(primitive, count, indexType, 0);
+        }
         gl.disable(gl.POLYGON_OFFSET_FILL);
         gl.disableVertexAttribArray(1);
         gl.disableVertexAttribArray(2);
@@ -506,14 +515,33 @@ void main() {
 
     // The atlas as the viewer binds it: mipmapped, trilinear, repeating. The decoded picture is
     // let go once the GPU has it.
+    const stripeRows = 512;
     function uploadAtlas(picture) {
         texture = gl.createTexture();
         gl.bindTexture(gl.TEXTURE_2D, texture);
         gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
         gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
         gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
-        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, picture);
-        picture.close();
+        if (picture.width && webgl2) {
+            // Storage for the whole mipmap chain at once, filled in stripes: neither a level 0
+            // alone that the mipmaps then move into a larger allocation, nor a copy of the whole
+            // picture on its way (measured: the peak memory of the renderer and GPU processes
+            // 0.8 of one texImage2D's with an 8192 x 4096 atlas).
+            const levels = Math.floor(Math.log2(Math.max(picture.width, picture.height))) + 1;
+            gl.texStorage2D(gl.TEXTURE_2D, levels, gl.RGBA8, picture.width, picture.height);
+            for (let y = 0; y < picture.height; y += stripeRows) {
+                gl.pixelStorei(gl.UNPACK_SKIP_ROWS, y);
+                gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, y, picture.width, Math.min(stripeRows, picture.height - y),
+                    gl.RGBA, gl.UNSIGNED_BYTE, picture);
+            }
+            gl.pixelStorei(gl.UNPACK_SKIP_ROWS, 0);
+            picture.close();
+        } else if (picture.width) {
+            gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, picture);
+            picture.close();
+        } else {
+            gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 1, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, picture);
+        }
         gl.generateMipmap(gl.TEXTURE_2D);
         gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR_MIPMAP_LINEAR);
         gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
@@ -521,9 +549,23 @@ void main() {
         gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.REPEAT);
     }
 
+    // While the picture decodes, one pixel of the globe is drawn and cleared away with a texel in
+    // the atlas's place: software rasterisers build their drawing code at the first draw, which
+    // then leaves the first frame's path.
+    uploadAtlas(new Uint8Array(4));
+    fitCanvas();
+    gl.enable(gl.SCISSOR_TEST);
+    gl.scissor(Math.floor(canvas.width / 2), Math.floor(canvas.height / 2), 1, 1);
+    draw();
+    gl.disable(gl.SCISSOR_TEST);
+    gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
+    const placeholder = texture;
+    texture = null;
+
     decoded
         .then(mipmappable)
         .then((picture) => {
+            gl.deleteTexture(placeholder);
             uploadAtlas(picture);
             draw();
             performance.mark('globe-drawn');
@@ -707,5 +749,6 @@ void main() {
     window.addEventListener('resize', redraw);
 
     // For scripts of the page that draw over the globe.
-    window.polyorbGlobe = Object.freeze({ gl, matrices, drawHooks, redraw, radius: facts.radius });
+    window.polyorbGlobe = Object.freeze({ gl, matrices, drawHooks, redraw, radius: facts.radius,
+        tiles: tiles && tiles.state });
 })();

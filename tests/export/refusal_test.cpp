@@ -31,8 +31,8 @@ void PrintTo(const RefusalCase& refusal, std::ostream* out) {
 
 const char usageLine[] =
     "usage: polyorb-export [--level N] [--smooth | --flat] [--radius R] [--atlas FILE | --from "
-    "PICTURE | --tiles FILE] [--no-wire] [--obj-wire] [--jpeg QUALITY | --png] [--title TEXT] "
-    "[--view LAT,LON,ALTITUDE] [--turn] [--geojson FILE] [--force] -o OUT\n";
+    "PICTURE | --tiles FILE] [--max-bytes N] [--no-wire] [--obj-wire] [--jpeg QUALITY | --png] "
+    "[--title TEXT] [--view LAT,LON,ALTITUDE] [--turn] [--geojson FILE] [--force] -o OUT\n";
 
 // One line naming the reason; a refused call adds the usage line, nothing more.
 void expectRefused(const RunResult& result, const std::string& reason, bool call = false) {
@@ -172,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
             "unknownOption",
             {"--wire", "-o", "OUT.glb"},
             "unknown option \"--wire\"; the options are --level, --smooth, --flat, "
-            "--radius, --atlas, --from, --tiles, --no-wire, --obj-wire, --jpeg, --png, --title, "
-            "--view, --turn, --geojson, --force, -o, --help, --version"},
+            "--radius, --atlas, --from, --tiles, --max-bytes, --no-wire, --obj-wire, --jpeg, "
+            "--png, --title, --view, --turn, --geojson, --force, -o, --help, --version"},
         RefusalCase{"atlasMissing",
                     {"--atlas", "ATLASmissing.bmp", "-o", "OUT.gltf"},
                     "missing.bmp: No such file or directory",
@@ -215,6 +215,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--png", "--jpeg", "80", "-o", "OUT.html"},
                     "--png and --jpeg both choose the page's picture format; give one of them"},
         RefusalCase{"pngForGlb", {"--png", "-o", "OUT.glb"}, "--png is for the HTML page (.html)"},
+        RefusalCase{"maxBytesWithoutTiles",
+                    {"--max-bytes", "1000000", "-o", "OUT.html"},
+                    "--max-bytes is for the HTML page from --tiles"},
+        RefusalCase{"maxBytesForGlb",
+                    {"--tiles", "ATLAS", "--max-bytes", "1000000", "-o", "OUT.glb"},
+                    "--max-bytes is for the HTML page from --tiles"},
+        RefusalCase{"maxBytesZero",
+                    {"--max-bytes", "0", "-o", "OUT.html"},
+                    "bad value \"0\" for --max-bytes: it takes a whole number of bytes"},
         RefusalCase{"titleForObj",
                     {"--title", "Earth", "-o", "OUT.obj"},
                     "--title is for the HTML page (.html)"},

@@ -127,10 +127,10 @@ async function main() {
     const withMargin = (boxes) => inBoxes(boxes.map(([x0, y0, x1, y1]) => [x0 - 1, y0 - 1, x1 + 1, y1 + 1]));
     const placeText = (page) => page.evaluate(() => document.getElementById('place').textContent);
     const hashOf = (page) => page.evaluate(() => location.hash);
+    // Whether the state comes, polled for up to 20 s.
+    const comes = (page, state, argument) => page.waitForFunction(state, argument, { timeout: 20000 }).then(() => true, () => false);
     const waitForHash = async (page, hash) => {
-        try {
-            await page.waitForFunction((wanted) => location.hash === wanted, hash, { timeout: 20000 });
-        } catch (error) {
+        if (!await comes(page, (wanted) => location.hash === wanted, hash)) {
             throw new Error(`the address never read ${hash}, but ${await hashOf(page)}`);
         }
     };
@@ -196,8 +196,8 @@ async function main() {
                 angleApart(place.longitude, -90) < 0.3,
             `${notches} wheel notches in: ${background(frame, size, size, excluded)} background pixels, the centre reads ${await placeText(page)} (0, 90 W)`);
         }
-        await waitForHash(page, '#view=0.00000,-90.00000,0.01');
-        check(true, 'the camera stops 0.01 radii above the ground');
+        check(await comes(page, () => location.hash === '#view=0.00000,-90.00000,0.01'),
+            `the camera stops 0.01 radii above the ground (${await hashOf(page)})`);
 
         // Arrow keys orbit, + zooms, Home goes back to the first frame.
         await page.keyboard.press('Home');
@@ -205,11 +205,13 @@ async function main() {
         await page.keyboard.press('ArrowLeft');
         await page.keyboard.press('ArrowUp');
         await page.keyboard.press('+');
-        await waitForHash(page, '#view=10.00000,-100.00000,1.6');
+        const keyed = await comes(page, () => location.hash === '#view=10.00000,-100.00000,1.6');
+        const moved = differing(home, await frameOf(page), size, size, excluded);
         await page.keyboard.press('Home');
         await page.mouse.move(250, 250);
         const back = await frameOf(page);
-        check(differing(home, back, size, size, excluded) === 0, 'arrow keys orbit, + zooms, and Home brings the first frame back');
+        check(keyed && moved > 1000 && differing(home, back, size, size, excluded) === 0,
+            `arrow keys orbit and + zooms (${await hashOf(page)}, ${moved} pixels changed), and Home brings the first frame back`);
 
         // Drags down: north stays up, the red cap above the centre, none at the bottom of the disc.
         for (const pixelsDown of [60, 1000]) {
@@ -325,16 +327,16 @@ async function main() {
         }
         // Full screen and back.
         await savePage.click('#full');
-        await savePage.waitForFunction(() => document.fullscreenElement === document.documentElement);
+        const filled = await comes(savePage, () => document.fullscreenElement === document.documentElement);
         await savePage.keyboard.press('f');
-        await savePage.waitForFunction(() => document.fullscreenElement === null);
-        check(true, 'the Full screen button fills the screen, F leaves it');
+        const left = await comes(savePage, () => document.fullscreenElement === null);
+        check(filled && left, `the Full screen button fills the screen (${filled}), F leaves it (${left})`);
         await savePage.close();
 
         // --turn turns the globe from the start, without input.
         const turning = await open(context, turnPage);
-        await turning.waitForFunction(() => /^#view=0\.00000,-9[1-9]/.test(location.hash));
-        check(true, `--turn: the globe turns from the start (${await hashOf(turning)})`);
+        check(await comes(turning, () => /^#view=0\.00000,-9[1-9]/.test(location.hash)),
+            `--turn: the globe turns from the start, without input (${await hashOf(turning)})`);
         await turning.close();
 
         // The globe's name and its buttons, each reached by Tab and pressed by Enter.
@@ -367,13 +369,21 @@ async function main() {
                         return type === 'webgl2' ? null : getContext.call(this, type, options);
                     };
                 }
+                // The decoded pictures handed to WebGL, and their sizes.
                 for (const type of [window.WebGLRenderingContext, window.WebGL2RenderingContext]) {
-                    const texImage2D = type.prototype.texImage2D;
-                    type.prototype.texImage2D = function (...args) {
-                        const source = args[args.length - 1];
-                        window.spy.uploads.push(source && source.width !== undefined ? `${source.width}x${source.height}` : `${args[3]}x${args[4]}`);
-                        return texImage2D.apply(this, args);
-                    };
+                    for (const name of ['texImage2D', 'texSubImage2D']) {
+                        const upload = type.prototype[name];
+                        type.prototype[name] = function (...args) {
+                            const source = args[args.length - 1];
+                            if (source instanceof ImageBitmap) {
+                                const seen = `${source.width}x${source.height}`;
+                                if (!window.spy.uploads.includes(seen)) {
+                                    window.spy.uploads.push(seen);
+                                }
+                            }
+                            return upload.apply(this, args);
+                        };
+                    }
                 }
                 const getImageData = CanvasRenderingContext2D.prototype.getImageData;
                 CanvasRenderingContext2D.prototype.getImageData = function (...args) {
