@@ -226,7 +226,7 @@ TEST(HtmlPageLayers, NamesStayTextInTheirDataBlock) {
          at = page.find("<script", at + 1)) {
         ++scripts;
     }
-    EXPECT_EQ(scripts, 5u);
+    EXPECT_EQ(scripts, 6u);
     const std::string block = between(page, "id=\"globe-layers\">", "</script>");
     EXPECT_EQ(block.find_first_of("<>&"), std::string::npos) << block;
     const nlohmann::json layers = nlohmann::json::parse(block);
