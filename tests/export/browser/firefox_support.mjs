@@ -137,10 +137,12 @@ export async function startFirefoxBidi(firefox, work, display, prefs, log) {
     const browser = spawn(firefox, ['--profile', profile, '--no-remote', `--remote-debugging-port=${port}`, 'about:blank'],
         { env: { ...process.env, DISPLAY: display, HOME: work, MOZ_REMOTE_SETTINGS_DEVTOOLS: '1' }, stdio: ['ignore', 'pipe', 'pipe'] });
     let said = '';
+    const logFile = fs.openSync(log, 'a');
+    const outputClosed = new Promise((resolve) => browser.on('close', resolve));
     await new Promise((resolve, reject) => {
         const listen = (data) => {
             said += data;
-            fs.appendFileSync(log, data);
+            fs.writeSync(logFile, data);
             if (/WebDriver BiDi listening/.test(said)) {
                 resolve();
             }
@@ -192,10 +194,12 @@ export async function startFirefoxBidi(firefox, work, display, prefs, log) {
             send('browsingContext.setViewport', { context, viewport: { width, height }, devicePixelRatio }),
         actions: (actions) => send('input.performActions', { context, actions }),
         screenshot: async () => Buffer.from((await send('browsingContext.captureScreenshot', { context })).data, 'base64'),
+        // Ends Firefox and waits until its output is closed too, before the log is.
         close: async () => {
             socket.close();
             browser.kill('SIGTERM');
-            await new Promise((resolve) => (browser.exitCode !== null ? resolve() : browser.on('exit', resolve)));
+            await outputClosed;
+            fs.closeSync(logFile);
         },
     };
 }
