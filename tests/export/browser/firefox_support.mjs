@@ -136,13 +136,13 @@ export async function startFirefoxBidi(firefox, work, display, prefs, log) {
     fs.writeFileSync(path.join(profile, 'user.js'), prefs);
     const browser = spawn(firefox, ['--profile', profile, '--no-remote', `--remote-debugging-port=${port}`, 'about:blank'],
         { env: { ...process.env, DISPLAY: display, HOME: work, MOZ_REMOTE_SETTINGS_DEVTOOLS: '1' }, stdio: ['ignore', 'pipe', 'pipe'] });
-    // Ended and its output read to the end, before the caller removes the log's folder.
-    const closed = new Promise((resolve) => browser.on('close', resolve));
     let said = '';
+    const logFile = fs.openSync(log, 'a');
+    const outputClosed = new Promise((resolve) => browser.on('close', resolve));
     await new Promise((resolve, reject) => {
         const listen = (data) => {
             said += data;
-            fs.appendFileSync(log, data);
+            fs.writeSync(logFile, data);
             if (/WebDriver BiDi listening/.test(said)) {
                 resolve();
             }
@@ -194,10 +194,12 @@ export async function startFirefoxBidi(firefox, work, display, prefs, log) {
             send('browsingContext.setViewport', { context, viewport: { width, height }, devicePixelRatio }),
         actions: (actions) => send('input.performActions', { context, actions }),
         screenshot: async () => Buffer.from((await send('browsingContext.captureScreenshot', { context })).data, 'base64'),
+        // Ends Firefox and waits until its output is closed too, before the log is.
         close: async () => {
             socket.close();
             browser.kill('SIGTERM');
-            await closed;
+            await outputClosed;
+            fs.closeSync(logFile);
         },
     };
 }
