@@ -17,6 +17,7 @@
 
 #include "atlas_mark.h"
 #include "atlas_options.h"
+#include "disk_picture.h"
 #include "draw_atlas.h"
 #include "file_kind.h"
 #include "gdal_picture.h"
@@ -140,9 +141,19 @@ int writePyramid(const polyorb::AtlasOptions& options, polyorb::OutputPlan& plan
         return fail(error);
     }
     progress.show("reading " + printableText(options.from));
+    // A PNG larger than memory is read row by row into an unnamed file beside the output.
     LoadedPicture picture;
-    const bool read = isGdalPicture(options.from) ? loadGdalPicture(options.from, picture, error)
-                                                  : loadPicture(options.from, picture, error);
+    DiskPicture large;
+    PyramidPicture view;
+    bool read = false;
+    if (DiskPicture::isLarge(options.from)) {
+        read = large.load(options.from, folderOf(options.output), error);
+        view = large.view();
+    } else {
+        read = isGdalPicture(options.from) ? loadGdalPicture(options.from, picture, error)
+                                           : loadPicture(options.from, picture, error);
+        view = PyramidPicture(picture.width, picture.height, picture.rgb.data());
+    }
     if (!read) {
         return fail("cannot read " + printableText(options.from) + ": " + error);
     }
@@ -154,16 +165,15 @@ int writePyramid(const polyorb::AtlasOptions& options, polyorb::OutputPlan& plan
     PyramidInfo info;
     info.name = fileNameOf(options.output);
     info.format = options.png ? "png" : "jpg";
-    info.maxZoom = deepestLevelFor(picture.width);
-    info.sourceWidth = picture.width;
-    info.sourceHeight = picture.height;
+    info.maxZoom = deepestLevelFor(view.width);
+    info.sourceWidth = view.width;
+    info.sourceHeight = view.height;
     info.source = pyramid.source;
     info.generator = pyramid.generator;
     TilePyramidWriter writer;
     const std::string making = "making the tile pyramid of " + printableText(options.from) +
                                " (levels 0 to " + std::to_string(info.maxZoom) + ")";
     progress.show(making);
-    const PyramidPicture view{picture.width, picture.height, picture.rgb.data()};
     if (!writer.create(temporary, info, error) ||
         !buildPyramid(view, pyramid, writer, error,
                       [&](double done) { progress.show(making, done); }) ||

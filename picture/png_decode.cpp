@@ -4,6 +4,7 @@
 // the picture's buffer lives in the caller's frame.
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -139,7 +140,98 @@ int decode(ReadState& state, const Target& target) {
     return 0;
 }
 
+// Row by row: 0 when every row went to sink, 1 when start or sink refused (the reason in error),
+// 2 when libpng failed, 3 when it could not start. row holds one row of the widest picture
+// allowed, the caller's, so that no object of this frame outlives a jump.
+int decodeRows(ReadState& state, int64_t fileBytes, const PngRowStart& start,
+               const PngRowSink& sink, std::vector<uint8_t>& row, std::string& error) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onError, onWarning);
+    if (png == nullptr) {
+        return 3;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return 3;
+    }
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return 2;
+    }
+    png_set_read_fn(png, &state, readBytes);
+    png_set_user_limits(png, PNG_USER_WIDTH_MAX, PNG_USER_HEIGHT_MAX);
+    png_read_info(png, info);
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitDepth = 0;
+    int colourType = 0;
+    int interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
+    // The filtered rows must fit in what the file's deflate streams can hold.
+    const bool plausible =
+        filteredBytes(width, height, bitDepth, colourType) <= fileBytes * pngBytesPerFileByte;
+    if (!plausible || interlace != PNG_INTERLACE_NONE || width > maxRowPixels ||
+        !start(static_cast<int>(width), static_cast<int>(height), error)) {
+        if (!plausible) {
+            error = "declares " + std::to_string(width) + "x" + std::to_string(height) +
+                    " pixels, more than its bytes can hold";
+        } else if (interlace != PNG_INTERLACE_NONE) {
+            error = "an interlaced PNG, which cannot be read row by row";
+        } else if (width > maxRowPixels) {
+            error =
+                std::to_string(width) + " pixels wide, more than " + std::to_string(maxRowPixels);
+        }
+        png_destroy_read_struct(&png, &info, nullptr);
+        return 1;
+    }
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+    png_read_update_info(png, info);
+    if (png_get_channels(png, info) != 3 || png_get_bit_depth(png, info) != 8) {
+        png_error(png, "cannot be turned into 8-bit red, green, blue");
+    }
+    for (png_uint_32 y = 0; y < height; ++y) {
+        png_read_row(png, row.data(), nullptr);
+        if (!sink(static_cast<int>(y), row.data(), error)) {
+            png_destroy_read_struct(&png, &info, nullptr);
+            return 1;
+        }
+    }
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return 0;
+}
+
 }  // namespace
+
+bool decodePngRows(const std::string& path, const PngRowStart& start, const PngRowSink& sink,
+                   std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const int64_t fileBytes = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    std::rewind(file);
+    ReadState state;
+    state.file = file;
+    state.message[0] = '\0';
+    int outcome = 3;
+    try {
+        std::vector<uint8_t> row(static_cast<size_t>(maxRowPixels) * 3);
+        outcome = fileBytes < 0 ? 2 : decodeRows(state, fileBytes, start, sink, row, error);
+    } catch (const std::bad_alloc&) {
+    }
+    std::fclose(file);
+    if (outcome == 2) {
+        error = fileBytes < 0 ? std::strerror(errno) : std::string("PNG: ") + state.message;
+    } else if (outcome == 3) {
+        error = memoryShortReason("the PNG decoder");
+    }
+    return outcome == 0;
+}
 
 bool decodePng(std::FILE* file, int64_t fileBytes, LoadedPicture& picture, std::string& error) {
     ReadState state;

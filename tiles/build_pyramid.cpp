@@ -166,9 +166,9 @@ bool sampleGaps(const PicturePyramid& pyramid, unsigned threads, LevelRing& ring
     return true;
 }
 
-// The ring of every diamond at the level, from the picture.
+// The ring of every diamond at the level, from the picture; release after each strip of it.
 bool sampleRing(const PicturePyramid& pyramid, unsigned threads, LevelRing& ring,
-                std::string& error) {
+                const std::function<void()>& release, std::string& error) {
     const int64_t m = ring.m;
     const int width = static_cast<int>(m + 1);
     const int between = static_cast<int>(m + 1 - 2 * ringDepth);
@@ -201,6 +201,9 @@ bool sampleRing(const PicturePyramid& pyramid, unsigned threads, LevelRing& ring
                 error)) {
             return false;
         }
+        if (release) {
+            release();
+        }
     }
     return sampleGaps(pyramid, threads, ring, error);
 }
@@ -213,8 +216,10 @@ class BandWindow {
     BandWindow(const PicturePyramid& pyramid, unsigned threads, int diamond, int level)
         : pyramid_(pyramid), threads_(threads), diamond_(diamond), m_(latticeSteps(level)) {}
 
-    // Makes band b (if it is a band of the diamond), dropping band b - 3.
-    bool make(int64_t b, std::string& error) {
+    // Makes band b (if it is a band of the diamond), dropping band b - 3: a block of four tiles'
+    // columns at a time, release after each, so that what the picture's reads keep resident is a
+    // block's, not a whole band's.
+    bool make(int64_t b, const std::function<void()>& release, std::string& error) {
         if (b * tileStep > m_ - 1) {
             return true;
         }
@@ -223,11 +228,31 @@ class BandWindow {
         std::vector<uint8_t>& rows = bands_[static_cast<size_t>(b % 3)];
         const size_t rowBytes = static_cast<size_t>(m_ + 1) * channels;
         rows.resize(rowBytes * static_cast<size_t>(last - first + 1));
-        const ShiftedDiamond faces(diamond_, m_, 0.0, -static_cast<double>(first));
-        return resampleGrid(
-            pyramid_, static_cast<int>(m_ + 1), static_cast<int>(last - first + 1),
-            [&](int x, int y) -> const FaceMap& { return faces.at(diamond_, x, y); }, threads_,
-            storeInto(rows, rowBytes), error);
+        constexpr int64_t blockColumns = 4 * tileStep;
+        for (int64_t left = 0; left <= m_; left += blockColumns) {
+            const int64_t columns = std::min(blockColumns, m_ + 1 - left);
+            const ShiftedDiamond faces(diamond_, m_, -static_cast<double>(left),
+                                       -static_cast<double>(first));
+            const size_t blockBytes = static_cast<size_t>(columns) * channels;
+            if (!resampleGrid(
+                    pyramid_, static_cast<int>(columns), static_cast<int>(last - first + 1),
+                    [&](int x, int y) -> const FaceMap& { return faces.at(diamond_, x, y); },
+                    threads_,
+                    [&](int y, const float* values) {
+                        uint8_t* out = &rows[static_cast<size_t>(y) * rowBytes +
+                                             static_cast<size_t>(left) * channels];
+                        for (size_t k = 0; k < blockBytes; ++k) {
+                            out[k] = rounded(values[k]);
+                        }
+                    },
+                    error)) {
+                return false;
+            }
+            if (release) {
+                release();
+            }
+        }
+        return true;
     }
     const uint8_t* at(const LatticePoint& p) const {
         const int64_t b = std::min(p.j / tileStep, (m_ - 1) / tileStep);
@@ -311,21 +336,28 @@ bool writeTileRow(const LevelRing& ring, const BandWindow& window, int d, int y,
 // Every tile of the level: the ring first, then each diamond band by band.
 bool writeLevel(const PicturePyramid& pyramid, int level, const PyramidOptions& options,
                 TilePyramidWriter& writer, std::atomic<int64_t>& tilesDone, int64_t tilesTotal,
-                const PyramidProgress& progress, std::string& error) {
+                const PyramidProgress& progress, const std::function<void()>& release,
+                std::string& error) {
+    const auto given = [&] {
+        if (release) {
+            release();
+        }
+        return true;
+    };
     LevelRing ring;
     ring.level = level;
     ring.m = latticeSteps(level);
-    if (!sampleRing(pyramid, options.threads, ring, error)) {
+    if (!sampleRing(pyramid, options.threads, ring, release, error) || !given()) {
         return false;
     }
     const int perSide = 1 << level;
     for (int d = 0; d < diamondCount; ++d) {
         BandWindow window(pyramid, options.threads, d, level);
-        if (!window.make(0, error)) {
+        if (!window.make(0, release, error)) {
             return false;
         }
         for (int y = 0; y < perSide; ++y) {
-            if (!window.make(y + 1, error) ||
+            if (!window.make(y + 1, release, error) ||
                 !writeTileRow(ring, window, d, y, options, writer, tilesDone, tilesTotal, progress,
                               error)) {
                 return false;
@@ -348,9 +380,17 @@ bool buildPyramid(const PyramidPicture& picture, const PyramidOptions& options,
     try {
         const PicturePyramid pyramid(EquirectPicture{picture.width, picture.height,
                                                      static_cast<int>(channels), picture.rgb});
+        std::unique_ptr<PicturePyramid> reduced;
+        if (picture.reduction > 1) {
+            reduced = std::make_unique<PicturePyramid>(EquirectPicture{
+                picture.width / picture.reduction, picture.height / picture.reduction,
+                static_cast<int>(channels), picture.reduced});
+        }
+        const double pixel = 2.0 * pi / picture.width;
         for (int level = deepest; level >= 0; --level) {
-            if (!writeLevel(pyramid, level, options, writer, tilesDone, tilesTotal, progress,
-                            error)) {
+            const bool coarse = reduced && largestEquatorStep(level) >= picture.reduction * pixel;
+            if (!writeLevel(coarse ? *reduced : pyramid, level, options, writer, tilesDone,
+                            tilesTotal, progress, picture.release, error)) {
                 return false;
             }
         }

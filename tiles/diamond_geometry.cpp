@@ -250,7 +250,7 @@ TexCoord texCoordOf(const TileId& tile, double u, double v) {
             (v * m - tileStep * tile.y + tileBorder + 0.5) / tileSize};
 }
 
-int deepestLevelFor(int64_t pictureWidth) {
+double largestEquatorStep(int level) {
     // The largest angle a unit of u, of v or of their difference spans on the sphere at the
     // equator, in radians, from a grid over every diamond.
     static const double largest = [] {
@@ -281,10 +281,13 @@ int deepestLevelFor(int64_t pictureWidth) {
         }
         return most;
     }();
+    return largest / static_cast<double>(latticeSteps(level));
+}
+
+int deepestLevelFor(int64_t pictureWidth) {
     const double pixel = 2.0 * 3.14159265358979323846 / static_cast<double>(pictureWidth);
     int level = 0;
-    while (level < deepestLevelAllowed &&
-           largest / static_cast<double>(latticeSteps(level)) > pixel) {
+    while (level < deepestLevelAllowed && largestEquatorStep(level) > pixel) {
         ++level;
     }
     return level;

@@ -18,7 +18,8 @@
 //
 // The jobs, one a file: diamond_geometry.cpp (diamonds, lattice, tile keys, the neighbours'
 // samples), tile_file.cpp (the SQLite file, read and written), build_pyramid.cpp (the pyramid from
-// a picture), pyramid_atlas.cpp (an atlas read back from a pyramid).
+// a picture; disk_picture.h, one larger than memory), pyramid_atlas.cpp (an atlas read back from a
+// pyramid).
 #pragma once
 
 #include <array>
@@ -115,6 +116,9 @@ struct TexCoord {
 };
 TexCoord texCoordOf(const TileId& tile, double u, double v);
 
+// The largest lattice step along the equator at level, in radians.
+double largestEquatorStep(int level);
+
 // The deepest level for a picture width pixels across: the first whose largest lattice step along
 // the equator is no longer than the picture's pixel, 360 / width degrees.
 int deepestLevelFor(int64_t pictureWidth);
@@ -194,11 +198,22 @@ struct PyramidOptions {
     std::string generator;
 };
 
-// A picture held in memory: width x height red-first pixels, rows packed, top row first.
+// A picture: width x height red-first pixels, rows packed, top row first, in memory or mapped
+// from a file.
 struct PyramidPicture {
+    PyramidPicture() = default;
+    PyramidPicture(int w, int h, const uint8_t* pixels) : width(w), height(h), rgb(pixels) {}
+
     int width = 0;
     int height = 0;
     const uint8_t* rgb = nullptr;
+    // The same reduced reduction times each way (box means), read instead for the levels whose
+    // steps at the equator span a reduced pixel or more (elsewhere, where steps are longer, a
+    // full picture's block means would be made); none when reduction is 1.
+    int reduction = 1;
+    const uint8_t* reduced = nullptr;
+    // Called after each part of the work: a mapped picture gives back the pages it read.
+    std::function<void()> release;
 };
 
 // Share of the work done, 0 to 1.

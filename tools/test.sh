@@ -69,3 +69,10 @@ cmake -S "$root" -B "$root/build-nogl" -DCMAKE_BUILD_TYPE=Release -DPOLYORB_WITH
     -DPOLYORB_TESTS=ON -DPOLYORB_BENCH=OFF
 cmake --build "$root/build-nogl" -j"$jobs"
 ctest --test-dir "$root/build-nogl" -L unit --output-on-failure --no-tests=error -j"$jobs"
+
+# GeoTIFF and .vrt pictures through GDAL, off by default (its libraries take more address space
+# than make_atlas's limits leave): the tile pyramid's tests in a build that has it.
+cmake -S "$root" -B "$root/build-gdal" -DCMAKE_BUILD_TYPE=Release -DPOLYORB_WITH_GL=OFF \
+    -DPOLYORB_WITH_GDAL=ON -DPOLYORB_TESTS=ON -DPOLYORB_BENCH=OFF
+cmake --build "$root/build-gdal" -j"$jobs" --target tiles_tests
+"$root/build-gdal/tests/tiles/tiles_tests" --gtest_brief=1

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 
+#include "disk_picture.h"
 #include "png_encoder.h"
 #include "reference_resampler.h"
 #include "resample_atlas.h"
@@ -625,5 +626,74 @@ TEST(MakeAtlasTiles, ReadsAGdalMosaicAsThePictureItCovers) {
     EXPECT_FALSE(std::filesystem::exists(folder.file("broken.orbtiles")));
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// Every tile of a pyramid built from picture, in memory or read row by row from its PNG file.
+std::vector<std::vector<uint8_t>> builtTiles(const polyorb::PyramidPicture& picture,
+                                             const std::string& path) {
+    {
+        polyorb::TilePyramidWriter writer;
+        polyorb::PyramidInfo info;
+        info.format = "png";
+        info.maxZoom = polyorb::deepestLevelFor(picture.width);
+        info.sourceWidth = picture.width;
+        info.sourceHeight = picture.height;
+        std::string error;
+        EXPECT_TRUE(writer.create(path, info, error)) << error;
+        polyorb::PyramidOptions options;
+        options.png = true;
+        EXPECT_TRUE(polyorb::buildPyramid(picture, options, writer, error)) << error;
+        EXPECT_TRUE(writer.finish(error)) << error;
+    }
+    return everyTile(path);
+}
+
+// A PNG read row by row into a file and mapped gives the pyramid the picture in memory gives:
+// texel for texel where every level reads the picture itself, and within a level where the
+// coarse levels read its 4 x 4 reduction instead.
+TEST(DiskPicture, GivesThePyramidOfThePictureInMemory) {
+    const polyorbtest::ScratchFolder folder("polyorb_tiles");
+    for (const int width : {2000, 8000}) {
+        const int height = width / 2;
+        const std::vector<uint8_t> rgb = makePicture(Kind::waves, width, height);
+        const std::string png = folder.file("map.png");
+        writeFile(png, polyorb::encodePng(width, height, 3, rgb));
+        std::filesystem::remove(folder.file("disk.orbtiles"));
+        std::filesystem::remove(folder.file("memory.orbtiles"));
+        polyorb::DiskPicture disk;
+        std::string error;
+        ASSERT_TRUE(disk.load(png, folder.path(), error)) << error;
+        ASSERT_EQ(disk.width(), width);
+        const std::vector<std::vector<uint8_t>> fromDisk =
+            builtTiles(disk.view(), folder.file("disk.orbtiles"));
+        const std::vector<std::vector<uint8_t>> inMemory = builtTiles(
+            polyorb::PyramidPicture(width, height, rgb.data()), folder.file("memory.orbtiles"));
+        ASSERT_EQ(fromDisk.size(), inMemory.size());
+        double total = 0.0;
+        double count = 0.0;
+        size_t same = 0;
+        for (size_t t = 0; t < fromDisk.size(); ++t) {
+            same += fromDisk[t] == inMemory[t];
+            for (size_t k = 0; k < fromDisk[t].size(); ++k) {
+                total += std::abs(fromDisk[t][k] - inMemory[t][k]);
+                count += 1.0;
+            }
+        }
+        if (width == 2000) {
+            EXPECT_EQ(same, fromDisk.size());
+        } else {
+            // Level 0's 10 tiles come from the reduction; the deeper ones are the same.
+            EXPECT_GE(same, fromDisk.size() - 10);
+            EXPECT_LT(same, fromDisk.size());
+            EXPECT_LE(total / count, 0.5);
+        }
+        // Nothing of the unnamed file is left in the folder.
+        EXPECT_EQ(namesIn(folder.path()),
+                  (std::vector<std::string>{"disk.orbtiles", "map.png", "memory.orbtiles"}));
+    }
+}
 
 }  // namespace

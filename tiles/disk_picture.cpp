@@ -1,0 +1,138 @@
+// The PNG's rows written in bands to the unnamed file, and summed four at a time into the reduced
+// copy; then the file mapped.
+#include "disk_picture.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "load_picture.h"
+#include "picture_limits.h"
+
+namespace polyorb {
+
+namespace {
+
+// Rows written to the file at a time.
+constexpr int bandRows = 64;
+
+}  // namespace
+
+bool DiskPicture::isLarge(const std::string& path) {
+    if (pictureFormatOfFile(path) != PictureFormat::png) {
+        return false;
+    }
+    // The signature, then the IHDR chunk's length and type, then its width and height.
+    uint8_t start[24] = {};
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    const size_t got = std::fread(start, 1, sizeof start, file);
+    std::fclose(file);
+    const auto word = [&](size_t at) {
+        return (int64_t{start[at]} << 24) | (int64_t{start[at + 1]} << 16) |
+               (int64_t{start[at + 2]} << 8) | int64_t{start[at + 3]};
+    };
+    return got == sizeof start && word(16) * word(20) > maxPicturePixels;
+}
+
+DiskPicture::~DiskPicture() {
+    if (map_ != nullptr) {
+        munmap(map_, bytes_);
+    }
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+}
+
+bool DiskPicture::load(const std::string& path, const std::string& folder, std::string& error) {
+    std::vector<uint8_t> band;
+    std::vector<uint32_t> sums;
+    const auto start = [&](int width, int height, std::string& reason) {
+        width_ = width;
+        height_ = height;
+        bytes_ = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+        fd_ = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ < 0 || posix_fallocate(fd_, 0, static_cast<off_t>(bytes_)) != 0) {
+            reason = "no room for its " + std::to_string(bytes_ >> 20) + " MiB of pixels in " +
+                     folder + ": " + std::strerror(fd_ < 0 ? errno : ENOSPC);
+            return false;
+        }
+        reduction_ = width % 4 == 0 && height % 4 == 0 ? 4 : 1;
+        band.resize(static_cast<size_t>(width) * 3 * bandRows);
+        if (reduction_ > 1) {
+            reduced_.resize(bytes_ / 16);
+            sums.assign(static_cast<size_t>(width / 4) * 3, 0);
+        }
+        return true;
+    };
+    const auto sink = [&](int y, const uint8_t* rgb, std::string& reason) {
+        const size_t rowBytes = static_cast<size_t>(width_) * 3;
+        std::memcpy(&band[static_cast<size_t>(y % bandRows) * rowBytes], rgb, rowBytes);
+        if (y % bandRows == bandRows - 1 || y == height_ - 1) {
+            const int first = y - y % bandRows;
+            const size_t count = static_cast<size_t>(y - first + 1) * rowBytes;
+            const off_t at = static_cast<off_t>(first) * static_cast<off_t>(rowBytes);
+            for (size_t done = 0; done < count;) {
+                const ssize_t wrote =
+                    pwrite(fd_, band.data() + done, count - done, at + static_cast<off_t>(done));
+                if (wrote <= 0) {
+                    reason = std::string("cannot hold its pixels in ") + folder + ": " +
+                             std::strerror(wrote < 0 ? errno : ENOSPC);
+                    return false;
+                }
+                done += static_cast<size_t>(wrote);
+            }
+        }
+        if (reduction_ > 1) {
+            for (size_t x = 0; x < static_cast<size_t>(width_); ++x) {
+                for (size_t c = 0; c < 3; ++c) {
+                    sums[(x / 4) * 3 + c] += rgb[x * 3 + c];
+                }
+            }
+            if (y % 4 == 3) {
+                uint8_t* out = &reduced_[static_cast<size_t>(y / 4) * sums.size()];
+                for (size_t k = 0; k < sums.size(); ++k) {
+                    out[k] = static_cast<uint8_t>((sums[k] + 8) / 16);
+                    sums[k] = 0;
+                }
+            }
+        }
+        return true;
+    };
+    try {
+        if (!decodePngRows(path, start, sink, error)) {
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        error = memoryShortReason("its rows");
+        return false;
+    }
+    void* map = mmap(nullptr, bytes_, PROT_READ, MAP_SHARED, fd_, 0);
+    if (map == MAP_FAILED) {
+        error = std::string("cannot map its pixels: ") + std::strerror(errno);
+        return false;
+    }
+    map_ = static_cast<uint8_t*>(map);
+    return true;
+}
+
+PyramidPicture DiskPicture::view() const {
+    PyramidPicture picture(width_, height_, map_);
+    if (reduction_ > 1) {
+        picture.reduction = reduction_;
+        picture.reduced = reduced_.data();
+    }
+    uint8_t* map = map_;
+    const size_t bytes = bytes_;
+    picture.release = [map, bytes] { madvise(map, bytes, MADV_DONTNEED); };
+    return picture;
+}
+
+}  // namespace polyorb
