@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -33,11 +34,19 @@ struct Scratch {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         picture = (folder / "earth21600.jpg").string();
+        // Made by a child of its own: a child's peak resident memory starts at its parent's, so
+        // this process stays small for the programs it measures.
+        const pid_t maker = fork();
+        if (maker != 0) {
+            int status = 0;
+            waitpid(maker, &status, 0);
+            return;
+        }
         polyorb::LoadedPicture earth;
         std::string error;
         if (!polyorb::loadPicture(earthPath, earth, error)) {
             std::fprintf(stderr, "cannot read %s: %s\n", earthPath, error.c_str());
-            return;
+            _exit(1);
         }
         constexpr int width = 21600;
         constexpr int height = 10800;
@@ -63,6 +72,7 @@ struct Scratch {
             std::fwrite(bytes.data(), 1, bytes.size(), file);
             std::fclose(file);
         }
+        _exit(0);
     }
     ~Scratch() { std::filesystem::remove_all(folder); }
 };
