@@ -216,6 +216,18 @@ export function parsePlace(text) {
 export const dominant = (rgb) => ['red', 'green', 'blue'][rgb.indexOf(Math.max(...rgb))];
 export const fixed = (values) => values.map((value) => value.toFixed(2)).join(' / ');
 
+// A page's init script: WebGL 1 only, without 32-bit indices, as on older devices.
+export function webgl1Only() {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (type, options) {
+        return type === 'webgl2' ? null : getContext.call(this, type, options);
+    };
+    const getExtension = WebGLRenderingContext.prototype.getExtension;
+    WebGLRenderingContext.prototype.getExtension = function (name) {
+        return name === 'OES_element_index_uint' ? null : getExtension.call(this, name);
+    };
+}
+
 // The picture's two lines, 1.5 degrees each side: a red meridian and a blue equator.
 const meridian = -60;
 const bandHalf = 1.5;

@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { bandLines, check, checkLinesOnBands, isYellow, launchChromium, parsePlace, pixelsOf, run, runTest,
-    writeBandPicture } from './browser_support.mjs';
+    webgl1Only, writeBandPicture } from './browser_support.mjs';
 
 const [modules, exporter] = process.argv.slice(2);
 const { chromium } = createRequire(path.join(modules, 'noop.js'))('playwright-core');
@@ -136,16 +136,7 @@ async function main(work) {
         await shortLines.close();
         // WebGL 1 without 32-bit indices cannot index 400000 points: a strip a line, the same frame.
         const webgl1 = await browser.newContext({ viewport: { width: size, height: size } });
-        await webgl1.addInitScript(() => {
-            const getContext = HTMLCanvasElement.prototype.getContext;
-            HTMLCanvasElement.prototype.getContext = function (type, options) {
-                return type === 'webgl2' ? null : getContext.call(this, type, options);
-            };
-            const getExtension = WebGLRenderingContext.prototype.getExtension;
-            WebGLRenderingContext.prototype.getExtension = function (name) {
-                return name === 'OES_element_index_uint' ? null : getExtension.call(this, name);
-            };
-        });
+        await webgl1.addInitScript(webgl1Only);
         const stripFrame = await frameOf(await open(shortPage, webgl1));
         let apart = 0;
         for (let at = 0; at < shortFrame.length; at += 4) {

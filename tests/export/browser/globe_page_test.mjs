@@ -17,7 +17,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { angleApart, check, compare, discLimit, discOf, failed, fixed, inBoxes, launchChromium, meanLimit,
-    parsePlace, picturePixels, run, runTest, skipWithoutModules, viewerOverlay, writeBmp } from './browser_support.mjs';
+    parsePlace, picturePixels, run, runTest, skipWithoutModules, viewerOverlay, webgl1Only, writeBmp } from './browser_support.mjs';
 
 const [build, source, modules, exporter, validatorScript, validatorModules, makeAtlas] = process.argv.slice(2);
 skipWithoutModules(modules, validatorModules);
@@ -501,16 +501,7 @@ async function main(work) {
 
         // WebGL 1 without 32-bit indices draws the same frame.
         const webgl1 = await guardedContext();
-        await webgl1.addInitScript(() => {
-            const getContext = HTMLCanvasElement.prototype.getContext;
-            HTMLCanvasElement.prototype.getContext = function (type, options) {
-                return type === 'webgl2' ? null : getContext.call(this, type, options);
-            };
-            const getExtension = WebGLRenderingContext.prototype.getExtension;
-            WebGLRenderingContext.prototype.getExtension = function (name) {
-                return name === 'OES_element_index_uint' ? null : getExtension.call(this, name);
-            };
-        });
+        await webgl1.addInitScript(webgl1Only);
         const oldPage = await open(webgl1, pngPage);
         const webgl1Means = compare(clean, await frameOf(oldPage), size, viewerDisc, excluded);
         check(await oldPage.evaluate(() => !!document.getElementById('globe').getContext('webgl')) &&
