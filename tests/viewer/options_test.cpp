@@ -50,6 +50,11 @@ AnswerCase refused(const char* name, std::vector<std::string> arguments, std::st
     return {name, std::move(arguments), 2, AnswerCase::usageOnStderr, std::move(reason)};
 }
 
+// The refusal of a level, shown as the line shows it.
+std::string badLevel(const std::string& shown) {
+    return "bad value \"" + shown + "\" for --level: it takes a whole number from 1 to 20";
+}
+
 // The refusal of an option the viewer does not take, which lists those it takes.
 std::string unknownOption(const std::string& option) {
     return "unknown option \"" + option +
@@ -128,8 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"helpAfterBadValue", {"--level", "0", "-h"}, 0, AnswerCase::usageOnStdout},
         AnswerCase{
             "versionAfterPicture", {"earth.jpg", "--version"}, 0, AnswerCase::versionOnStdout},
-        refused("helpAsAValueIsNoAnswer", {"--level", "--help"},
-                "bad value \"--help\" for --level: it takes a whole number from 1 to 20"),
+        refused("helpAsAValueIsNoAnswer", {"--level", "--help"}, badLevel("--help")),
         // What neither the viewer nor GLUT takes is refused before GLUT starts.
         refused("picture", {"earth.jpg"},
                 "\"earth.jpg\" is not an option; a picture is given as --from earth.jpg (an "
@@ -145,34 +149,23 @@ INSTANTIATE_TEST_SUITE_P(
         refused("everyGlutOptionTaken",
                 {"-display", ":99", "-geometry", "1x1", "-iconic", "-direct", "-indirect",
                  "-gldebug", "-sync", "--level", "0"},
-                "bad value \"0\" for --level: it takes a whole number from 1 to 20"),
+                badLevel("0")),
         refused("levelTwice", {"--level", "9", "--level", "02"},
                 "--level is given twice; give it once"),
-        refused("controlCharacterShownEscaped", {"--level", "5\n\x7f"},
-                "bad value \"5\\n\\x7f\" for --level: it takes a whole number from 1 to 20"),
+        refused("controlCharacterShownEscaped", {"--level", "5\n\x7f"}, badLevel("5\\n\\x7f")),
         refused("unicodeLineBreaksShownEscaped", {"--level", "5\xe2\x80\xa8\xc2\x85\xff"},
-                "bad value \"5\\u2028\\u0085\\xff\" for --level: it takes a whole number "
-                "from 1 to 20"),
+                badLevel("5\\u2028\\u0085\\xff")),
         refused("optionWithEquals", {"--level=5"}, unknownOption("--level=5")),
         refused("capitalised", {"--Level", "5"}, unknownOption("--Level")),
         refused("levelMissing", {"--level"}, "--level needs a value: a whole number from 1 to 20"),
-        refused("levelEmpty", {"--level", ""},
-                "bad value \"\" for --level: it takes a whole number from 1 to 20"),
-        refused("levelZero", {"--level", "0"},
-                "bad value \"0\" for --level: it takes a whole number from 1 to 20"),
-        refused("levelTwentyOne", {"--level", "21"},
-                "bad value \"21\" for --level: it takes a whole number from 1 to 20"),
-        refused("levelNegative", {"--level", "-3"},
-                "bad value \"-3\" for --level: it takes a whole number from 1 to 20"),
-        refused("levelPlus", {"--level", "+3"},
-                "bad value \"+3\" for --level: it takes a whole number from 1 to 20"),
-        refused("levelTrailingText", {"--level", "5x"},
-                "bad value \"5x\" for --level: it takes a whole number from 1 to 20"),
-        refused(
-            "levelHuge", {"--level", "99999999999999999999"},
-            "bad value \"99999999999999999999\" for --level: it takes a whole number from 1 to 20"),
-        refused("levelNotANumber", {"--level", "five"},
-                "bad value \"five\" for --level: it takes a whole number from 1 to 20"),
+        refused("levelEmpty", {"--level", ""}, badLevel("")),
+        refused("levelZero", {"--level", "0"}, badLevel("0")),
+        refused("levelTwentyOne", {"--level", "21"}, badLevel("21")),
+        refused("levelNegative", {"--level", "-3"}, badLevel("-3")),
+        refused("levelPlus", {"--level", "+3"}, badLevel("+3")),
+        refused("levelTrailingText", {"--level", "5x"}, badLevel("5x")),
+        refused("levelHuge", {"--level", "99999999999999999999"}, badLevel("99999999999999999999")),
+        refused("levelNotANumber", {"--level", "five"}, badLevel("five")),
         refused("atlasMissing", {"--atlas"}, "--atlas needs a value: a file name"),
         refused("atlasEmpty", {"--atlas", ""}, "bad value \"\" for --atlas: it takes a file name"),
         refused("fromMissing", {"--smooth", "--from"}, "--from needs a value: a file name"),
