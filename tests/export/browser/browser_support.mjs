@@ -204,6 +204,7 @@ export function boxColour(rgba, width, cx, cy) {
     return sums.map((sum) => sum / 81);
 }
 
+// How far apart two longitudes are, in degrees from 0 to 180.
 export const angleApart = (a, b) => Math.abs(((a - b + 540) % 360) - 180);
 
 // The readout's place, "12.34° N  56.78° W", as signed degrees; null for any other text.
