@@ -57,15 +57,6 @@ std::string freshFolder(const std::string& name) {
     return folder;
 }
 
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 namespace {
 
 // The file's text, and the file removed.

@@ -10,6 +10,7 @@
 
 #include "atlas_palette.h"
 #include "polyorb/polyorb.h"
+#include "scratch_folder.h"
 
 // In Rgb's namespace, where GoogleTest's messages look for it.
 namespace polyorb {
@@ -42,8 +43,7 @@ bool fileExists(const std::string& path);
 std::vector<uint8_t> readBytes(const std::string& path);
 // A fresh, empty folder of this test process (no slash at the end).
 std::string freshFolder(const std::string& name);
-// The names in a folder, sorted.
-std::vector<std::string> namesIn(const std::string& folder);
+using polyorbtest::namesIn;
 
 RunResult runMakeAtlas(std::vector<std::string> arguments);
 // Runs a program with its arguments (no quotes inside them), capturing both output streams.

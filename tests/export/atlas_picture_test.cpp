@@ -263,7 +263,7 @@ TEST_P(JpegAtlas, IsTheTemplateAtTheQualityAskedFor) {
         EXPECT_EQ(image.at("mimeType"), "image/jpeg");
         jpeg = viewBytes(glb.json, glb.binary, image.at("bufferView"));
     } else {
-        EXPECT_EQ(filesIn(folder),
+        EXPECT_EQ(namesIn(folder),
                   (std::vector<std::string>{"sphere.bin", "sphere.gltf", "sphere.jpg"}));
         const nlohmann::json document = nlohmann::json::parse(readText(path));
         EXPECT_EQ(document.at("images")[0].at("uri"), "sphere.jpg");

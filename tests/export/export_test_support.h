@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "polyorb/polyorb.h"
+#include "scratch_folder.h"
 
 namespace exporttest {
 
@@ -23,7 +24,7 @@ RunResult runExport(const std::vector<std::string>& arguments);
 
 // A fresh folder of this test process under the test temp folder, emptied first.
 std::string scratchFolder(const std::string& name);
-std::vector<std::string> filesIn(const std::string& folder);
+using polyorbtest::namesIn;
 std::vector<std::uint8_t> readBytes(const std::string& path);
 std::string readText(const std::string& path);
 

@@ -133,7 +133,7 @@ void expectGlb(const std::string& path, const Polyorb& mesh, bool wire) {
 
 void expectGltf(const std::string& folder, const std::string& name, const Polyorb& mesh,
                 bool wire) {
-    EXPECT_EQ(filesIn(folder),
+    EXPECT_EQ(namesIn(folder),
               (std::vector<std::string>{name + ".bin", name + ".gltf", name + ".png"}));
     const json document = json::parse(readText(folder + name + ".gltf"));
     EXPECT_EQ(document.at("buffers")[0].at("uri"), name + ".bin");
@@ -155,7 +155,7 @@ void expectReadsBackTo(const std::string& token, float expected, const std::stri
 void expectObj(const std::string& folder, const std::string& name, const Polyorb& mesh, bool wire) {
     const std::vector<float> positionsYUp = movedYUp(mesh.positions);
     const std::vector<float> normalsYUp = movedYUp(mesh.normals);
-    EXPECT_EQ(filesIn(folder),
+    EXPECT_EQ(namesIn(folder),
               (std::vector<std::string>{name + ".mtl", name + ".obj", name + ".png"}));
     std::istringstream text(readText(folder + name + ".obj"));
     std::size_t positions = 0;
@@ -298,14 +298,14 @@ TEST_P(ExportedFile, HoldsTheViewersMesh) {
 
     const Polyorb mesh = meshOf(exportCase);
     if (exportCase.extension == "glb") {
-        EXPECT_EQ(filesIn(folder), std::vector<std::string>{"sphere.glb"});
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"sphere.glb"});
         expectGlb(path, mesh, exportCase.wire);
     } else if (exportCase.extension == "gltf") {
         expectGltf(folder, name, mesh, exportCase.wire);
     } else if (exportCase.extension == "obj") {
         expectObj(folder, name, mesh, exportCase.wire);
     } else {
-        EXPECT_EQ(filesIn(folder), std::vector<std::string>{"sphere.ply"});
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"sphere.ply"});
         expectPly(path, mesh);
     }
 }
@@ -524,10 +524,28 @@ struct RadiusCase {
     const char* radius;
     bool smooth;
     int level;
+
+    // The exporter's call that writes this sphere to output.
+    std::vector<std::string> arguments(const std::string& output) const {
+        std::vector<std::string> result = {"--radius", radius, "--level", std::to_string(level)};
+        if (smooth) {
+            result.push_back("--smooth");
+        }
+        result.insert(result.end(), {"-o", output});
+        return result;
+    }
 };
 
 void PrintTo(const RadiusCase& c, std::ostream* out) {
     *out << c.radius << (c.smooth ? " smooth" : " flat") << " level " << c.level;
+}
+
+// The case's name in test listings, with no '-', which GoogleTest does not take.
+std::string radiusCaseName(const ::testing::TestParamInfo<RadiusCase>& test) {
+    std::string name = std::string(test.param.radius) + (test.param.smooth ? "_smooth" : "_flat") +
+                       "_l" + std::to_string(test.param.level);
+    std::replace(name.begin(), name.end(), '-', 'm');
+    return name;
 }
 
 class NormalsAtRadius : public ::testing::TestWithParam<RadiusCase> {};
@@ -538,19 +556,13 @@ class NormalsAtRadius : public ::testing::TestWithParam<RadiusCase> {};
 TEST_P(NormalsAtRadius, AreUnitAndFaceOutwardInEveryFormat) {
     const RadiusCase& c = GetParam();
     const std::string folder = scratchFolder("normals");
-    std::vector<std::string> arguments = {"--radius", c.radius, "--level", std::to_string(c.level)};
-    if (c.smooth) {
-        arguments.push_back("--smooth");
-    }
     const struct {
         const char* extension;
         Triangles (*read)(const std::string&);
     } formats[] = {{"glb", glbTriangles}, {"ply", plyTriangles}, {"obj", objTriangles}};
     for (const auto& format : formats) {
         const std::string path = folder + "n." + format.extension;
-        std::vector<std::string> call = arguments;
-        call.insert(call.end(), {"-o", path});
-        const RunResult result = runExport(call);
+        const RunResult result = runExport(c.arguments(path));
         ASSERT_EQ(result.exitStatus, 0) << format.extension << ": " << result.standardError;
         const Triangles triangles = format.read(path);
         ASSERT_EQ(triangles.size(), static_cast<std::size_t>(20 * c.level * c.level))
@@ -599,10 +611,6 @@ TEST_P(SphereAtRadius, IsTheUnitSphereScaledInEveryFormat) {
     const Triangles unit =
         trianglesOf(unitMesh.positions, unitMesh.normals, unitMesh.triangleIndices);
     const std::string folder = scratchFolder("sphere");
-    std::vector<std::string> arguments = {"--radius", c.radius, "--level", std::to_string(c.level)};
-    if (c.smooth) {
-        arguments.push_back("--smooth");
-    }
     const struct {
         const char* extension;
         Triangles (*read)(const std::string&);
@@ -611,9 +619,7 @@ TEST_P(SphereAtRadius, IsTheUnitSphereScaledInEveryFormat) {
         {"glb", glbTriangles, false}, {"ply", plyTriangles, true}, {"obj", objTriangles, true}};
     for (const auto& format : formats) {
         const std::string path = folder + "s." + format.extension;
-        std::vector<std::string> call = arguments;
-        call.insert(call.end(), {"-o", path});
-        const RunResult result = runExport(call);
+        const RunResult result = runExport(c.arguments(path));
         ASSERT_EQ(result.exitStatus, 0) << format.extension << ": " << result.standardError;
         const Triangles triangles = format.read(path);
         ASSERT_EQ(triangles.size(), unit.size()) << format.extension;
@@ -658,13 +664,7 @@ INSTANTIATE_TEST_SUITE_P(SmallestAndLargest, SphereAtRadius,
                                            RadiusCase{"1e-22", true, 20},
                                            RadiusCase{"1e6", false, 20},
                                            RadiusCase{"1e6", true, 20}),
-                         [](const auto& test) {
-                             std::string name = std::string(test.param.radius) +
-                                                (test.param.smooth ? "_smooth" : "_flat") + "_l" +
-                                                std::to_string(test.param.level);
-                             std::replace(name.begin(), name.end(), '-', 'm');
-                             return name;
-                         });
+                         radiusCaseName);
 
 // Radii across the range taken (1e-22 the smallest), the finest level and
 // the icosahedron itself.
@@ -676,12 +676,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RadiusCase{"1e6", false, 20}, RadiusCase{"1e6", true, 20},
                       RadiusCase{"1e-22", false, 20}, RadiusCase{"1e-22", true, 20},
                       RadiusCase{"1e-22", false, 1}, RadiusCase{"1e-22", true, 1}),
-    [](const auto& test) {
-        std::string name = std::string(test.param.radius) +
-                           (test.param.smooth ? "_smooth" : "_flat") + "_l" +
-                           std::to_string(test.param.level);
-        std::replace(name.begin(), name.end(), '-', 'm');
-        return name;
-    });
+    radiusCaseName);
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST_P(HtmlPage, HoldsTheGlbOfTheSameOptionsAndTheScriptAsItIs) {
               readText(GLOBE_SCRIPT_PATH) + readText(LAYERS_SCRIPT_PATH));
     EXPECT_EQ(page.find("http:"), std::string::npos);
     EXPECT_EQ(page.find("https:"), std::string::npos);
-    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"globe.glb", "globe.html"}));
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"globe.glb", "globe.html"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -119,7 +119,7 @@ TEST_F(GltfValidatorNames, FollowsPercentEncodedReferences) {
     const std::string path = folder + "my sphere #1.gltf";
     const RunResult result = runExport({"-o", path});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
-    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"my sphere #1.bin", "my sphere #1.gltf",
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"my sphere #1.bin", "my sphere #1.gltf",
                                                          "my sphere #1.png"}));
     const json document = json::parse(readText(path));
     EXPECT_EQ(document.at("buffers")[0].at("uri"), "my%20sphere%20%231.bin");
@@ -323,7 +323,7 @@ TEST_P(SeveralSets, StayWholeInOneFolder) {
         }
     }
     std::sort(all.begin(), all.end());
-    EXPECT_EQ(filesIn(folder), all) << "a file no set names is left";
+    EXPECT_EQ(namesIn(folder), all) << "a file no set names is left";
 }
 
 INSTANTIATE_TEST_SUITE_P(

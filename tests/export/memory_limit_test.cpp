@@ -71,7 +71,7 @@ TEST_P(LowMemory, ExportsWholeOrRefusesInOneLine) {
         << "ended with " << result.exitStatus << ": " << result.standardError;
     if (result.exitStatus == 0) {
         EXPECT_EQ(result.standardError, "");
-        EXPECT_FALSE(filesIn(folder).empty());
+        EXPECT_FALSE(namesIn(folder).empty());
         return;
     }
     const std::string& message = result.standardError;
@@ -81,7 +81,7 @@ TEST_P(LowMemory, ExportsWholeOrRefusesInOneLine) {
     EXPECT_TRUE(message.find(atlas) != std::string::npos ||
                 message.find(output) != std::string::npos)
         << "names neither the atlas nor the output: " << message;
-    EXPECT_TRUE(filesIn(folder).empty()) << "a refused export left files";
+    EXPECT_TRUE(namesIn(folder).empty()) << "a refused export left files";
 }
 
 INSTANTIATE_TEST_SUITE_P(

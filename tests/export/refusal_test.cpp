@@ -59,7 +59,7 @@ TEST_P(Refusal, ExitsWithTwoAndWritesNothing) {
         "properties": {"name": "Nowhere"}, "geometry": {"type": "Point", "coordinates": [0, 95]}}]})";
     ASSERT_TRUE(
         writeFile(folder + "bad.json", std::vector<std::uint8_t>(badJson.begin(), badJson.end())));
-    const std::vector<std::string> before = filesIn(folder);
+    const std::vector<std::string> before = namesIn(folder);
 
     std::vector<std::string> arguments = GetParam().arguments;
     for (std::string& argument : arguments) {
@@ -70,7 +70,7 @@ TEST_P(Refusal, ExitsWithTwoAndWritesNothing) {
         }
     }
     expectRefused(runExport(arguments), GetParam().reason, GetParam().call);
-    EXPECT_EQ(filesIn(folder), before);
+    EXPECT_EQ(namesIn(folder), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -349,7 +349,7 @@ TEST_P(SameLimits, OnEveryPathAPictureTakes) {
     const RunResult made = run({MAKE_ATLAS_PATH, "--from", bomb, folder + "atlas.bmp"});
     EXPECT_EQ(made.exitStatus, 1);
     EXPECT_EQ(made.standardError, "make_atlas: cannot read " + bomb + ": " + c.reason + "\n");
-    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"bomb.bmp"});
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"bomb.bmp"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -384,7 +384,7 @@ TEST_P(SameReasons, OnEveryPathAPictureTakes) {
     const std::string folder = scratchFolder(std::string("reasons_") + c.name);
     const std::string path = std::string(c.name) == "emptyDevice" ? "/dev/null" : folder + "in.bmp";
     ASSERT_TRUE(c.make(path));
-    const std::vector<std::string> before = filesIn(folder);
+    const std::vector<std::string> before = namesIn(folder);
     const auto withWriter = [&](std::vector<std::string> command) {
         std::vector<std::string> shell = {"/bin/sh", "-c", std::string(c.writer) + " exec \"$@\"",
                                           path};
@@ -399,7 +399,7 @@ TEST_P(SameReasons, OnEveryPathAPictureTakes) {
     const RunResult made = withWriter({MAKE_ATLAS_PATH, "--from", path, folder + "atlas.bmp"});
     EXPECT_EQ(made.exitStatus, 1);
     EXPECT_EQ(made.standardError, "make_atlas: cannot read " + line + "\n");
-    EXPECT_EQ(filesIn(folder), before);
+    EXPECT_EQ(namesIn(folder), before);
 }
 
 bool randomBytes(const std::string& path) {
@@ -498,7 +498,7 @@ TEST_P(OwnPicture, IsNeverReplaced) {
     }
     expectRefused(runExport(arguments), "is the picture the atlas comes from; not replaced");
     EXPECT_EQ(readBytes(picture), before);
-    EXPECT_EQ(filesIn(folder), std::vector<std::string>{c.picture});
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{c.picture});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -516,7 +516,7 @@ TEST(UnwritableTarget, AFolderInTheWayLeavesNoTemporaryFile) {
     std::filesystem::create_directory(folder + "sphere.glb");
     expectRefused(runExport({"-o", folder + "sphere.glb"}),
                   "cannot write " + folder + "sphere.glb: Is a directory");
-    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"sphere.glb"});
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"sphere.glb"});
     EXPECT_TRUE(std::filesystem::is_empty(folder + "sphere.glb"));
 }
 
@@ -527,7 +527,7 @@ TEST(UnwritableTarget, AllFilesOrNone) {
     ASSERT_TRUE(writeFile(folder + "sphere.gltf", {'o', 'l', 'd'}));
     std::filesystem::create_directory(folder + "sphere.png");
     expectRefused(runExport({"-o", folder + "sphere.gltf"}), "sphere.png");
-    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"sphere.gltf", "sphere.png"}));
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"sphere.gltf", "sphere.png"}));
     EXPECT_EQ(readText(folder + "sphere.gltf"), "old");
 }
 
@@ -537,7 +537,7 @@ TEST(WrittenFile, ReplacesAnEarlierExportWithTheUsualPermissions) {
     const std::size_t levelTwoSize = readBytes(folder + "sphere.ply").size();
     const RunResult result = runExport({"--level", "5", "-o", folder + "sphere.ply"});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
-    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"sphere.ply"});
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"sphere.ply"});
     EXPECT_GT(readBytes(folder + "sphere.ply").size(), levelTwoSize);
 
     const mode_t mask = umask(0);

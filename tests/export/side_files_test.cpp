@@ -19,7 +19,7 @@ namespace {
 
 std::map<std::string, std::vector<std::uint8_t>> contentsOf(const std::string& folder) {
     std::map<std::string, std::vector<std::uint8_t>> contents;
-    for (const std::string& name : filesIn(folder)) {
+    for (const std::string& name : namesIn(folder)) {
         contents[name] = readBytes(folder + name);
     }
     return contents;
@@ -263,7 +263,7 @@ TEST_P(EarlierExport, IsReplacedWholeWithItsSideFiles) {
         ASSERT_EQ(result.exitStatus, 0) << result.standardError;
         std::vector<std::string> sorted = expected[static_cast<std::size_t>(round)];
         std::sort(sorted.begin(), sorted.end());
-        EXPECT_EQ(filesIn(folder), sorted) << "round " << round;
+        EXPECT_EQ(namesIn(folder), sorted) << "round " << round;
         EXPECT_EQ(expectWholeSet(folder, main), sorted) << "round " << round;
     }
 }
@@ -319,7 +319,7 @@ TEST_P(EarlierExport, SurvivesAKillAtEveryPlacingStep) {
         // main file names any more (the next export would refuse them as a user's), and one
         // just before the main file's rename its hidden temporary: removed here, as their user
         // would.
-        for (const std::string& name : filesIn(folder)) {
+        for (const std::string& name : namesIn(folder)) {
             if (std::find(set.begin(), set.end(), name) == set.end()) {
                 std::filesystem::remove(folder + name);
             }
@@ -343,7 +343,7 @@ TEST(OutputName, ExtensionInAnyCase) {
     ASSERT_EQ(runExport({"-o", folder + "Y.Gltf"}).exitStatus, 0);
     ASSERT_EQ(runExport({"-o", folder + "Z.OBJ"}).exitStatus, 0);
     ASSERT_EQ(runExport({"-o", folder + "W.PLY"}).exitStatus, 0);
-    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"W.PLY", "X.GLB", "Y.Gltf", "Y.bin",
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"W.PLY", "X.GLB", "Y.Gltf", "Y.bin",
                                                          "Y.png", "Z.OBJ", "Z.mtl", "Z.png"}));
     EXPECT_EQ(expectWholeSet(folder, "Y.Gltf"),
               (std::vector<std::string>{"Y.Gltf", "Y.bin", "Y.png"}));

@@ -66,7 +66,7 @@ TEST_P(TargetBeforeTheWork, LinkLoopsAndDanglingChainsAreRefusedNamingThem) {
                                           folder + "nowhere" + c.extension +
                                           ", which is not there\n");
     const std::string e = c.extension;
-    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"a" + e, "b" + e, "c" + e, "d" + e}))
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"a" + e, "b" + e, "c" + e, "d" + e}))
         << "only the links are there";
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace polyorbtest {
 
@@ -23,5 +24,8 @@ class ScratchFolder {
 
 // One folder for the whole test process, made on first use and removed when the process ends.
 const ScratchFolder& processScratch();
+
+// The names of the files in a folder, sorted: what a program left there.
+std::vector<std::string> namesIn(const std::string& folder);
 
 }  // namespace polyorbtest

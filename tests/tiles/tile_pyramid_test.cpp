@@ -439,15 +439,6 @@ polyorbtest::ProcessEnd runMakeAtlas(const std::vector<std::string>& arguments) 
     return process.wait();
 }
 
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // make_atlas writes every tile of every level down to the picture's own, in JPEG tiles by
 // default and PNG ones with --png, and leaves nothing else in the folder.
 TEST(MakeAtlasTiles, WritesEveryLevelOfThePyramid) {
@@ -479,7 +470,7 @@ TEST(MakeAtlasTiles, WritesEveryLevelOfThePyramid) {
             }
         }
     }
-    EXPECT_EQ(namesIn(folder.path()),
+    EXPECT_EQ(polyorbtest::namesIn(folder.path()),
               (std::vector<std::string>{"map-png.orbtiles", "map.orbtiles", "map.png"}));
 }
 
@@ -505,7 +496,7 @@ TEST(MakeAtlasTiles, RefusesWhatAPyramidCannotTake) {
         EXPECT_EQ(end.exitStatus, call.status) << end.standardError;
         EXPECT_NE(end.standardError.find(call.says), std::string::npos) << end.standardError;
     }
-    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"map.png"});
+    EXPECT_EQ(polyorbtest::namesIn(folder.path()), std::vector<std::string>{"map.png"});
 }
 
 }  // namespace

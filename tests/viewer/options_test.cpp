@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cout_capture.h"
@@ -36,12 +37,30 @@ struct AnswerCase {
     std::vector<std::string> arguments;
     int exitCode;
     enum { usageOnStdout, versionOnStdout, usageOnStderr } answer;
-    const char* reason = "";  // a refusal's line on standard error, after "polyorb: "
+    std::string reason = "";  // a refusal's line on standard error, after "polyorb: "
 };
 
 // The case's name in test listings, not its bytes.
 void PrintTo(const AnswerCase& c, std::ostream* out) {
     *out << c.name;
+}
+
+// A call refused: status 2, the usage and the reason on standard error.
+AnswerCase refused(const char* name, std::vector<std::string> arguments, std::string reason) {
+    return {name, std::move(arguments), 2, AnswerCase::usageOnStderr, std::move(reason)};
+}
+
+// The refusal of a level, shown as the line shows it.
+std::string badLevel(const std::string& shown) {
+    return "bad value \"" + shown + "\" for --level: it takes a whole number from 1 to 20";
+}
+
+// The refusal of an option the viewer does not take, which lists those it takes.
+std::string unknownOption(const std::string& option) {
+    return "unknown option \"" + option +
+           "\"; the options are --atlas, --from, --level, --smooth, --geojson, --tiles, "
+           "--texture-memory, --help, --version, -display, -geometry, -iconic, -direct, "
+           "-indirect, -gldebug, -sync";
 }
 
 class ViewerAnswer : public testing::TestWithParam<AnswerCase> {};
@@ -108,216 +127,68 @@ INSTANTIATE_TEST_SUITE_P(
                    AnswerCase::usageOnStdout},
         AnswerCase{"version", {"--version"}, 0, AnswerCase::versionOnStdout},
         AnswerCase{"versionBeforeHelp", {"--version", "--help"}, 0, AnswerCase::versionOnStdout},
-        AnswerCase{"unknownOption",
-                   {"--colour"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "unknown option \"--colour\"; the options are --atlas, --from, --level, "
-                   "--smooth, --geojson, --tiles, --texture-memory, --help, --version, -display, "
-                   "-geometry, -iconic, -direct, "
-                   "-indirect, "
-                   "-gldebug, -sync"},
+        refused("unknownOption", {"--colour"}, unknownOption("--colour")),
         // The answers win wherever they stand, whatever else is wrong.
         AnswerCase{"helpAfterUnknown", {"--colour", "--help"}, 0, AnswerCase::usageOnStdout},
         AnswerCase{"helpAfterBadValue", {"--level", "0", "-h"}, 0, AnswerCase::usageOnStdout},
         AnswerCase{
             "versionAfterPicture", {"earth.jpg", "--version"}, 0, AnswerCase::versionOnStdout},
-        AnswerCase{"helpAsAValueIsNoAnswer",
-                   {"--level", "--help"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "bad value \"--help\" for --level: it takes a whole number from 1 to 20"},
+        refused("helpAsAValueIsNoAnswer", {"--level", "--help"}, badLevel("--help")),
         // What neither the viewer nor GLUT takes is refused before GLUT starts.
-        AnswerCase{"picture",
-                   {"earth.jpg"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "\"earth.jpg\" is not an option; a picture is given as --from earth.jpg (an "
-                   "equirectangular map) or --atlas earth.jpg (an atlas)"},
-        AnswerCase{"word",
-                   {"-sync", "foo"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "\"foo\" is not an option; a picture is given as --from foo (an "
-                   "equirectangular map) or --atlas foo (an atlas)"},
-        AnswerCase{"singleDashUnknown",
-                   {"-x"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "unknown option \"-x\"; the options are --atlas, --from, --level, "
-                   "--smooth, --geojson, --tiles, --texture-memory, --help, --version, -display, "
-                   "-geometry, -iconic, -direct, "
-                   "-indirect, "
-                   "-gldebug, -sync"},
-        AnswerCase{"glutValueMissing",
-                   {"--smooth", "-geometry"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "-geometry needs a value: WIDTHxHEIGHT+X+Y (GLUT's option)"},
-        AnswerCase{"glutOptionTwice",
-                   {"-iconic", "-iconic"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "-iconic is given twice; give it once"},
+        refused("picture", {"earth.jpg"},
+                "\"earth.jpg\" is not an option; a picture is given as --from earth.jpg (an "
+                "equirectangular map) or --atlas earth.jpg (an atlas)"),
+        refused("word", {"-sync", "foo"},
+                "\"foo\" is not an option; a picture is given as --from foo (an "
+                "equirectangular map) or --atlas foo (an atlas)"),
+        refused("singleDashUnknown", {"-x"}, unknownOption("-x")),
+        refused("glutValueMissing", {"--smooth", "-geometry"},
+                "-geometry needs a value: WIDTHxHEIGHT+X+Y (GLUT's option)"),
+        refused("glutOptionTwice", {"-iconic", "-iconic"}, "-iconic is given twice; give it once"),
         // Every GLUT option is taken, with its value: the refusal is the level's.
-        AnswerCase{"everyGlutOptionTaken",
-                   {"-display", ":99", "-geometry", "1x1", "-iconic", "-direct", "-indirect",
-                    "-gldebug", "-sync", "--level", "0"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "bad value \"0\" for --level: it takes a whole number from 1 to 20"},
-        AnswerCase{"levelTwice",
-                   {"--level", "9", "--level", "02"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "--level is given twice; give it once"},
-        AnswerCase{"controlCharacterShownEscaped",
-                   {"--level", "5\n\x7f"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "bad value \"5\\n\\x7f\" for --level: it takes a whole number from 1 to 20"},
-        AnswerCase{"unicodeLineBreaksShownEscaped",
-                   {"--level", "5\xe2\x80\xa8\xc2\x85\xff"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "bad value \"5\\u2028\\u0085\\xff\" for --level: it takes a whole number "
-                   "from 1 to 20"},
-        AnswerCase{"optionWithEquals",
-                   {"--level=5"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "unknown option \"--level=5\"; the options are --atlas, --from, --level, "
-                   "--smooth, --geojson, --tiles, --texture-memory, --help, --version, -display, "
-                   "-geometry, -iconic, -direct, "
-                   "-indirect, "
-                   "-gldebug, -sync"},
-        AnswerCase{"capitalised",
-                   {"--Level", "5"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "unknown option \"--Level\"; the options are --atlas, --from, --level, "
-                   "--smooth, --geojson, --tiles, --texture-memory, --help, --version, -display, "
-                   "-geometry, -iconic, -direct, "
-                   "-indirect, "
-                   "-gldebug, -sync"},
-        AnswerCase{"levelMissing",
-                   {"--level"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "--level needs a value: a whole number from 1 to 20"},
-        AnswerCase{"levelEmpty",
-                   {"--level", ""},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "bad value \"\" for --level: it takes a whole number from 1 to 20"},
-        AnswerCase{"levelZero",
-                   {"--level", "0"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "bad value \"0\" for --level: it takes a whole number from 1 to 20"},
-        AnswerCase{"levelTwentyOne",
-                   {"--level", "21"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "bad value \"21\" for --level: it takes a whole number from 1 to 20"},
-        AnswerCase{"levelNegative",
-                   {"--level", "-3"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "bad value \"-3\" for --level: it takes a whole number from 1 to 20"},
-        AnswerCase{"levelPlus",
-                   {"--level", "+3"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "bad value \"+3\" for --level: it takes a whole number from 1 to 20"},
-        AnswerCase{"levelTrailingText",
-                   {"--level", "5x"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "bad value \"5x\" for --level: it takes a whole number from 1 to 20"},
-        AnswerCase{
-            "levelHuge",
-            {"--level", "99999999999999999999"},
-            2,
-            AnswerCase::usageOnStderr,
-            "bad value \"99999999999999999999\" for --level: it takes a whole number from 1 to 20"},
-        AnswerCase{"levelNotANumber",
-                   {"--level", "five"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "bad value \"five\" for --level: it takes a whole number from 1 to 20"},
-        AnswerCase{"atlasMissing",
-                   {"--atlas"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "--atlas needs a value: a file name"},
-        AnswerCase{"atlasEmpty",
-                   {"--atlas", ""},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "bad value \"\" for --atlas: it takes a file name"},
-        AnswerCase{"fromMissing",
-                   {"--smooth", "--from"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "--from needs a value: a file name"},
-        AnswerCase{"atlasAndFrom",
-                   {"--atlas", "a.bmp", "--from", "earth.jpg"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "--atlas a.bmp and --from earth.jpg both give the atlas; give one of them"},
-        AnswerCase{"tilesAndAtlas",
-                   {"--tiles", "earth.orbtiles", "--atlas", "a.bmp"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "--atlas a.bmp and --tiles earth.orbtiles both give the texture; give one of "
-                   "them"},
-        AnswerCase{"tilesAndFrom",
-                   {"--from", "earth.jpg", "--tiles", "earth.orbtiles"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "--from earth.jpg and --tiles earth.orbtiles both give the texture; give one of "
-                   "them"},
-        AnswerCase{"tilesMissing",
-                   {"--tiles"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "--tiles needs a value: a file name"},
-        AnswerCase{"textureMemoryWithoutTiles",
-                   {"--texture-memory", "64"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "--texture-memory 64 budgets the tiles' textures; it needs --tiles FILE"},
-        AnswerCase{"textureMemoryTooSmall",
-                   {"--tiles", "earth.orbtiles", "--texture-memory", "15"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "bad value \"15\" for --texture-memory: it takes a whole number of megabytes "
-                   "from 16 to 65536"},
-        AnswerCase{"textureMemoryTooLarge",
-                   {"--tiles", "earth.orbtiles", "--texture-memory", "65537"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "bad value \"65537\" for --texture-memory: it takes a whole number of megabytes "
-                   "from 16 to 65536"},
-        AnswerCase{"smoothWithValue",
-                   {"--smooth=yes"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "unknown option \"--smooth=yes\"; the options are --atlas, --from, --level, "
-                   "--smooth, --geojson, --tiles, --texture-memory, --help, --version, -display, "
-                   "-geometry, -iconic, -direct, "
-                   "-indirect, "
-                   "-gldebug, -sync"},
-        AnswerCase{"badAfterGoodAndGlut",
-                   {"-geometry", "300x300", "--level", "4", "--levels"},
-                   2,
-                   AnswerCase::usageOnStderr,
-                   "unknown option \"--levels\"; the options are --atlas, --from, --level, "
-                   "--smooth, --geojson, --tiles, --texture-memory, --help, --version, -display, "
-                   "-geometry, -iconic, -direct, "
-                   "-indirect, "
-                   "-gldebug, -sync"}),
+        refused("everyGlutOptionTaken",
+                {"-display", ":99", "-geometry", "1x1", "-iconic", "-direct", "-indirect",
+                 "-gldebug", "-sync", "--level", "0"},
+                badLevel("0")),
+        refused("levelTwice", {"--level", "9", "--level", "02"},
+                "--level is given twice; give it once"),
+        refused("controlCharacterShownEscaped", {"--level", "5\n\x7f"}, badLevel("5\\n\\x7f")),
+        refused("unicodeLineBreaksShownEscaped", {"--level", "5\xe2\x80\xa8\xc2\x85\xff"},
+                badLevel("5\\u2028\\u0085\\xff")),
+        refused("optionWithEquals", {"--level=5"}, unknownOption("--level=5")),
+        refused("capitalised", {"--Level", "5"}, unknownOption("--Level")),
+        refused("levelMissing", {"--level"}, "--level needs a value: a whole number from 1 to 20"),
+        refused("levelEmpty", {"--level", ""}, badLevel("")),
+        refused("levelZero", {"--level", "0"}, badLevel("0")),
+        refused("levelTwentyOne", {"--level", "21"}, badLevel("21")),
+        refused("levelNegative", {"--level", "-3"}, badLevel("-3")),
+        refused("levelPlus", {"--level", "+3"}, badLevel("+3")),
+        refused("levelTrailingText", {"--level", "5x"}, badLevel("5x")),
+        refused("levelHuge", {"--level", "99999999999999999999"}, badLevel("99999999999999999999")),
+        refused("levelNotANumber", {"--level", "five"}, badLevel("five")),
+        refused("atlasMissing", {"--atlas"}, "--atlas needs a value: a file name"),
+        refused("atlasEmpty", {"--atlas", ""}, "bad value \"\" for --atlas: it takes a file name"),
+        refused("fromMissing", {"--smooth", "--from"}, "--from needs a value: a file name"),
+        refused("atlasAndFrom", {"--atlas", "a.bmp", "--from", "earth.jpg"},
+                "--atlas a.bmp and --from earth.jpg both give the atlas; give one of them"),
+        refused("tilesAndAtlas", {"--tiles", "earth.orbtiles", "--atlas", "a.bmp"},
+                "--atlas a.bmp and --tiles earth.orbtiles both give the texture; give one of "
+                "them"),
+        refused("tilesAndFrom", {"--from", "earth.jpg", "--tiles", "earth.orbtiles"},
+                "--from earth.jpg and --tiles earth.orbtiles both give the texture; give one of "
+                "them"),
+        refused("tilesMissing", {"--tiles"}, "--tiles needs a value: a file name"),
+        refused("textureMemoryWithoutTiles", {"--texture-memory", "64"},
+                "--texture-memory 64 budgets the tiles' textures; it needs --tiles FILE"),
+        refused("textureMemoryTooSmall", {"--tiles", "earth.orbtiles", "--texture-memory", "15"},
+                "bad value \"15\" for --texture-memory: it takes a whole number of megabytes "
+                "from 16 to 65536"),
+        refused("textureMemoryTooLarge", {"--tiles", "earth.orbtiles", "--texture-memory", "65537"},
+                "bad value \"65537\" for --texture-memory: it takes a whole number of megabytes "
+                "from 16 to 65536"),
+        refused("smoothWithValue", {"--smooth=yes"}, unknownOption("--smooth=yes")),
+        refused("badAfterGoodAndGlut", {"-geometry", "300x300", "--level", "4", "--levels"},
+                unknownOption("--levels"))),
     [](const testing::TestParamInfo<AnswerCase>& param) { return std::string(param.param.name); });
 
 // A call that opens the window: the statistics block of the chosen mesh, then the first resize.

@@ -3,6 +3,7 @@
 // limits; the picture with a meridian and an equator, and their lines, for the layers' tests.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 
 // Measured with the viewer under Xvfb (Mesa llvmpipe) against three.js in Chromium (SwiftShader),
@@ -35,6 +36,22 @@ export function check(condition, message) {
     return condition;
 }
 export const failed = () => failures > 0;
+
+// Runs a test's body in a new folder of its own: the folder is kept for a look when a check
+// failed or the body threw, and removed when all passed. An error ends the test in one line.
+export function runTest(what, prefix, body) {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+    body(work).then(() => {
+        if (failed()) {
+            console.log(`the files are kept in ${work}`);
+            process.exit(1);
+        }
+        fs.rmSync(work, { recursive: true, force: true });
+    }, (error) => {
+        console.error(`${what} failed: ${error.stack || error}`);
+        process.exit(1);
+    });
+}
 
 export function run(program, args) {
     const result = spawnSync(program, args, { encoding: 'utf8' });
@@ -187,8 +204,30 @@ export function boxColour(rgba, width, cx, cy) {
     return sums.map((sum) => sum / 81);
 }
 
+// How far apart two longitudes are, in degrees from 0 to 180.
+export const angleApart = (a, b) => Math.abs(((a - b + 540) % 360) - 180);
+
+// The readout's place, "12.34° N  56.78° W", as signed degrees; null for any other text.
+export function parsePlace(text) {
+    const match = text.match(/^([\d.]+)° ([NS])  ([\d.]+)° ([EW])$/);
+    return match && { latitude: Number(match[1]) * (match[2] === 'S' ? -1 : 1),
+        longitude: Number(match[3]) * (match[4] === 'W' ? -1 : 1) };
+}
+
 export const dominant = (rgb) => ['red', 'green', 'blue'][rgb.indexOf(Math.max(...rgb))];
 export const fixed = (values) => values.map((value) => value.toFixed(2)).join(' / ');
+
+// A page's init script: WebGL 1 only, without 32-bit indices, as on older devices.
+export function webgl1Only() {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (type, options) {
+        return type === 'webgl2' ? null : getContext.call(this, type, options);
+    };
+    const getExtension = WebGLRenderingContext.prototype.getExtension;
+    WebGLRenderingContext.prototype.getExtension = function (name) {
+        return name === 'OES_element_index_uint' ? null : getExtension.call(this, name);
+    };
+}
 
 // The picture's two lines, 1.5 degrees each side: a red meridian and a blue equator.
 const meridian = -60;

@@ -7,11 +7,10 @@
 // Usage: node browser_test.mjs BUILD_DIR SOURCE_DIR NODE_MODULES
 import fs from 'node:fs';
 import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { boxColour, check, compare, discLimit, discOf, dominant, failed, fixed, inBoxes, launchChromium,
-    meanLimit, run, skipWithoutModules, viewerOverlay, writeBmp } from './browser_support.mjs';
+import { boxColour, check, compare, discLimit, discOf, dominant, failed, fixed, inBoxes, launchChromium, meanLimit,
+    run, runTest, skipWithoutModules, viewerOverlay, writeBmp } from './browser_support.mjs';
 
 const [build, source, modules, exporter, makeAtlas] = process.argv.slice(2);
 skipWithoutModules(modules);
@@ -58,8 +57,7 @@ function serve(work) {
 
 const underOverlay = inBoxes(viewerOverlay);
 
-async function main() {
-    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'polyorb-browser-'));
+async function main(work) {
     const mesh = ['--level', '8', '--smooth'];
     run(path.join(source, 'tools', 'screenshot.sh'), [build, path.join(work, 'viewer.png'), '--', ...mesh]);
     writePolarPicture(path.join(work, 'polar_picture.bmp'), 720, 360);
@@ -114,14 +112,6 @@ async function main() {
         await browser.close();
         server.close();
     }
-    if (failed()) {
-        console.log(`the pictures are kept in ${work} (500 x 500 RGBA)`);
-        process.exit(1);
-    }
-    fs.rmSync(work, { recursive: true, force: true });
 }
 
-main().catch((error) => {
-    console.error(`browser test failed: ${error.stack || error}`);
-    process.exit(1);
-});
+runTest('browser test', 'polyorb-browser-', main);

@@ -2,7 +2,7 @@
 // that sends Firefox's to it and switches its background services off, an X server of the test's
 // own, and a small WebDriver BiDi client (Firefox's own remote protocol) that drives a page with
 // input actions, reads it by scripts and shoots its viewport.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
@@ -122,6 +122,29 @@ export async function startXvfb(work, width, height) {
     return { server, display: `:${display}` };
 }
 
+// What a Firefox test runs around the browser: the counting proxy, and an X server with a window
+// manager whose output goes to the test's log; stop() ends the three.
+export async function ownScreen(work, width, height) {
+    const requests = [];
+    const proxy = await countingProxy(requests);
+    const { server: xvfb, display } = await startXvfb(work, width, height);
+    const log = path.join(work, 'firefox.log');
+    const windowManager = start('openbox', [], { DISPLAY: display }, fs.openSync(log, 'a'));
+    return {
+        requests,
+        port: proxy.address().port,
+        display,
+        log,
+        stop: () => {
+            windowManager.kill('SIGTERM');
+            xvfb.kill('SIGTERM');
+            proxy.close();
+        },
+    };
+}
+
+export const rgbaOfPng = (png) => spawnSync('convert', ['png:-', '-depth', '8', 'rgba:-'], { input: png, maxBuffer: 256 << 20 }).stdout;
+
 // Firefox on the display, its BiDi server on a free port, and a session in its one tab. Needs
 // node's WebSocket (node 20: --experimental-websocket).
 export async function startFirefoxBidi(firefox, work, display, prefs, log) {
@@ -176,24 +199,45 @@ export async function startFirefoxBidi(firefox, work, display, prefs, log) {
         }
         return plain(result.result);
     };
+    const waitFor = async (expression, what) => {
+        for (let i = 0; i < 600; ++i) {
+            if (await evaluate(expression)) {
+                return;
+            }
+            await sleep(50);
+        }
+        throw new Error(`Firefox: never ${what}`);
+    };
+    const open = (url) => send('browsingContext.navigate', { context, url, wait: 'complete' });
+    // Two animation frames: what the page drew last is on the screen.
+    const settle = () => evaluate('new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))');
+    const screenshot = async () => Buffer.from((await send('browsingContext.captureScreenshot', { context })).data, 'base64');
     return {
         send,
         evaluate,
         // Polls the expression until it is true; the page's state, never a guessed time.
-        waitFor: async (expression, what) => {
-            for (let i = 0; i < 600; ++i) {
-                if (await evaluate(expression)) {
-                    return;
-                }
-                await sleep(50);
+        waitFor,
+        open,
+        // The exported page opened afresh (from a blank one, so that a new hash loads it again),
+        // once its globe is drawn; a page that failed ends the test with its line.
+        openGlobe: async (url) => {
+            await open('about:blank');
+            await open(url);
+            await waitFor("performance.getEntriesByName('globe-drawn').length > 0 || !!document.getElementById('failure')", 'drew the globe');
+            const failure = await evaluate("document.getElementById('failure')?.textContent ?? ''");
+            if (failure) {
+                throw new Error(`Firefox: the page failed: ${failure}`);
             }
-            throw new Error(`Firefox: never ${what}`);
         },
-        open: (url) => send('browsingContext.navigate', { context, url, wait: 'complete' }),
         viewport: (width, height, devicePixelRatio = 1) =>
             send('browsingContext.setViewport', { context, viewport: { width, height }, devicePixelRatio }),
         actions: (actions) => send('input.performActions', { context, actions }),
-        screenshot: async () => Buffer.from((await send('browsingContext.captureScreenshot', { context })).data, 'base64'),
+        settle,
+        // The viewport's RGBA bytes once the last frame is on the screen.
+        settledShot: async () => {
+            await settle();
+            return rgbaOfPng(await screenshot());
+        },
         // Ends Firefox and waits until its output is closed too, before the log is.
         close: async () => {
             socket.close();

@@ -8,10 +8,10 @@
 //   - a million points, and two hundred thousand lines, are drawn.
 // Usage: node globe_layers_test.mjs NODE_MODULES EXPORTER
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { bandLines, check, checkLinesOnBands, failed, isYellow, launchChromium, pixelsOf, run, writeBandPicture } from './browser_support.mjs';
+import { bandLines, check, checkLinesOnBands, isYellow, launchChromium, parsePlace, pixelsOf, run, runTest,
+    webgl1Only, writeBandPicture } from './browser_support.mjs';
 
 const [modules, exporter] = process.argv.slice(2);
 const { chromium } = createRequire(path.join(modules, 'noop.js'))('playwright-core');
@@ -27,14 +27,7 @@ const lineCollection = JSON.stringify({ type: 'FeatureCollection', features: [..
 const isMagenta = (r, g, b) => r > 200 && b > 200 && g < 80;
 const isGraticule = (r, g, b) => b > 200 && r < 120 && g > 100 && g < 180;
 
-function parsePlace(text) {
-    const match = text.match(/^([\d.]+)° ([NS])  ([\d.]+)° ([EW])$/);
-    return match && { latitude: Number(match[1]) * (match[2] === 'S' ? -1 : 1),
-        longitude: Number(match[3]) * (match[4] === 'W' ? -1 : 1) };
-}
-
-async function main() {
-    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'polyorb-layers-'));
+async function main(work) {
     writeBandPicture(path.join(work, 'bands.bmp'));
     fs.writeFileSync(path.join(work, 'lines.json'), lineCollection);
     const exportTo = (file, ...args) => {
@@ -143,16 +136,7 @@ async function main() {
         await shortLines.close();
         // WebGL 1 without 32-bit indices cannot index 400000 points: a strip a line, the same frame.
         const webgl1 = await browser.newContext({ viewport: { width: size, height: size } });
-        await webgl1.addInitScript(() => {
-            const getContext = HTMLCanvasElement.prototype.getContext;
-            HTMLCanvasElement.prototype.getContext = function (type, options) {
-                return type === 'webgl2' ? null : getContext.call(this, type, options);
-            };
-            const getExtension = WebGLRenderingContext.prototype.getExtension;
-            WebGLRenderingContext.prototype.getExtension = function (name) {
-                return name === 'OES_element_index_uint' ? null : getExtension.call(this, name);
-            };
-        });
+        await webgl1.addInitScript(webgl1Only);
         const stripFrame = await frameOf(await open(shortPage, webgl1));
         let apart = 0;
         for (let at = 0; at < shortFrame.length; at += 4) {
@@ -163,14 +147,6 @@ async function main() {
     } finally {
         await browser.close();
     }
-    if (failed()) {
-        console.log(`the files are kept in ${work}`);
-        process.exit(1);
-    }
-    fs.rmSync(work, { recursive: true, force: true });
 }
 
-main().catch((error) => {
-    console.error(`globe layers test failed: ${error.stack || error}`);
-    process.exit(1);
-});
+runTest('globe layers test', 'polyorb-layers-', main);

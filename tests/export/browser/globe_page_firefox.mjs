@@ -12,11 +12,10 @@
 // Usage: node globe_page_firefox.mjs BUILD_DIR SOURCE_DIR EXPORTER
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { bandLines, check, checkLinesOnBands, compare, discLimit, discOf, failed, findOnPath, fixed,
-    inBoxes, meanLimit, run, viewerOverlay, writeBandPicture } from './browser_support.mjs';
-import { countingProxy, profilePrefs, sleep, start, startXvfb } from './firefox_support.mjs';
+import { bandLines, check, checkLinesOnBands, compare, discLimit, discOf, failed, findOnPath, fixed, inBoxes,
+    meanLimit, run, runTest, viewerOverlay, writeBandPicture } from './browser_support.mjs';
+import { ownScreen, profilePrefs, sleep, start } from './firefox_support.mjs';
 
 const [build, source, exporter] = process.argv.slice(2);
 const size = 500;
@@ -29,8 +28,7 @@ const excluded = inBoxes([...viewerOverlay, ...pageText]);
 const rgbaOf = (args, env = {}) => spawnSync(args[0], [...args.slice(1), '-depth', '8', 'rgba:-'],
     { env: { ...process.env, ...env }, maxBuffer: 64 << 20 }).stdout;
 
-async function main() {
-    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'polyorb-firefox-'));
+async function main(work) {
     const firefox = findOnPath(['firefox-esr', 'firefox']);
     const mesh = ['--level', '8', '--smooth'];
     run(exporter, [...mesh, '--png', '-o', path.join(work, 'sphere_png.html')]);
@@ -57,17 +55,14 @@ async function main() {
     const pages = [['sphere_png.html', mesh], ['sphere.html', [...mesh, '--atlas', path.join(work, 'atlas.jpg')]]]
         .map(([name, viewerArgs]) => ({ name, viewer: screenshot(`viewer_${name}.png`, viewerArgs) }));
 
-    const requests = [];
-    const proxy = await countingProxy(requests);
-    const { server: xvfb, display } = await startXvfb(work, size, size);
-    const log = fs.openSync(path.join(work, 'firefox.log'), 'w');
-    const windowManager = start('openbox', [], { DISPLAY: display }, log);
+    const { requests, port, display, log: logFile, stop: stopScreen } = await ownScreen(work, size, size);
+    const log = fs.openSync(logFile, 'a');
     // The frame of a page once the globe is there and two grabs a second apart agree; with wire,
     // then D (a real key press on the X server) puts the viewer's wire on it and that frame is
     // taken. Null when it never comes.
     const firefoxFrame = async (name, wire) => {
         const profile = fs.mkdtempSync(path.join(work, 'profile-'));
-        fs.writeFileSync(path.join(profile, 'user.js'), profilePrefs(proxy.address().port));
+        fs.writeFileSync(path.join(profile, 'user.js'), profilePrefs(port));
         const browser = start(firefox, ['--profile', profile, '--no-remote', '--kiosk', `file://${path.join(work, name)}`],
             { DISPLAY: display, HOME: work, MOZ_REMOTE_SETTINGS_DEVTOOLS: '1' }, log);
         let previous = null;
@@ -125,18 +120,8 @@ async function main() {
         }
         check(requests.length === 0, `Firefox: no request reached the proxy (${requests.length}) ${requests.slice(0, 3).join(', ')}`);
     } finally {
-        windowManager.kill('SIGTERM');
-        xvfb.kill('SIGTERM');
-        proxy.close();
+        stopScreen();
     }
-    if (failed()) {
-        console.log(`the files are kept in ${work}`);
-        process.exit(1);
-    }
-    fs.rmSync(work, { recursive: true, force: true });
 }
 
-main().catch((error) => {
-    console.error(`Firefox globe page test failed: ${error.stack || error}`);
-    process.exit(1);
-});
+runTest('Firefox globe page test', 'polyorb-firefox-', main);

@@ -14,11 +14,10 @@
 //            VALIDATOR_MODULES MAKE_ATLAS
 import fs from 'node:fs';
 import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { check, compare, discLimit, discOf, failed, fixed, inBoxes, launchChromium, meanLimit,
-    picturePixels, run, skipWithoutModules, viewerOverlay, writeBmp } from './browser_support.mjs';
+import { angleApart, check, compare, discLimit, discOf, failed, fixed, inBoxes, launchChromium, meanLimit,
+    parsePlace, picturePixels, run, runTest, skipWithoutModules, viewerOverlay, webgl1Only, writeBmp } from './browser_support.mjs';
 
 const [build, source, modules, exporter, validatorScript, validatorModules, makeAtlas] = process.argv.slice(2);
 skipWithoutModules(modules, validatorModules);
@@ -186,15 +185,6 @@ function placeUnder(x, y) {
     // The eye's x, y, z are the mesh's x, z and -y at the start.
     return { latitude: (Math.asin(qy) * 180) / Math.PI, longitude: (Math.atan2(-qz, qx) * 180) / Math.PI };
 }
-function parsePlace(text) {
-    const match = text.match(/^([\d.]+)° ([NS])  ([\d.]+)° ([EW])$/);
-    if (!match) {
-        return null;
-    }
-    return { latitude: Number(match[1]) * (match[2] === 'S' ? -1 : 1),
-        longitude: Number(match[3]) * (match[4] === 'W' ? -1 : 1) };
-}
-const angleApart = (a, b) => Math.abs(((a - b + 540) % 360) - 180);
 // The mesh of level 8 lies within 0.003 radii of the sphere; seen at a slant that moves a point by
 // up to about 0.2 degrees.
 const placeLimit = 0.3;
@@ -202,8 +192,7 @@ const placeLimit = 0.3;
 // The disc radius of a unit sphere at distance d in pixels, as gluPerspective(45) shows it.
 const discRadius = (d) => ((size / 2) * Math.tan(Math.asin(1 / d))) / tangent;
 
-async function main() {
-    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'polyorb-globe-'));
+async function main(work) {
     const mesh = ['--level', '8', '--smooth'];
     const exportTo = (name, ...args) => {
         run(exporter, [...args, '-o', path.join(work, name)]);
@@ -512,16 +501,7 @@ async function main() {
 
         // WebGL 1 without 32-bit indices draws the same frame.
         const webgl1 = await guardedContext();
-        await webgl1.addInitScript(() => {
-            const getContext = HTMLCanvasElement.prototype.getContext;
-            HTMLCanvasElement.prototype.getContext = function (type, options) {
-                return type === 'webgl2' ? null : getContext.call(this, type, options);
-            };
-            const getExtension = WebGLRenderingContext.prototype.getExtension;
-            WebGLRenderingContext.prototype.getExtension = function (name) {
-                return name === 'OES_element_index_uint' ? null : getExtension.call(this, name);
-            };
-        });
+        await webgl1.addInitScript(webgl1Only);
         const oldPage = await open(webgl1, pngPage);
         const webgl1Means = compare(clean, await frameOf(oldPage), size, viewerDisc, excluded);
         check(await oldPage.evaluate(() => !!document.getElementById('globe').getContext('webgl')) &&
@@ -566,15 +546,6 @@ async function main() {
     } finally {
         await bare.close();
     }
-
-    if (failed()) {
-        console.log(`the files are kept in ${work}`);
-        process.exit(1);
-    }
-    fs.rmSync(work, { recursive: true, force: true });
 }
 
-main().catch((error) => {
-    console.error(`globe page test failed: ${error.stack || error}`);
-    process.exit(1);
-});
+runTest('globe page test', 'polyorb-globe-', main);

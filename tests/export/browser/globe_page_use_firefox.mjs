@@ -8,24 +8,15 @@
 //   - the saved PNG is the frame shown; the link of the moved view opens the same frame;
 //   - a copy of the page with a script and a form put in by hand runs neither.
 // Usage: node --experimental-websocket globe_page_use_firefox.mjs EXPORTER
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { check, discOf, failed, findOnPath, inBoxes, run, writeBmp } from './browser_support.mjs';
-import { countingProxy, profilePrefs, sleep, start, startFirefoxBidi, startXvfb } from './firefox_support.mjs';
+import { angleApart, check, discOf, findOnPath, inBoxes, parsePlace, run, runTest, writeBmp } from './browser_support.mjs';
+import { ownScreen, profilePrefs, rgbaOfPng, sleep, startFirefoxBidi } from './firefox_support.mjs';
 
 const [exporter] = process.argv.slice(2);
 const size = 500;
 
 const isRed = (rgba, at) => rgba[at] > 60 && rgba[at] > 2.5 * Math.max(rgba[at + 1], rgba[at + 2]);
-const rgbaOfPng = (png) => spawnSync('convert', ['png:-', '-depth', '8', 'rgba:-'], { input: png, maxBuffer: 256 << 20 }).stdout;
-function parsePlace(text) {
-    const match = text.match(/^([\d.]+)° ([NS])  ([\d.]+)° ([EW])$/);
-    return match && { latitude: Number(match[1]) * (match[2] === 'S' ? -1 : 1),
-        longitude: Number(match[3]) * (match[4] === 'W' ? -1 : 1) };
-}
-const angleApart = (a, b) => Math.abs(((a - b + 540) % 360) - 180);
 function count(rgba, width, height, excluded, test) {
     let found = 0;
     for (let y = 0; y < height; ++y) {
@@ -36,8 +27,7 @@ function count(rgba, width, height, excluded, test) {
     return found;
 }
 
-async function main() {
-    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'polyorb-firefox-use-'));
+async function main(work) {
     const downloads = path.join(work, 'downloads');
     fs.mkdirSync(downloads);
     writeBmp(path.join(work, 'caps.bmp'), 1024, 512, (x, y) => {
@@ -47,17 +37,13 @@ async function main() {
     const capsPage = path.join(work, 'caps.html');
     run(exporter, ['--png', '--from', path.join(work, 'caps.bmp'), '-o', capsPage]);
     const hostilePage = path.join(work, 'hostile.html');
-    const requests = [];
-    const proxy = await countingProxy(requests);
     const leak = 'http://127.0.0.1:9/form';  // through the proxy, which would count it
     fs.writeFileSync(hostilePage, fs.readFileSync(capsPage, 'utf8').replace('</body>',
         `<script>document.title = "script ran";</script><form id="leak" action="${leak}" method="get">` +
         '<button id="send" type="submit">send</button></form>\n</body>'));
 
-    const { server: xvfb, display } = await startXvfb(work, 1400, 2700);
-    const log = path.join(work, 'firefox.log');
-    const windowManager = start('openbox', [], { DISPLAY: display }, fs.openSync(log, 'a'));
-    const prefs = profilePrefs(proxy.address().port, {
+    const { requests, port, display, log, stop: stopScreen } = await ownScreen(work, 1400, 2700);
+    const prefs = profilePrefs(port, {
         'browser.download.dir': downloads,
         'browser.download.folderList': 2,
         'browser.download.useDownloadDir': true,
@@ -69,26 +55,13 @@ async function main() {
     });
     const firefox = await startFirefoxBidi(findOnPath(['firefox-esr', 'firefox']), work, display, prefs, log);
     const mouse = (steps) => ({ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: steps });
-    const openPage = async (url) => {
-        await firefox.open('about:blank');
-        await firefox.open(url);
-        await firefox.waitFor("performance.getEntriesByName('globe-drawn').length > 0 || !!document.getElementById('failure')", 'drew the globe');
-        const failure = await firefox.evaluate("document.getElementById('failure')?.textContent ?? ''");
-        if (failure) {
-            throw new Error(`Firefox: the page failed: ${failure}`);
-        }
-    };
-    const settledShot = async () => {
-        await firefox.evaluate('new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))');
-        return rgbaOfPng(await firefox.screenshot());
-    };
     const boxes = () => firefox.evaluate(`[...document.querySelectorAll('pre, button')].map((e) => e.getBoundingClientRect())
         .filter((b) => b.width > 0 && b.height > 0).map((b) => [Math.floor(b.left) - 1, Math.floor(b.top) - 1, Math.ceil(b.right) + 1, Math.ceil(b.bottom) + 1])`);
     const place = () => firefox.evaluate("document.getElementById('place').textContent");
     const lit = (rgba) => (at) => Math.max(rgba[at], rgba[at + 1], rgba[at + 2]) > 8;
     try {
         await firefox.viewport(size, size);
-        await openPage(`file://${capsPage}`);
+        await firefox.openGlobe(`file://${capsPage}`);
         const excluded = inBoxes(await boxes());
 
         // 100 wheel notches in.
@@ -96,7 +69,7 @@ async function main() {
         await firefox.actions([{ type: 'wheel', id: 'wheel', actions: notches }]);
         await firefox.waitFor("location.hash === '#view=0.00000,-90.00000,0.01'", 'reached the lowest altitude');
         await firefox.actions([mouse([{ type: 'pointerMove', x: 250, y: 251 }, { type: 'pointerMove', x: 250, y: 250 }])]);
-        const low = await settledShot();
+        const low = await firefox.settledShot();
         const lowPlace = parsePlace(await place());
         const background = count(low, size, size, excluded, (at) => !lit(low)(at));
         check(background === 0 && lowPlace !== null && Math.abs(lowPlace.latitude) < 0.3 && angleApart(lowPlace.longitude, -90) < 0.3,
@@ -106,13 +79,13 @@ async function main() {
         // up, none at the disc's bottom.
         const tall = 1100;
         await firefox.viewport(size, tall);
-        await openPage(`file://${capsPage}`);
+        await firefox.openGlobe(`file://${capsPage}`);
         await firefox.actions([mouse([{ type: 'pointerMove', x: 250, y: 50 }, { type: 'pointerDown', button: 0 },
             ...Array.from({ length: 20 }, (_, i) => ({ type: 'pointerMove', x: 250, y: 50 + (i + 1) * 50 })), { type: 'pointerUp', button: 0 },
             { type: 'pointerMove', x: 5, y: 550 }])]);
         await firefox.waitFor("location.hash.startsWith('#view=90.00000')", 'reached the pole');
         const tallExcluded = inBoxes(await boxes());
-        const pole = await settledShot();
+        const pole = await firefox.settledShot();
         const disc = discOf(pole, size, tall, tallExcluded);
         let [red, sumY] = [0, 0];
         const bottom = count(pole, size, tall, tallExcluded, (at, x, y) => {
@@ -127,24 +100,24 @@ async function main() {
 
         // A pinch of 20x from the first view.
         await firefox.viewport(size, size);
-        await openPage(`file://${capsPage}`);
+        await firefox.openGlobe(`file://${capsPage}`);
         const finger = (id, sign) => ({ type: 'pointer', id, parameters: { pointerType: 'touch' }, actions: [
             { type: 'pointerMove', x: 250 + sign * 10, y: 250 }, { type: 'pointerDown', button: 0 },
             ...Array.from({ length: 19 }, (_, i) => ({ type: 'pointerMove', x: 250 + sign * (20 + i * 10), y: 250 })),
             { type: 'pointerUp', button: 0 }] });
         await firefox.actions([finger('one', -1), finger('two', 1)]);
         await firefox.waitFor("Math.abs((/^#view=0\\.00000,-90\\.00000,([\\d.]+)$/.exec(location.hash) || [0, 9])[1] - 0.1) < 1e-5", 'zoomed to 0.1 by the pinch');
-        const pinched = await settledShot();
+        const pinched = await firefox.settledShot();
         const pinchBackground = count(pinched, size, size, excluded, (at) => !lit(pinched)(at));
         check(pinchBackground === 0, `Firefox: a pinch of 20x: altitude 0.1, ${pinchBackground} background pixels`);
 
         // The saved picture is the frame shown; the link of the view opens the same frame.
-        await openPage(`file://${capsPage}`);
+        await firefox.openGlobe(`file://${capsPage}`);
         await firefox.actions([mouse([{ type: 'pointerMove', x: 200, y: 200 }, { type: 'pointerDown', button: 0 },
             { type: 'pointerMove', x: 215, y: 210 }, { type: 'pointerMove', x: 230, y: 220 }, { type: 'pointerUp', button: 0 },
             { type: 'pointerMove', x: 10, y: 250 }])]);
         await firefox.waitFor("location.hash === '#view=20.00000,-120.00000,2'", 'kept the view in the address');
-        const shown = await settledShot();
+        const shown = await firefox.settledShot();
         const shownBoxes = inBoxes(await boxes());
         const button = await firefox.evaluate("(({ x, y, width, height }) => [x + width / 2, y + height / 2])(document.getElementById('save').getBoundingClientRect())");
         await firefox.actions([mouse([{ type: 'pointerMove', x: Math.round(button[0]), y: Math.round(button[1]) },
@@ -159,13 +132,13 @@ async function main() {
         const apart = saved ? count(saved, size, size, shownBoxes, (at) => saved[at] !== shown[at] || saved[at + 1] !== shown[at + 1] || saved[at + 2] !== shown[at + 2]) : -1;
         check(saved !== null && saved.length === shown.length && apart === 0,
             `Firefox: the saved ${savedFile && path.basename(savedFile)} is the frame shown (${apart} pixels apart)`);
-        await openPage(`file://${capsPage}#view=20.00000,-120.00000,2`);
-        const linked = await settledShot();
+        await firefox.openGlobe(`file://${capsPage}#view=20.00000,-120.00000,2`);
+        const linked = await firefox.settledShot();
         const linkApart = count(linked, size, size, shownBoxes, (at) => linked[at] !== shown[at] || linked[at + 1] !== shown[at + 1] || linked[at + 2] !== shown[at + 2]);
         check(linkApart === 0, `Firefox: the link of the moved view opens the same frame (${linkApart} pixels apart)`);
 
         // A copy with a script and a form put in: neither runs nor sends.
-        await openPage(`file://${hostilePage}`);
+        await firefox.openGlobe(`file://${hostilePage}`);
         await firefox.evaluate("(window.refused = [], document.addEventListener('securitypolicyviolation', (e) => window.refused.push(e.violatedDirective)), document.getElementById('send').click(), true)");
         await firefox.waitFor("window.refused.some((directive) => directive.startsWith('form-action'))", 'refused the form');
         const title = await firefox.evaluate('document.title');
@@ -174,9 +147,9 @@ async function main() {
 
         // A phone upright: the disc inside the window, no box over another, the hints of fingers.
         await firefox.viewport(390, 844, 3);
-        await openPage(`file://${capsPage}`);
+        await firefox.openGlobe(`file://${capsPage}`);
         const phoneBoxes = await boxes();
-        const phoneShot = await settledShot();
+        const phoneShot = await firefox.settledShot();
         const [width, height] = [390 * 3, 844 * 3];
         const phoneExcluded = inBoxes(phoneBoxes.map((box) => box.map((value) => value * 3)));
         let [left, right] = [Infinity, -Infinity];
@@ -192,18 +165,8 @@ async function main() {
             `Firefox: 390 x 844 at 3x: the disc spans ${left}..${right} of ${width} device pixels, ${overlaps.length} boxes over another, hints ${JSON.stringify(hints)}`);
     } finally {
         await firefox.close();
-        windowManager.kill('SIGTERM');
-        xvfb.kill('SIGTERM');
-        proxy.close();
+        stopScreen();
     }
-    if (failed()) {
-        console.log(`the files are kept in ${work}`);
-        process.exit(1);
-    }
-    fs.rmSync(work, { recursive: true, force: true });
 }
 
-main().catch((error) => {
-    console.error(`Firefox globe page use test failed: ${error.stack || error}`);
-    process.exit(1);
-});
+runTest('Firefox globe page use test', 'polyorb-firefox-use-', main);

@@ -18,10 +18,9 @@
 // Usage: node globe_page_use_test.mjs NODE_MODULES EXPORTER MAKE_ATLAS
 import fs from 'node:fs';
 import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { check, discOf, failed, fixed, inBoxes, launchChromium, picturePixels, run, writeBmp } from './browser_support.mjs';
+import { angleApart, check, discOf, inBoxes, launchChromium, parsePlace, picturePixels, run, runTest, writeBmp } from './browser_support.mjs';
 
 const [modules, exporter, makeAtlas] = process.argv.slice(2);
 const { chromium } = createRequire(path.join(modules, 'noop.js'))('playwright-core');
@@ -42,13 +41,6 @@ function writeCapsPicture(file) {
     });
 }
 const isRed = (rgba, at) => rgba[at] > 60 && rgba[at] > 2.5 * Math.max(rgba[at + 1], rgba[at + 2]);
-
-function parsePlace(text) {
-    const match = text.match(/^([\d.]+)° ([NS])  ([\d.]+)° ([EW])$/);
-    return match && { latitude: Number(match[1]) * (match[2] === 'S' ? -1 : 1),
-        longitude: Number(match[3]) * (match[4] === 'W' ? -1 : 1) };
-}
-const angleApart = (a, b) => Math.abs(((a - b + 540) % 360) - 180);
 
 // The disc's rim: along 360 rays from its centroid, the distance to the last lit pixel.
 function rimSpread(rgba, width, height, disc, excluded) {
@@ -71,8 +63,7 @@ function rimSpread(rgba, width, height, disc, excluded) {
     return Math.max(...radii) - Math.min(...radii);
 }
 
-async function main() {
-    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'polyorb-globe-use-'));
+async function main(work) {
     const exportTo = (name, ...args) => {
         run(exporter, [...args, '-o', path.join(work, name)]);
         return path.join(work, name);
@@ -450,15 +441,6 @@ async function main() {
         await browser.close();
         server.close();
     }
-
-    if (failed()) {
-        console.log(`the files are kept in ${work}`);
-        process.exit(1);
-    }
-    fs.rmSync(work, { recursive: true, force: true });
 }
 
-main().catch((error) => {
-    console.error(`globe page use test failed: ${error.stack || error}`);
-    process.exit(1);
-});
+runTest('globe page use test', 'polyorb-globe-use-', main);

@@ -5,20 +5,16 @@
 //   - with each tile's decoding slowed, no frame drawn while the globe turns and zooms in and the
 //     tiles come in shows the background inside the disc, and ancestors stood in.
 // Usage: node --experimental-websocket tiled_page_firefox.mjs EXPORTER MAKE_ATLAS
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { check, failed, findOnPath, run } from './browser_support.mjs';
-import { countingProxy, profilePrefs, start, startFirefoxBidi, startXvfb } from './firefox_support.mjs';
+import { check, findOnPath, run, runTest } from './browser_support.mjs';
+import { ownScreen, profilePrefs, startFirefoxBidi } from './firefox_support.mjs';
 import { factsOf, installHoleRecord, makeCheckerPyramid, patternOf } from './tiled_page_support.mjs';
 
 const [exporter, makeAtlas] = process.argv.slice(2);
 const size = 500;
-const rgbaOfPng = (png) => spawnSync('convert', ['png:-', '-depth', '8', 'rgba:-'], { input: png, maxBuffer: 256 << 20 }).stdout;
 
-async function main() {
-    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'polyorb-firefox-tiled-'));
+async function main(work) {
     const pyramid = makeCheckerPyramid(work, makeAtlas);
     const fullPage = path.join(work, 'full.html');
     run(exporter, ['--tiles', pyramid, '-o', fullPage]);
@@ -28,32 +24,17 @@ async function main() {
         throw new Error('the budget page does not leave level 3 out');
     }
 
-    const requests = [];
-    const proxy = await countingProxy(requests);
-    const { server: xvfb, display } = await startXvfb(work, 1000, 1000);
-    const log = path.join(work, 'firefox.log');
-    const windowManager = start('openbox', [], { DISPLAY: display }, fs.openSync(log, 'a'));
+    const { requests, port, display, log, stop: stopScreen } = await ownScreen(work, 1000, 1000);
     const firefox = await startFirefoxBidi(findOnPath(['firefox-esr', 'firefox']), work, display,
-        profilePrefs(proxy.address().port, { 'remote.active-protocols': 1 }), log);
-    const settled = 'new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))';
+        profilePrefs(port, { 'remote.active-protocols': 1 }), log);
     const complete = "(() => { const now = window.polyorbGlobe.tiles(); return now.drawn > 0 && now.standIns === 0 && now.decoding === 0; })()";
-    const openPage = async (url) => {
-        await firefox.open('about:blank');
-        await firefox.open(url);
-        await firefox.waitFor("performance.getEntriesByName('globe-drawn').length > 0 || !!document.getElementById('failure')", 'drew the globe');
-        const failure = await firefox.evaluate("document.getElementById('failure')?.textContent ?? ''");
-        if (failure) {
-            throw new Error(`Firefox: the page failed: ${failure}`);
-        }
-    };
     try {
         await firefox.viewport(size, size);
         const patterns = [];
         for (const file of [fullPage, budgetPage]) {
-            await openPage(`file://${file}#view=20,-80,0.15`);
+            await firefox.openGlobe(`file://${file}#view=20,-80,0.15`);
             await firefox.waitFor(complete, `drew every tile of ${path.basename(file)}`);
-            await firefox.evaluate(settled);
-            patterns.push({ ...patternOf(rgbaOfPng(await firefox.screenshot()), size),
+            patterns.push({ ...patternOf(await firefox.settledShot(), size),
                 finest: (await firefox.evaluate('window.polyorbGlobe.tiles()')).finest });
         }
         const [fine, coarse] = patterns;
@@ -64,12 +45,12 @@ async function main() {
 
         // Slowed decoding, set before the page's script runs.
         await firefox.send('script.addPreloadScript', { functionDeclaration: '() => { window.polyorbTileDecodeDelay = 150; }' });
-        await openPage(`file://${fullPage}`);
+        await firefox.openGlobe(`file://${fullPage}`);
         await firefox.evaluate(`(${installHoleRecord.toString()})()`);
         await firefox.evaluate("(document.getElementById('turn').click(), true)");
         for (let notch = 0; notch < 24; ++notch) {
             await firefox.actions([{ type: 'wheel', id: 'wheel', actions: [{ type: 'scroll', x: 250, y: 250, deltaX: 0, deltaY: -100 }] }]);
-            await firefox.evaluate(settled);
+            await firefox.settle();
         }
         await firefox.evaluate("(document.getElementById('turn').click(), window.polyorbGlobe.redraw(), true)");
         await firefox.waitFor(complete, 'drew every tile while slowed');
@@ -81,18 +62,8 @@ async function main() {
         check(requests.length === 0, `Firefox: no request reached the proxy (${requests.length}) ${requests.slice(0, 3).join(', ')}`);
     } finally {
         await firefox.close();
-        windowManager.kill('SIGTERM');
-        xvfb.kill('SIGTERM');
-        proxy.close();
+        stopScreen();
     }
-    if (failed()) {
-        console.log(`the files are kept in ${work}`);
-        process.exit(1);
-    }
-    fs.rmSync(work, { recursive: true, force: true });
 }
 
-main().catch((error) => {
-    console.error(`Firefox tiled page test failed: ${error.stack || error}`);
-    process.exit(1);
-});
+runTest('Firefox tiled page test', 'polyorb-firefox-tiled-', main);

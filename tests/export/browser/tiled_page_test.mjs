@@ -11,18 +11,16 @@
 // Usage: node tiled_page_test.mjs NODE_MODULES EXPORTER MAKE_ATLAS
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { check, failed, findOnPath, launchChromium, picturePixels, run } from './browser_support.mjs';
+import { check, findOnPath, launchChromium, picturePixels, run, runTest } from './browser_support.mjs';
 import { factsOf, installHoleRecord, makeCheckerPyramid, patternOf } from './tiled_page_support.mjs';
 
 const [modules, exporter, makeAtlas] = process.argv.slice(2);
 const { chromium } = createRequire(path.join(modules, 'noop.js'))('playwright-core');
 const size = 500;
 
-async function main() {
-    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'polyorb-tiled-page-'));
+async function main(work) {
     const sqlite = findOnPath(['sqlite3']);
     const inWork = (name) => path.join(work, name);
     const pyramid = makeCheckerPyramid(work, makeAtlas);
@@ -151,14 +149,6 @@ async function main() {
     } finally {
         await browser.close();
     }
-    if (failed()) {
-        console.log(`the files are kept in ${work}`);
-        process.exit(1);
-    }
-    fs.rmSync(work, { recursive: true, force: true });
 }
 
-main().catch((error) => {
-    console.error(`tiled page test failed: ${error.stack || error}`);
-    process.exit(1);
-});
+runTest('tiled page test', 'polyorb-tiled-page-', main);
