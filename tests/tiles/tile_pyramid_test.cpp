@@ -682,7 +682,7 @@ TEST(DiskPicture, GivesThePyramidOfThePictureInMemory) {
             EXPECT_LE(total / count, 0.5);
         }
         // Nothing of the unnamed file is left in the folder.
-        EXPECT_EQ(namesIn(folder.path()),
+        EXPECT_EQ(polyorbtest::namesIn(folder.path()),
                   (std::vector<std::string>{"disk.orbtiles", "map.png", "memory.orbtiles"}));
     }
 }
