@@ -59,8 +59,9 @@ async function main(work) {
     const log = fs.openSync(logFile, 'a');
     // The frame of a page once the globe is there and two grabs a second apart agree; with wire,
     // then D (a real key press on the X server) puts the viewer's wire on it and that frame is
-    // taken. Null when it never comes.
-    const firefoxFrame = async (name, wire) => {
+    // taken; unlike, a frame the page's own must differ from (its layers drawn over it). Null when
+    // it never comes.
+    const firefoxFrame = async (name, wire, unlike = null) => {
         const profile = fs.mkdtempSync(path.join(work, 'profile-'));
         fs.writeFileSync(path.join(profile, 'user.js'), profilePrefs(port));
         const browser = start(firefox, ['--profile', profile, '--no-remote', '--kiosk', `file://${path.join(work, name)}`],
@@ -79,7 +80,7 @@ async function main(work) {
             }
             return null;
         };
-        const clean = await stillFrame(null);
+        const clean = await stillFrame(unlike);
         if (clean !== null && wire) {
             spawnSync('xdotool', ['key', 'd'], { env: { ...process.env, DISPLAY: display } });
         }
@@ -114,8 +115,9 @@ async function main(work) {
             }
         }
         // The GeoJSON lines on the picture's lines, as in Chromium (globe_layers_test.mjs).
-        const [plain, drawn] = [await firefoxFrame('bands.html', false), await firefoxFrame('lines.html', false)];
-        if (plain !== null && drawn !== null) {
+        const plain = await firefoxFrame('bands.html', false);
+        const drawn = plain === null ? null : await firefoxFrame('lines.html', false, plain);
+        if (drawn !== null) {
             checkLinesOnBands('Firefox', plain, drawn, size);
         }
         check(requests.length === 0, `Firefox: no request reached the proxy (${requests.length}) ${requests.slice(0, 3).join(', ')}`);
