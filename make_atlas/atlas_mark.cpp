@@ -7,6 +7,8 @@
 
 #include <polyorb/version.h>
 
+#include "tile_pyramid.h"
+
 namespace polyorb {
 
 namespace {
@@ -140,6 +142,12 @@ bool carriesAtlasMark(const std::string& path, FileKind kind) {
             return jpegCarriesMark(head);
         case FileKind::bmp:
             return bmpCarriesMark(path, head);
+        case FileKind::sqlite: {
+            // A pyramid: one the tiles reader takes whose generator is the mark.
+            TilePyramidFile pyramid;
+            std::string ignored;
+            return pyramid.open(path, ignored) && startsWithMark(pyramid.info().generator);
+        }
         default:
             return false;
     }

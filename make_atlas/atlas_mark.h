@@ -8,6 +8,8 @@
 //   give or take a rounding, a pair no other writer gives), in exactly the header make_atlas
 //   writes: 54 bytes, 24 bits, uncompressed, bottom-up rows, no palette, the sizes it states the
 //   file's own.
+// - A tile pyramid (.orbtiles): a database the tiles reader takes whose metadata's generator
+//   starts with the same text.
 #pragma once
 
 #include <cstdint>

@@ -161,7 +161,7 @@ int writePyramid(const polyorb::AtlasOptions& options, polyorb::OutputPlan& plan
     pyramid.png = options.png;
     pyramid.jpegQuality = options.jpegQuality != 0 ? options.jpegQuality : 85;
     pyramid.source = fileNameOf(options.from);
-    pyramid.generator = std::string("make_atlas ") + version;
+    pyramid.generator = polyorb::atlasMark();
     PyramidInfo info;
     info.name = fileNameOf(options.output);
     info.format = options.png ? "png" : "jpg";

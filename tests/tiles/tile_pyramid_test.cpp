@@ -50,6 +50,11 @@ std::vector<uint8_t> makePicture(Kind kind, int width, int height) {
     return rgb;
 }
 
+std::vector<uint8_t> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -472,6 +477,50 @@ TEST(MakeAtlasTiles, WritesEveryLevelOfThePyramid) {
     }
     EXPECT_EQ(polyorbtest::namesIn(folder.path()),
               (std::vector<std::string>{"map-png.orbtiles", "map.orbtiles", "map.png"}));
+}
+
+// A pyramid at OUTPUT is replaced without --force only when it is one make_atlas wrote (its
+// generator the mark): a second run over its own pyramid succeeds; anything else is kept whole.
+TEST(MakeAtlasTiles, ReplacesOnlyItsOwnPyramid) {
+    const polyorbtest::ScratchFolder folder("polyorb_tiles");
+    const std::string picture = folder.file("map.png");
+    writeFile(picture, polyorb::encodePng(20, 10, 3, makePicture(Kind::noise, 20, 10)));
+    const std::string own = folder.file("own.orbtiles");
+    ASSERT_EQ(runMakeAtlas({"--from", picture, own}).exitStatus, 0);
+    const std::vector<uint8_t> pyramid = readBytes(own);
+    const polyorbtest::ProcessEnd again = runMakeAtlas({"--from", picture, own});
+    EXPECT_EQ(again.exitStatus, 0) << again.standardError;
+
+    struct Foreign {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* sql;  // run on a copy of make_atlas's own pyramid; null: the bytes as they are
+    };
+    const Foreign foreign[] = {
+        {"photo.orbtiles", polyorb::encodePng(20, 10, 3, makePicture(Kind::noise, 20, 10)),
+         nullptr},
+        {"other.orbtiles", pyramid,
+         "UPDATE metadata SET value = 'gdal2tiles' WHERE name = 'generator'"},
+        {"notapyramid.orbtiles", pyramid,
+         "UPDATE metadata SET value = 'web' WHERE name = 'tiling'"},
+    };
+    for (const Foreign& f : foreign) {
+        const std::string path = folder.file(f.name);
+        writeFile(path, f.bytes);
+        if (f.sql != nullptr) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, f.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const std::vector<uint8_t> before = readBytes(path);
+        const polyorbtest::ProcessEnd end = runMakeAtlas({"--from", picture, path});
+        EXPECT_EQ(end.exitStatus, 2) << f.name;
+        EXPECT_NE(end.standardError.find("is there and is no atlas make_atlas wrote"),
+                  std::string::npos)
+            << f.name << ": " << end.standardError;
+        EXPECT_EQ(readBytes(path), before) << f.name;
+    }
 }
 
 TEST(MakeAtlasTiles, RefusesWhatAPyramidCannotTake) {
