@@ -374,14 +374,9 @@ void main() {
         attribute(0, buffers.positions, 3);
         attribute(1, buffers.normals, 3);
         attribute(2, buffers.texCoords, 2);
-        // The offset pushes the surface back so the wire on its edges, and what the draw hooks draw
-        // on it, pass GL_LEQUAL. Without them it would change no pixel, and SwiftShader spends
-        // about a fifth of the level 3 frame's GPU time on it.
-        const offset = mode === 'wired' || drawHooks.length > 0;
-        if (offset) {
-            gl.enable(gl.POLYGON_OFFSET_FILL);
-            gl.polygonOffset(1, 1);
-        }
+        // The offset pushes the surface back so the wire on its edges passes GL_LEQUAL.
+        gl.enable(gl.POLYGON_OFFSET_FILL);
+        gl.polygonOffset(1, 1);
         const [primitive, elements, count] = mode === 'outlines' ? [gl.LINES, buffers.edges, counts.edges]
             : [mode === 'points' ? gl.POINTS : gl.TRIANGLES, buffers.triangles, counts.indices];
         gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, elements);

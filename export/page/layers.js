@@ -88,9 +88,6 @@ void main() {
     let showGraticule = false;
     function toggleGraticule() {
         showGraticule = !showGraticule;
-        if (!globe.drawHooks.includes(drawLayers)) {
-            globe.drawHooks.push(drawLayers);
-        }
         redraw();
     }
     const button = document.createElement('button');
@@ -166,7 +163,13 @@ void main() {
         }
     }
 
-    function drawLayers(_, { projection, modelView }) {
+    // A page without lines, points or labels draws nothing of its own until the grid is on, and
+    // then spends nothing on its frames.
+    const empty = lines.length === 0 && layers.points === 0 && labels.length === 0;
+    globe.drawHooks.push((_, { projection, modelView }) => {
+        if (empty && !showGraticule) {
+            return;
+        }
         gl.useProgram(program);
         gl.uniformMatrix4fv(uniforms.projection, false, projection);
         gl.uniformMatrix4fv(uniforms.modelView, false, modelView);
@@ -185,11 +188,6 @@ void main() {
             gl.drawArrays(gl.POINTS, firstPoint, layers.points);
         }
         placeLabels(projection, modelView);
-    }
-    // A page without lines, points or labels adds its hook at the first G: until then its frames
-    // spend nothing on it (not even the globe's polygon offset).
-    if (lines.length > 0 || layers.points > 0 || labels.length > 0) {
-        globe.drawHooks.push(drawLayers);
-    }
+    });
     redraw();
 })();
