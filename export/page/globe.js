@@ -569,6 +569,9 @@ void main() {
             uploadAtlas(picture);
             draw();
             performance.mark('globe-drawn');
+            if (tiles) {
+                tiles.start();
+            }
             if (view.turning) {
                 redraw();
             }

@@ -163,7 +163,13 @@ void main() {
         }
     }
 
+    // A page without lines, points or labels draws nothing of its own until the grid is on, and
+    // then spends nothing on its frames.
+    const empty = lines.length === 0 && layers.points === 0 && labels.length === 0;
     globe.drawHooks.push((_, { projection, modelView }) => {
+        if (empty && !showGraticule) {
+            return;
+        }
         gl.useProgram(program);
         gl.uniformMatrix4fv(uniforms.projection, false, projection);
         gl.uniformMatrix4fv(uniforms.modelView, false, modelView);

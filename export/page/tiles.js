@@ -69,7 +69,7 @@ void main() {
         const tiles = facts.tiles;
         const deepest = tiles.levels - 1;
         const type = tiles.format === 'png' ? 'image/png' : 'image/jpeg';
-        // The shader is made once the page is parsed, after the first frame (the mesh's).
+        // The shader is made once the page is parsed and the first frame (the mesh's) is shown.
         let shader = null;
         let radiusAt = null;
         let texMapAt = null;
@@ -80,9 +80,16 @@ void main() {
             starts[n + 1] = starts[n] + Math.ceil(size / 3) * 4;
         });
         // The tiles' text follows the script in the page, so that the globe's first frame does not
-        // wait for the browser to read it: their decoding starts once the page is parsed.
-        const parsed = document.readyState === 'loading'
-            ? new Promise((resolve) => document.addEventListener('DOMContentLoaded', resolve)) : Promise.resolve();
+        // wait for the browser to read it, and nothing touches it before that frame is on screen:
+        // their shader and decoding start once the page is parsed and globe.js has called start,
+        // an animation frame after its first frame, so that neither competes with that frame.
+        let start;
+        const shown = new Promise((resolve) => {
+            start = () => requestAnimationFrame(() => setTimeout(resolve, 0));
+        });
+        const parsed = (document.readyState === 'loading'
+            ? new Promise((resolve) => document.addEventListener('DOMContentLoaded', resolve)) : Promise.resolve())
+            .then(() => shown);
         let text = null;
         const indexOf = (level, d, x, y) => (diamonds * ((1 << (2 * level)) - 1)) / 3 +
             d * (1 << (2 * level)) + y * (1 << level) + x;
@@ -404,7 +411,7 @@ void main() {
         // and their budget, the tiles decoded so far.
         const state = () => ({ ...stats, levels: tiles.levels, resident: textures.size,
             textureBytes: textures.size * textureBytes, budget, decoded, decoding: decoding.size });
-        return { draw, ready, state };
+        return { draw, ready, state, start };
     }
 
     return { create };
