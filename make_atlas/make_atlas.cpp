@@ -19,7 +19,6 @@
 #include "atlas_options.h"
 #include "draw_atlas.h"
 #include "file_kind.h"
-#include "gdal_picture.h"
 #include "jpeg_encoder.h"
 #include "load_picture.h"
 #include "option_table.h"
@@ -139,35 +138,13 @@ int writePyramid(const polyorb::AtlasOptions& options, polyorb::OutputPlan& plan
     if (temporary.empty()) {
         return fail(error);
     }
-    progress.show("reading " + printableText(options.from));
-    LoadedPicture picture;
-    const bool read = isGdalPicture(options.from) ? loadGdalPicture(options.from, picture, error)
-                                                  : loadPicture(options.from, picture, error);
-    if (!read) {
-        return fail("cannot read " + printableText(options.from) + ": " + error);
-    }
     PyramidOptions pyramid;
     pyramid.png = options.png;
     pyramid.jpegQuality = options.jpegQuality != 0 ? options.jpegQuality : 85;
-    pyramid.source = fileNameOf(options.from);
     pyramid.generator = std::string("make_atlas ") + version;
-    PyramidInfo info;
-    info.name = fileNameOf(options.output);
-    info.format = options.png ? "png" : "jpg";
-    info.maxZoom = deepestLevelFor(picture.width);
-    info.sourceWidth = picture.width;
-    info.sourceHeight = picture.height;
-    info.source = pyramid.source;
-    info.generator = pyramid.generator;
-    TilePyramidWriter writer;
-    const std::string making = "making the tile pyramid of " + printableText(options.from) +
-                               " (levels 0 to " + std::to_string(info.maxZoom) + ")";
-    progress.show(making);
-    const PyramidPicture view{picture.width, picture.height, picture.rgb.data()};
-    if (!writer.create(temporary, info, error) ||
-        !buildPyramid(view, pyramid, writer, error,
-                      [&](double done) { progress.show(making, done); }) ||
-        !writer.finish(error)) {
+    if (!makePyramidFile(
+            options.from, temporary, fileNameOf(options.output), pyramid, error,
+            [&](const std::string& step, double done) { progress.show(step, done); })) {
         return fail(error);
     }
     if (!plan.write({{options.output, {}, true}}, error)) {

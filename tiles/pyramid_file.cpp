@@ -1,0 +1,46 @@
+// A picture file's whole pyramid into one file: the picture read (through GDAL for a GeoTIFF or a
+// .vrt mosaic, else picture/), its metadata named, every level built and committed. make_atlas
+// and the viewer's cache both make their pyramids so.
+#include "gdal_picture.h"
+#include "load_picture.h"
+#include "option_table.h"
+#include "output_files.h"
+#include "tile_pyramid.h"
+
+namespace polyorb {
+
+bool makePyramidFile(const std::string& picturePath, const std::string& path,
+                     const std::string& name, const PyramidOptions& options, std::string& error,
+                     const PyramidSteps& steps) {
+    const auto show = [&](const std::string& step, double done) {
+        if (steps) {
+            steps(step, done);
+        }
+    };
+    show("reading " + printableText(picturePath), -1.0);
+    LoadedPicture picture;
+    const bool read = isGdalPicture(picturePath) ? loadGdalPicture(picturePath, picture, error)
+                                                 : loadPicture(picturePath, picture, error);
+    if (!read) {
+        error = "cannot read " + printableText(picturePath) + ": " + error;
+        return false;
+    }
+    PyramidInfo info;
+    info.name = name;
+    info.format = options.png ? "png" : "jpg";
+    info.maxZoom = options.deepest >= 0 ? options.deepest : deepestLevelFor(picture.width);
+    info.sourceWidth = picture.width;
+    info.sourceHeight = picture.height;
+    info.source = options.source.empty() ? fileNameOf(picturePath) : options.source;
+    info.generator = options.generator;
+    const std::string making = "making the tile pyramid of " + printableText(picturePath) +
+                               " (levels 0 to " + std::to_string(info.maxZoom) + ")";
+    show(making, -1.0);
+    TilePyramidWriter writer;
+    const PyramidPicture view{picture.width, picture.height, picture.rgb.data()};
+    return writer.create(path, info, error) &&
+           buildPyramid(view, options, writer, error, [&](double done) { show(making, done); }) &&
+           writer.finish(error);
+}
+
+}  // namespace polyorb
