@@ -61,6 +61,14 @@ bool holdsPyramidOf(const std::string& path, const std::string& name, const std:
            info.sourceHeight == height && info.generator.rfind("polyorb ", 0) == 0;
 }
 
+// A regular file (SQLite would wait on a pipe) holding that pyramid.
+bool reusable(const std::string& path, const std::string& name, const std::string& picture,
+              int64_t width, int64_t height) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           holdsPyramidOf(path, name, picture, width, height);
+}
+
 // Builds the pyramid at path, where nothing was: placed only when whole and only where nothing
 // has appeared since.
 bool buildAt(const std::string& path, const std::string& name, const std::string& picture,
@@ -158,10 +166,12 @@ std::string cachedPyramidOf(const std::string& picture, int64_t width, int64_t h
                     refusal + "cannot look at " + printableText(path) + ": " + std::strerror(errno);
                 return "";
             }
-            return buildAt(path, name, picture, width, height, failure) ? path : "";
+            // Another viewer may have placed the same pyramid there meanwhile.
+            const bool built = buildAt(path, name, picture, width, height, failure) ||
+                               reusable(path, name, picture, width, height);
+            return built ? path : "";
         }
-        // Only a regular file is opened: SQLite would wait on a pipe.
-        if (S_ISREG(status.st_mode) && holdsPyramidOf(path, name, picture, width, height)) {
+        if (reusable(path, name, picture, width, height)) {
             return path;
         }
     }
