@@ -380,6 +380,34 @@ INSTANTIATE_TEST_SUITE_P(Files, StrangerInTheCache,
                              return std::string(param.param.name);
                          });
 
+// Without an absolute XDG_CACHE_HOME the cache is HOME's .cache/polyorb.
+TEST_F(FromLargePicture, CacheFallsBackToHomeWithoutAnAbsoluteCacheHome) {
+    const std::string picture = scratch("large.png");
+    for (const std::string& cacheHome : {std::string("unset"), std::string("rel")}) {
+        const std::string home = scratch("home-" + cacheHome);
+        ASSERT_TRUE(fs::create_directories(home));
+        // env takes -u before its assignments.
+        std::vector<std::string> command = {"env"};
+        if (cacheHome == "unset") {
+            command.insert(command.end(), {"-u", "XDG_CACHE_HOME"});
+        }
+        command.push_back("HOME=" + home);
+        if (cacheHome == "rel") {
+            command.push_back("XDG_CACHE_HOME=rel");
+        }
+        command.insert(command.end(), {BUILT_POLYORB_PATH, "--from", picture});
+        gui::ViewerApp viewer(*server_);
+        ASSERT_TRUE(viewer.start(command, home, BUILT_POLYORB_PATH));
+        const std::vector<std::string> names = filesIn(home + "/.cache/polyorb");
+        ASSERT_EQ(names.size(), 1u) << cacheHome;
+        EXPECT_EQ(viewer.process().errorOutput().rfind(
+                      buildLine(picture, home + "/.cache/polyorb/" + names[0]), 0),
+                  0u)
+            << viewer.process().errorOutput();
+        EXPECT_FALSE(fs::exists(home + "/rel/polyorb")) << cacheHome;
+    }
+}
+
 TEST_F(FromLargePicture, EveryNameTakenIsRefusedInOneLineBeforeAnyWindow) {
     const std::string picture = scratch("large.png");
     const std::string folder = scratch("cache-full") + "/polyorb";
