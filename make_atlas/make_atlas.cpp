@@ -17,10 +17,8 @@
 
 #include "atlas_mark.h"
 #include "atlas_options.h"
-#include "disk_picture.h"
 #include "draw_atlas.h"
 #include "file_kind.h"
-#include "gdal_picture.h"
 #include "jpeg_encoder.h"
 #include "load_picture.h"
 #include "option_table.h"
@@ -140,44 +138,13 @@ int writePyramid(const polyorb::AtlasOptions& options, polyorb::OutputPlan& plan
     if (temporary.empty()) {
         return fail(error);
     }
-    progress.show("reading " + printableText(options.from));
-    // A PNG larger than memory is read row by row into an unnamed file beside the output.
-    LoadedPicture picture;
-    DiskPicture large;
-    PyramidPicture view;
-    bool read = false;
-    if (DiskPicture::isLarge(options.from)) {
-        read = large.load(options.from, folderOf(options.output), error);
-        view = large.view();
-    } else {
-        read = isGdalPicture(options.from) ? loadGdalPicture(options.from, picture, error)
-                                           : loadPicture(options.from, picture, error);
-        view = PyramidPicture(picture.width, picture.height, picture.rgb.data());
-    }
-    if (!read) {
-        return fail("cannot read " + printableText(options.from) + ": " + error);
-    }
     PyramidOptions pyramid;
     pyramid.png = options.png;
     pyramid.jpegQuality = options.jpegQuality != 0 ? options.jpegQuality : 85;
-    pyramid.source = fileNameOf(options.from);
     pyramid.generator = polyorb::atlasMark();
-    PyramidInfo info;
-    info.name = fileNameOf(options.output);
-    info.format = options.png ? "png" : "jpg";
-    info.maxZoom = deepestLevelFor(view.width);
-    info.sourceWidth = view.width;
-    info.sourceHeight = view.height;
-    info.source = pyramid.source;
-    info.generator = pyramid.generator;
-    TilePyramidWriter writer;
-    const std::string making = "making the tile pyramid of " + printableText(options.from) +
-                               " (levels 0 to " + std::to_string(info.maxZoom) + ")";
-    progress.show(making);
-    if (!writer.create(temporary, info, error) ||
-        !buildPyramid(view, pyramid, writer, error,
-                      [&](double done) { progress.show(making, done); }) ||
-        !writer.finish(error)) {
+    if (!makePyramidFile(
+            options.from, temporary, fileNameOf(options.output), pyramid, error,
+            [&](const std::string& step, double done) { progress.show(step, done); })) {
         return fail(error);
     }
     if (!plan.write({{options.output, {}, true}}, error)) {

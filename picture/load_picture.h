@@ -28,6 +28,11 @@ PictureFormat pictureFormatOf(const uint8_t* start, size_t count);
 // The same for the file at path: unknown also when it is not a regular file or cannot be read.
 PictureFormat pictureFormatOfFile(const std::string& path);
 
+// The width and height a PNG, JPEG or BMP file's header declares, read before any pixel is
+// decoded (declared_size.cpp). False when path is no regular file or its first bytes declare no
+// size: the decoders then say why.
+bool readDeclaredSize(const std::string& path, int64_t& width, int64_t& height);
+
 // False with a one-line reason in error when the file cannot be read or decoded. A pipe (a path
 // such as /dev/stdin or one that <(...) gives) is read whole first, up to 720 MiB, and then
 // decoded under the same limits as a file of that size.

@@ -18,8 +18,8 @@
 //
 // The jobs, one a file: diamond_geometry.cpp (diamonds, lattice, tile keys, the neighbours'
 // samples), tile_file.cpp (the SQLite file, read and written), build_pyramid.cpp (the pyramid from
-// a picture; disk_picture.h, one larger than memory), pyramid_atlas.cpp (an atlas read back from a
-// pyramid).
+// a picture; disk_picture.h, one larger than memory), pyramid_file.cpp (a picture file's pyramid
+// file), pyramid_atlas.cpp (an atlas read back from a pyramid).
 #pragma once
 
 #include <array>
@@ -223,6 +223,19 @@ using PyramidProgress = std::function<void(double done)>;
 bool buildPyramid(const PyramidPicture& picture, const PyramidOptions& options,
                   TilePyramidWriter& writer, std::string& error,
                   const PyramidProgress& progress = {});
+
+// The step under way ("reading map.png") and its share done, 0 to 1, or negative where it cannot
+// tell: what a program's progress line shows (cli/progress.h).
+using PyramidSteps = std::function<void(const std::string& step, double done)>;
+
+// The whole pyramid of the picture file at picturePath (a GeoTIFF or a .vrt through GDAL, else
+// PNG, JPEG or BMP through picture/) into the file at path, new or empty: a temporary that the
+// caller puts in place (cli/output_files.h). Its metadata names it name, the picture by
+// options.source (its file name when empty) and options.generator. False with a one-line reason:
+// "cannot read PICTURE: ..." for the picture, the writer's or the builder's otherwise.
+bool makePyramidFile(const std::string& picturePath, const std::string& path,
+                     const std::string& name, const PyramidOptions& options, std::string& error,
+                     const PyramidSteps& steps = {});
 
 // The level an atlas width texels across reads: the first whose lattice step is no longer than
 // the atlas's texel, at most deepest.

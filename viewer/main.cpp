@@ -1,6 +1,7 @@
 #include <GL/freeglut.h>
 #include <polyorb/version.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "globe_layers.h"
 #include "option_table.h"
 #include "program_answers.h"
+#include "pyramid_cache.h"
 #include "tile_pyramid.h"
 #include "tiled_globe.h"
 #include "viewer_options.h"
@@ -72,6 +74,18 @@ int runViewer(int argc, char** argv) {
     if (options.level != 0) {
         requestedSubdivision = options.level;
         sphere.setSubdivision(options.level);
+    }
+    // A picture too large for one atlas is shown through its pyramid, made once in the cache,
+    // as --tiles shows a pyramid.
+    int64_t width = 0;
+    int64_t height = 0;
+    if (!options.from.empty() && polyorb::tooLargeForOneAtlas(options.from, width, height)) {
+        options.tiles = polyorb::cachedPyramidOf(options.from, width, height, error);
+        if (options.tiles.empty()) {
+            std::cerr << "polyorb: " << error << std::endl;
+            return 1;
+        }
+        options.from.clear();
     }
     // A pyramid that cannot be shown is refused before any window opens.
     if (!options.tiles.empty()) {

@@ -2,7 +2,9 @@
 // give exactly the red, green and blue bytes Pillow gives, transparency dropped.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "atlas_test_support.h"
@@ -30,6 +32,12 @@ TEST_P(PictureForm, DecodesAsPillowDoes) {
     EXPECT_EQ(picture.width, 67);
     EXPECT_EQ(picture.height, 33);
     EXPECT_EQ(picture.reduction, 1);
+    // The header tells the same size before a pixel is decoded.
+    int64_t width = 0;
+    int64_t height = 0;
+    EXPECT_TRUE(polyorb::readDeclaredSize(path, width, height)) << form;
+    EXPECT_EQ(width, 67);
+    EXPECT_EQ(height, 33);
     const std::vector<uint8_t> pillow = readBytes(rgbPath);
     ASSERT_EQ(picture.rgb.size(), pillow.size());
     size_t differing = 0;
@@ -48,6 +56,67 @@ INSTANTIATE_TEST_SUITE_P(Forms, PictureForm,
                          [](const testing::TestParamInfo<const char*>& param) {
                              return std::string(param.param);
                          });
+
+// Every BMP of the suite that decodes declares in its header the size it decodes to (OS/2 and
+// Windows headers, rows bottom up and top down).
+TEST(DeclaredSize, BmpSuiteHeadersGiveTheDecodedSize) {
+    int checked = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(BMPSUITE_DIR) + "/g")) {
+        polyorb::LoadedPicture picture;
+        std::string error;
+        if (!polyorb::loadPicture(entry.path().string(), picture, error)) {
+            continue;
+        }
+        int64_t width = 0;
+        int64_t height = 0;
+        ASSERT_TRUE(polyorb::readDeclaredSize(entry.path().string(), width, height))
+            << entry.path();
+        EXPECT_EQ(width, picture.width) << entry.path();
+        EXPECT_EQ(height, picture.height) << entry.path();
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+}
+
+// A JPEG whose frame header comes after 128 KiB of other segments, and files whose header stops
+// short or is no picture's: the first is read past the segments, the others declare nothing.
+TEST(DeclaredSize, JpegFrameAfterLongSegmentsAndCutHeaders) {
+    const std::string path = scratchPath("declared.jpg");
+    const RunResult written = runCommand({SYSTEM_PYTHON, PILLOW_WRITE_SCRIPT, "rgb_jpeg", path});
+    ASSERT_EQ(written.exitStatus, 0) << written.standardError;
+    std::vector<uint8_t> bytes = readBytes(path);
+    std::vector<uint8_t> padding;
+    for (int segment = 0; segment < 2; ++segment) {
+        const std::vector<uint8_t> head = {0xff, 0xef, 0xff, 0xff};
+        padding.insert(padding.end(), head.begin(), head.end());
+        padding.insert(padding.end(), 0xffff - 2, 0x55);
+    }
+    bytes.insert(bytes.begin() + 2, padding.begin(), padding.end());
+    const auto write = [&](const std::vector<uint8_t>& content) {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), file), content.size());
+        std::fclose(file);
+    };
+    write(bytes);
+    int64_t width = 0;
+    int64_t height = 0;
+    EXPECT_TRUE(polyorb::readDeclaredSize(path, width, height));
+    EXPECT_EQ(width, 67);
+    EXPECT_EQ(height, 33);
+    // Cut before the frame header, a PNG cut inside its IHDR, words: no size.
+    write(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 70000));
+    EXPECT_FALSE(polyorb::readDeclaredSize(path, width, height));
+    const uint8_t png[20] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0,    0,
+                             0,    13,  'I', 'H', 'D',  'R',  0,    0,    0x20, 0};
+    write(std::vector<uint8_t>(png, png + sizeof png));
+    EXPECT_FALSE(polyorb::readDeclaredSize(path, width, height));
+    write({'n', 'o', 't', 'e', 's', '\n'});
+    EXPECT_FALSE(polyorb::readDeclaredSize(path, width, height));
+    EXPECT_FALSE(polyorb::readDeclaredSize(scratchPath("absent.png"), width, height));
+    std::remove(path.c_str());
+}
 
 // A JPEG decoded at reduced scale: the largest of 1/2, 1/4 and 1/8 that divides both sides and
 // keeps the pixels asked for, and the same pixels libjpeg gives at that scale.

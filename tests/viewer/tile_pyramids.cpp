@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <vector>
 
 #include "png_encoder.h"
@@ -62,6 +63,22 @@ polyorb::Rgb smoothColour(const std::array<double, 3>& d) {
     const auto band = [](double t) { return static_cast<uint8_t>(std::lround(140 + 90 * t)); };
     return {band(std::sin(60 * d[0] + 2 * d[2])), band(std::sin(52 * d[1] - 3 * d[0])),
             band(std::cos(56 * d[2] + d[1]))};
+}
+
+std::vector<TileStats> parseStats(const std::string& errorOutput) {
+    std::vector<TileStats> all;
+    std::istringstream lines(errorOutput);
+    std::string line;
+    while (std::getline(lines, line)) {
+        TileStats s;
+        if (std::sscanf(line.c_str(),
+                        "polyorb: tiles at frame %llu: %d resident of %d, level %d, %lu missing, "
+                        "altitude %lf",
+                        &s.frame, &s.resident, &s.budget, &s.level, &s.missing, &s.altitude) == 6) {
+            all.push_back(s);
+        }
+    }
+    return all;
 }
 
 }  // namespace tiletest

@@ -23,6 +23,8 @@
 
 using polyorb::Picture;
 using polyorb::Rgb;
+using tiletest::parseStats;
+using tiletest::TileStats;
 
 namespace {
 
@@ -43,32 +45,6 @@ Rgb smoothTexel(int, int, int, int, const std::array<double, 3>& direction) {
 
 std::string pyramid(const std::string& name) {
     return polyorbtest::processScratch().file(name);
-}
-
-// The hook's line every ten frames.
-struct TileStats {
-    unsigned long long frame = 0;
-    int resident = 0;
-    int budget = 0;
-    int level = 0;
-    unsigned long missing = 0;
-    double altitude = 0;
-};
-
-std::vector<TileStats> parseStats(const std::string& errorOutput) {
-    std::vector<TileStats> all;
-    std::istringstream lines(errorOutput);
-    std::string line;
-    while (std::getline(lines, line)) {
-        TileStats s;
-        if (std::sscanf(line.c_str(),
-                        "polyorb: tiles at frame %llu: %d resident of %d, level %d, %lu missing, "
-                        "altitude %lf",
-                        &s.frame, &s.resident, &s.budget, &s.level, &s.missing, &s.altitude) == 6) {
-            all.push_back(s);
-        }
-    }
-    return all;
 }
 
 long residentKiB(int pid) {
