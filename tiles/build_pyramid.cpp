@@ -29,6 +29,10 @@ constexpr size_t channels = 3;
 // Samples within this many steps of a diamond's edges are made once a level, before the tiles,
 // and kept: every border takes its neighbours' samples from there.
 constexpr int64_t ringDepth = 16;
+// Lattice steps made between two releases of the picture's pages, along a band or an edge: what
+// stays resident of the map is what such a block reads (a few hundred MB at an 86400 wide picture,
+// where the pages around each row the block crosses are mapped with it).
+constexpr int64_t blockSteps = 2 * tileStep;
 
 uint8_t rounded(float value) {
     const double clamped = std::clamp(value, 0.0f, 255.0f);
@@ -166,43 +170,69 @@ bool sampleGaps(const PicturePyramid& pyramid, unsigned threads, LevelRing& ring
     return true;
 }
 
-// The ring of every diamond at the level, from the picture; release after each strip of it.
+// The ring of every diamond at the level, from the picture, a block of blockSteps steps along an
+// edge at a time; release after each block. An edge runs from pole to pole across the picture, so
+// a whole strip would leave every row's pages resident at once.
 bool sampleRing(const PicturePyramid& pyramid, unsigned threads, LevelRing& ring,
                 const std::function<void()>& release, std::string& error) {
     const int64_t m = ring.m;
-    const int width = static_cast<int>(m + 1);
-    const int between = static_cast<int>(m + 1 - 2 * ringDepth);
+    const int64_t width = m + 1;
+    const int64_t between = m + 1 - 2 * ringDepth;
     const double far = static_cast<double>(ringDepth - (m - ringDepth + 1));
     ring.rows.resize(diamondCount);
     ring.columns.resize(diamondCount);
     for (int d = 0; d < diamondCount; ++d) {
-        const ShiftedDiamond near(d, m, 0.0, 0.0);
-        const ShiftedDiamond below(d, m, 0.0, far);
-        ring.rows[static_cast<size_t>(d)].resize(static_cast<size_t>(width) * 2 * ringDepth *
-                                                 channels);
-        const ShiftedDiamond left(d, m, 0.0, -static_cast<double>(ringDepth));
-        const ShiftedDiamond right(d, m, far, -static_cast<double>(ringDepth));
-        ring.columns[static_cast<size_t>(d)].resize(static_cast<size_t>(between) * 2 * ringDepth *
-                                                    channels);
-        if (!resampleGrid(
-                pyramid, width, 2 * ringDepth,
-                [&](int x, int y) -> const FaceMap& {
-                    return y < ringDepth ? near.at(d, x, y) : below.at(d, x, y);
-                },
-                threads,
-                storeInto(ring.rows[static_cast<size_t>(d)], static_cast<size_t>(width) * channels),
-                error) ||
-            !resampleGrid(
-                pyramid, 2 * ringDepth, between,
-                [&](int x, int y) -> const FaceMap& {
-                    return x < ringDepth ? left.at(d, x, y) : right.at(d, x, y);
-                },
-                threads, storeInto(ring.columns[static_cast<size_t>(d)], 2 * ringDepth * channels),
-                error)) {
-            return false;
+        std::vector<uint8_t>& rows = ring.rows[static_cast<size_t>(d)];
+        std::vector<uint8_t>& columns = ring.columns[static_cast<size_t>(d)];
+        const size_t rowBytes = static_cast<size_t>(width) * channels;
+        const size_t columnBytes = 2 * ringDepth * channels;
+        rows.resize(rowBytes * 2 * ringDepth);
+        columns.resize(static_cast<size_t>(between) * columnBytes);
+        for (int64_t left = 0; left < width; left += blockSteps) {
+            const int64_t count = std::min(blockSteps, width - left);
+            const ShiftedDiamond near(d, m, -static_cast<double>(left), 0.0);
+            const ShiftedDiamond below(d, m, -static_cast<double>(left), far);
+            const size_t blockBytes = static_cast<size_t>(count) * channels;
+            if (!resampleGrid(
+                    pyramid, static_cast<int>(count), 2 * ringDepth,
+                    [&](int x, int y) -> const FaceMap& {
+                        return y < ringDepth ? near.at(d, x, y) : below.at(d, x, y);
+                    },
+                    threads,
+                    [&](int y, const float* values) {
+                        uint8_t* out = &rows[static_cast<size_t>(y) * rowBytes +
+                                             static_cast<size_t>(left) * channels];
+                        for (size_t k = 0; k < blockBytes; ++k) {
+                            out[k] = rounded(values[k]);
+                        }
+                    },
+                    error)) {
+                return false;
+            }
+            if (release) {
+                release();
+            }
         }
-        if (release) {
-            release();
+        for (int64_t top = 0; top < between; top += blockSteps) {
+            const int64_t count = std::min(blockSteps, between - top);
+            const double shiftY = -static_cast<double>(ringDepth + top);
+            const ShiftedDiamond leftSide(d, m, 0.0, shiftY);
+            const ShiftedDiamond rightSide(d, m, far, shiftY);
+            std::vector<uint8_t> block(static_cast<size_t>(count) * columnBytes);
+            if (!resampleGrid(
+                    pyramid, 2 * ringDepth, static_cast<int>(count),
+                    [&](int x, int y) -> const FaceMap& {
+                        return x < ringDepth ? leftSide.at(d, x, y) : rightSide.at(d, x, y);
+                    },
+                    threads, storeInto(block, columnBytes), error)) {
+                return false;
+            }
+            std::copy(block.begin(), block.end(),
+                      columns.begin() +
+                          static_cast<std::ptrdiff_t>(static_cast<size_t>(top) * columnBytes));
+            if (release) {
+                release();
+            }
         }
     }
     return sampleGaps(pyramid, threads, ring, error);
@@ -216,7 +246,7 @@ class BandWindow {
     BandWindow(const PicturePyramid& pyramid, unsigned threads, int diamond, int level)
         : pyramid_(pyramid), threads_(threads), diamond_(diamond), m_(latticeSteps(level)) {}
 
-    // Makes band b (if it is a band of the diamond), dropping band b - 3: a block of four tiles'
+    // Makes band b (if it is a band of the diamond), dropping band b - 3: a block of two tiles'
     // columns at a time, release after each, so that what the picture's reads keep resident is a
     // block's, not a whole band's.
     bool make(int64_t b, const std::function<void()>& release, std::string& error) {
@@ -228,9 +258,8 @@ class BandWindow {
         std::vector<uint8_t>& rows = bands_[static_cast<size_t>(b % 3)];
         const size_t rowBytes = static_cast<size_t>(m_ + 1) * channels;
         rows.resize(rowBytes * static_cast<size_t>(last - first + 1));
-        constexpr int64_t blockColumns = 4 * tileStep;
-        for (int64_t left = 0; left <= m_; left += blockColumns) {
-            const int64_t columns = std::min(blockColumns, m_ + 1 - left);
+        for (int64_t left = 0; left <= m_; left += blockSteps) {
+            const int64_t columns = std::min(blockSteps, m_ + 1 - left);
             const ShiftedDiamond faces(diamond_, m_, -static_cast<double>(left),
                                        -static_cast<double>(first));
             const size_t blockBytes = static_cast<size_t>(columns) * channels;
