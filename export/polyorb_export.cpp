@@ -152,8 +152,8 @@ int exportSphere(const polyorb::ExportOptions& options) {
     const bool wire =
         options.format == ExportFormat::obj ? options.wire && options.objWire : options.wire;
     const ExportInput input{
-        mesh, wire, atlas, std::string("polyorb-export ") + version, settingsOf(options), jpeg,
-        &layer};
+        mesh, wire,  atlas, std::string("polyorb-export ") + version, settingsOf(options),
+        jpeg, &layer};
     const OutputNames names{options.outputPath, sides.paths};
     std::vector<OutputFile> files;
     switch (options.format) {
