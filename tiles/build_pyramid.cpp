@@ -119,11 +119,13 @@ struct LevelRing {
     }
 };
 
-// Rows of texels of a grid into bytes.
-RowStore storeInto(std::vector<uint8_t>& bytes, size_t rowBytes) {
-    return [&bytes, rowBytes](int y, const float* values) {
-        uint8_t* out = &bytes[static_cast<size_t>(y) * rowBytes];
-        for (size_t k = 0; k < rowBytes; ++k) {
+// Rows of texels of a grid into bytes: count bytes a row, from offset in each row of rowBytes.
+RowStore storeInto(std::vector<uint8_t>& bytes, size_t rowBytes, size_t offset = 0,
+                   size_t count = 0) {
+    const size_t stored = count != 0 ? count : rowBytes;
+    return [&bytes, rowBytes, offset, stored](int y, const float* values) {
+        uint8_t* out = &bytes[static_cast<size_t>(y) * rowBytes + offset];
+        for (size_t k = 0; k < stored; ++k) {
             out[k] = rounded(values[k]);
         }
     };
@@ -199,13 +201,7 @@ bool sampleRing(const PicturePyramid& pyramid, unsigned threads, LevelRing& ring
                         return y < ringDepth ? near.at(d, x, y) : below.at(d, x, y);
                     },
                     threads,
-                    [&](int y, const float* values) {
-                        uint8_t* out = &rows[static_cast<size_t>(y) * rowBytes +
-                                             static_cast<size_t>(left) * channels];
-                        for (size_t k = 0; k < blockBytes; ++k) {
-                            out[k] = rounded(values[k]);
-                        }
-                    },
+                    storeInto(rows, rowBytes, static_cast<size_t>(left) * channels, blockBytes),
                     error)) {
                 return false;
             }
@@ -267,13 +263,7 @@ class BandWindow {
                     pyramid_, static_cast<int>(columns), static_cast<int>(last - first + 1),
                     [&](int x, int y) -> const FaceMap& { return faces.at(diamond_, x, y); },
                     threads_,
-                    [&](int y, const float* values) {
-                        uint8_t* out = &rows[static_cast<size_t>(y) * rowBytes +
-                                             static_cast<size_t>(left) * channels];
-                        for (size_t k = 0; k < blockBytes; ++k) {
-                            out[k] = rounded(values[k]);
-                        }
-                    },
+                    storeInto(rows, rowBytes, static_cast<size_t>(left) * channels, blockBytes),
                     error)) {
                 return false;
             }
