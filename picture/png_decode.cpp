@@ -88,22 +88,30 @@ bool prepareOutput(png_uint_32 width, png_uint_32 height, const Target& target) 
     return true;
 }
 
-// 0 when decoded, 1 when prepare refused (the reason in target.error), 2 when libpng failed (its
-// message in state.message), 3 when libpng could not start.
-int decode(ReadState& state, const Target& target) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onError, onWarning);
+// libpng's reader and its info, or false when either cannot be had.
+bool createReader(ReadState& state, png_structp& png, png_infop& info) {
+    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onError, onWarning);
     if (png == nullptr) {
-        return 3;
+        return false;
     }
-    png_infop info = png_create_info_struct(png);
+    info = png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        return 3;
+        return false;
     }
-    if (setjmp(png_jmpbuf(png)) != 0) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return 2;
-    }
+    return true;
+}
+
+struct Header {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitDepth = 0;
+    int colourType = 0;
+    int interlace = 0;
+};
+
+// Reads up to the first pixel. Call only under the caller's setjmp.
+Header readHeader(ReadState& state, png_structp png, png_infop info) {
     png_set_read_fn(png, &state, readBytes);
     // The cap is checked with the reason; libpng's own limits only must not come first.
     png_set_user_limits(png, PNG_USER_WIDTH_MAX, PNG_USER_HEIGHT_MAX);
@@ -112,15 +120,14 @@ int decode(ReadState& state, const Target& target) {
     // no more than their bytes.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    int bitDepth = 0;
-    int colourType = 0;
-    png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
-    if (!checkHeader(width, height, bitDepth, colourType, target)) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return 1;
-    }
+    Header header;
+    png_get_IHDR(png, info, &header.width, &header.height, &header.bitDepth, &header.colourType,
+                 &header.interlace, nullptr, nullptr);
+    return header;
+}
+
+// The pixels from here on as 8-bit red, green, blue. Call only under the caller's setjmp.
+void readAsRgb(png_structp png, png_infop info) {
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_strip_alpha(png);
@@ -130,7 +137,27 @@ int decode(ReadState& state, const Target& target) {
     if (png_get_channels(png, info) != 3 || png_get_bit_depth(png, info) != 8) {
         png_error(png, "cannot be turned into 8-bit red, green, blue");
     }
-    if (!prepareOutput(width, height, target)) {
+}
+
+// 0 when decoded, 1 when prepare refused (the reason in target.error), 2 when libpng failed (its
+// message in state.message), 3 when libpng could not start.
+int decode(ReadState& state, const Target& target) {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    if (!createReader(state, png, info)) {
+        return 3;
+    }
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return 2;
+    }
+    const Header header = readHeader(state, png, info);
+    if (!checkHeader(header.width, header.height, header.bitDepth, header.colourType, target)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return 1;
+    }
+    readAsRgb(png, info);
+    if (!prepareOutput(header.width, header.height, target)) {
         png_destroy_read_struct(&png, &info, nullptr);
         return 1;
     }
@@ -145,37 +172,28 @@ int decode(ReadState& state, const Target& target) {
 // allowed, the caller's, so that no object of this frame outlives a jump.
 int decodeRows(ReadState& state, int64_t fileBytes, const PngRowStart& start,
                const PngRowSink& sink, std::vector<uint8_t>& row, std::string& error) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onError, onWarning);
-    if (png == nullptr) {
-        return 3;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    if (!createReader(state, png, info)) {
         return 3;
     }
     if (setjmp(png_jmpbuf(png)) != 0) {
         png_destroy_read_struct(&png, &info, nullptr);
         return 2;
     }
-    png_set_read_fn(png, &state, readBytes);
-    png_set_user_limits(png, PNG_USER_WIDTH_MAX, PNG_USER_HEIGHT_MAX);
-    png_read_info(png, info);
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    int bitDepth = 0;
-    int colourType = 0;
-    int interlace = 0;
-    png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
+    const Header header = readHeader(state, png, info);
+    const png_uint_32 width = header.width;
+    const png_uint_32 height = header.height;
     // The filtered rows must fit in what the file's deflate streams can hold.
-    const bool plausible =
-        filteredBytes(width, height, bitDepth, colourType) <= fileBytes * pngBytesPerFileByte;
-    if (!plausible || interlace != PNG_INTERLACE_NONE || width > maxRowPixels ||
+    const bool plausible = filteredBytes(width, height, header.bitDepth, header.colourType) <=
+                           fileBytes * pngBytesPerFileByte;
+    const bool interlaced = header.interlace != PNG_INTERLACE_NONE;
+    if (!plausible || interlaced || width > maxRowPixels ||
         !start(static_cast<int>(width), static_cast<int>(height), error)) {
         if (!plausible) {
             error = "declares " + std::to_string(width) + "x" + std::to_string(height) +
                     " pixels, more than its bytes can hold";
-        } else if (interlace != PNG_INTERLACE_NONE) {
+        } else if (interlaced) {
             error = "an interlaced PNG, which cannot be read row by row";
         } else if (width > maxRowPixels) {
             error =
@@ -184,14 +202,7 @@ int decodeRows(ReadState& state, int64_t fileBytes, const PngRowStart& start,
         png_destroy_read_struct(&png, &info, nullptr);
         return 1;
     }
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_strip_alpha(png);
-    png_set_gray_to_rgb(png);
-    png_read_update_info(png, info);
-    if (png_get_channels(png, info) != 3 || png_get_bit_depth(png, info) != 8) {
-        png_error(png, "cannot be turned into 8-bit red, green, blue");
-    }
+    readAsRgb(png, info);
     for (png_uint_32 y = 0; y < height; ++y) {
         png_read_row(png, row.data(), nullptr);
         if (!sink(static_cast<int>(y), row.data(), error)) {

@@ -89,19 +89,32 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// Text chunks that inflate to almost 8 MB each are skipped unread: decoding the 64x32 picture
-// inflates its rows and nothing else, and gives the pixels stb_image gives (Pillow refuses the
-// file for the size of its texts).
+// Text chunks that inflate to almost 8 MB each are skipped unread, by the whole-picture read and
+// by the row-by-row one: decoding the 64x32 picture inflates its rows and nothing else, and gives
+// the pixels stb_image gives (Pillow refuses the file for the size of its texts).
 TEST(WorkPastThePixels, TextChunksAreNotInflated) {
     const std::string path = hostileDir + "/text_chunks_64x32.png";
+    const Picture stb = decodeWithStb(path);
+    ASSERT_EQ(stb.width, 64);
     resetInflatedBytes();
     polyorb::LoadedPicture picture;
     std::string error;
     ASSERT_TRUE(polyorb::loadPicture(path, picture, error)) << error;
     EXPECT_EQ(inflatedBytes(), 32u * (1 + 64 * 3)) << "more than the filtered rows";
-    const Picture stb = decodeWithStb(path);
-    ASSERT_EQ(stb.width, 64);
     EXPECT_TRUE(picture.rgb == stb.rgb);
+
+    resetInflatedBytes();
+    std::vector<uint8_t> rows;
+    ASSERT_TRUE(polyorb::decodePngRows(
+        path, [](int, int, std::string&) { return true; },
+        [&](int, const uint8_t* rgb, std::string&) {
+            rows.insert(rows.end(), rgb, rgb + 64 * 3);
+            return true;
+        },
+        error))
+        << error;
+    EXPECT_EQ(inflatedBytes(), 32u * (1 + 64 * 3)) << "more than the filtered rows, row by row";
+    EXPECT_TRUE(rows == stb.rgb);
 }
 
 // A progressive JPEG of empty scans is decoded up to 100 scans and refused past them, in one
