@@ -1,7 +1,8 @@
 // Pictures GDAL reads (GeoTIFF, and the virtual mosaics of a .vrt that name many of them), for
-// the pyramid: read window by window of rows into memory, under picture/'s pixel cap. A build
-// without GDAL (POLYORB_WITH_GDAL off) refuses them in one line and reads everything else as
-// before.
+// the pyramid: read in windows of rows, in row order, into disk_picture.h's rows. GDAL's
+// libraries take much address space once loaded, so only the reader module (polyorb_gdal, linked
+// against libgdal) has them, and a program opens it only when such a picture is given; without
+// the module such a picture is refused in one line and everything else reads as before.
 #pragma once
 
 #include <string>
@@ -14,9 +15,23 @@ namespace polyorb {
 // that starts with <VRTDataset).
 bool isGdalPicture(const std::string& path);
 
-// The picture at path, 8-bit grey, red-green-blue or with alpha (dropped), as red-first pixels.
-// False with a one-line reason: GDAL's own, a size past the cap, a sample type other than bytes,
-// or a build without GDAL.
-bool loadGdalPicture(const std::string& path, LoadedPicture& picture, std::string& error);
+// Where the reader module is looked for: its place relative to the running program, as the
+// build tree and an install both lay it out.
+std::string gdalModulePath();
+
+// The picture at path through the module at modulePath, 8-bit grey, red-green-blue or with alpha
+// (dropped), row by row as decodePngRows gives a PNG's. False with a one-line reason: the
+// module's absence, GDAL's own, a size past the bounds, a sample type other than bytes.
+bool readGdalRows(const std::string& modulePath, const std::string& path,
+                  const PictureRowStart& start, const PictureRowSink& sink, std::string& error);
+
+// What the module gives under the name gdalReaderSymbol: built with the same compiler and
+// library as the program, from the same version, which version names.
+struct GdalReader {
+    const char* version;
+    bool (*readRows)(const std::string& path, const PictureRowStart& start,
+                     const PictureRowSink& sink, std::string& error);
+};
+constexpr const char* gdalReaderSymbol = "polyorbGdalReader";
 
 }  // namespace polyorb

@@ -1,17 +1,28 @@
 // The pyramid built and read back: every tile there, borders equal to the neighbours' texels,
 // each tile the filter of its children, texels within the reference resampler's bound band by
 // band; the reader's refusals; make_atlas writing a pyramid.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <random>
 
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+
 #include "disk_picture.h"
+#include "gdal_picture.h"
+#include "jpeg_encoder.h"
+#include "load_picture.h"
 #include "png_encoder.h"
 #include "reference_resampler.h"
 #include "resample_atlas.h"
@@ -624,53 +635,6 @@ std::vector<std::vector<uint8_t>> everyTile(const std::string& path) {
     return tiles;
 }
 
-#ifdef POLYORB_WITH_GDAL
-// A .vrt mosaic of four GeoTIFF tiles, made by GDAL's own tools from a PNG, gives the pyramid of
-// that PNG, texel for texel; a broken mosaic is one line naming the file and the reason.
-TEST(MakeAtlasTiles, ReadsAGdalMosaicAsThePictureItCovers) {
-    const polyorbtest::ScratchFolder folder("polyorb_tiles");
-    const std::string picture = folder.file("map.png");
-    writeFile(picture, polyorb::encodePng(2000, 1000, 3, makePicture(Kind::waves, 2000, 1000)));
-    std::string tiles;
-    for (int i = 0; i < 2; ++i) {
-        for (int j = 0; j < 2; ++j) {
-            const std::string name = "q" + std::to_string(i) + std::to_string(j) + ".tif";
-            const std::string command =
-                "gdal_translate -q -of GTiff -srcwin " + std::to_string(i * 1000) + " " +
-                std::to_string(j * 500) + " 1000 500 -a_srs EPSG:4326 -a_ullr " +
-                std::to_string(-180 + 180 * i) + " " + std::to_string(90 - 90 * j) + " " +
-                std::to_string(180 * i) + " " + std::to_string(-90 * j) + " map.png " + name;
-            ASSERT_EQ(polyorbtest::runShell(command, folder.path()).exitStatus, 0) << command;
-            tiles += " " + name;
-        }
-    }
-    ASSERT_EQ(polyorbtest::runShell("gdalbuildvrt -q map.vrt" + tiles, folder.path()).exitStatus,
-              0);
-    for (const char* from : {"map.vrt", "map.png"}) {
-        const polyorbtest::ProcessEnd end = runMakeAtlas(
-            {"--png", "--from", folder.file(from), folder.file(std::string(from) + ".orbtiles")});
-        ASSERT_EQ(end.exitStatus, 0) << end.standardError;
-    }
-    EXPECT_EQ(everyTile(folder.file("map.vrt.orbtiles")),
-              everyTile(folder.file("map.png.orbtiles")));
-    writeFile(folder.file("broken.vrt"),
-              {'<', 'V', 'R', 'T', 'D', 'a', 't', 'a', 's', 'e', 't', '>'});
-    const polyorbtest::ProcessEnd end =
-        runMakeAtlas({"--from", folder.file("broken.vrt"), folder.file("broken.orbtiles")});
-    EXPECT_EQ(end.exitStatus, 1);
-    EXPECT_EQ(
-        end.standardError.rfind("make_atlas: cannot read " + folder.file("broken.vrt") + ": ", 0),
-        0u)
-        << end.standardError;
-    EXPECT_EQ(std::count(end.standardError.begin(), end.standardError.end(), '\n'), 1);
-    EXPECT_FALSE(std::filesystem::exists(folder.file("broken.orbtiles")));
-}
-#endif
-
-}  // namespace
-
-namespace {
-
 // Every tile of a pyramid built from picture, in memory or read row by row from its PNG file.
 std::vector<std::vector<uint8_t>> builtTiles(const polyorb::PyramidPicture& picture,
                                              const std::string& path) {
@@ -691,49 +655,424 @@ std::vector<std::vector<uint8_t>> builtTiles(const polyorb::PyramidPicture& pict
     return everyTile(path);
 }
 
-// A PNG read row by row into a file and mapped gives the pyramid the picture in memory gives:
-// texel for texel where every level reads the picture itself, and within a level where the
+// The peak resident memory of make_atlas run with arguments, beside its end.
+struct MeasuredRun {
+    int exitStatus = -1;
+    std::string standardError;
+    long peakKiB = 0;
+};
+
+MeasuredRun runMakeAtlasMeasured(const std::vector<std::string>& arguments,
+                                 const std::string& errorPath) {
+    std::vector<std::string> argv = {MAKE_ATLAS_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) {
+        pointers.push_back(a.data());
+    }
+    pointers.push_back(nullptr);
+    MeasuredRun run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int error = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(error, 2);
+        execv(pointers[0], pointers.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage = {};
+    EXPECT_EQ(wait4(pid, &status, 0, &usage), pid);
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakKiB = usage.ru_maxrss;
+    const std::vector<uint8_t> said = readBytes(errorPath);
+    run.standardError.assign(said.begin(), said.end());
+    return run;
+}
+
+#ifdef GDAL_MODULE_PATH
+// A mosaic of one GeoTIFF tile of side pixels repeated columns x rows times, as a .vrt beside it.
+std::string repeatedMosaic(const std::string& tile, int side, int columns, int rows) {
+    std::string text = "<VRTDataset rasterXSize=\"" + std::to_string(side * columns) +
+                       "\" rasterYSize=\"" + std::to_string(side * rows) + "\">\n";
+    for (int band = 1; band <= 3; ++band) {
+        text += "<VRTRasterBand dataType=\"Byte\" band=\"" + std::to_string(band) + "\">\n";
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                const std::string size = "\" xSize=\"" + std::to_string(side) + "\" ySize=\"" +
+                                         std::to_string(side) + "\"/>";
+                text += "<SimpleSource><SourceFilename relativeToVRT=\"1\">" + tile +
+                        "</SourceFilename><SourceBand>" + std::to_string(band) +
+                        "</SourceBand><SrcRect xOff=\"0\" yOff=\"0" + size + "<DstRect xOff=\"" +
+                        std::to_string(c * side) + "\" yOff=\"" + std::to_string(r * side) + size +
+                        "</SimpleSource>\n";
+            }
+        }
+        text += "</VRTRasterBand>\n";
+    }
+    return text + "</VRTDataset>\n";
+}
+
+// The GeoTIFF GDAL's own tool makes of the PNG at png, in folder.
+void translate(const std::string& folder, const std::string& png, const std::string& tif,
+               const std::string& options = "") {
+    const std::string command = "gdal_translate -q -of GTiff " + options + " " + png + " " + tif;
+    ASSERT_EQ(polyorbtest::runShell(command, folder).exitStatus, 0) << command;
+}
+
+// A GeoTIFF, and a .vrt mosaic of four GeoTIFF tiles, made by GDAL's own tools from a PNG, give
+// the pyramid of that PNG, texel for texel.
+TEST(MakeAtlasTiles, ReadsAGeoTiffAndAGdalMosaicAsThePictureTheyCover) {
+    const polyorbtest::ScratchFolder folder("polyorb_tiles");
+    writeFile(folder.file("map.png"),
+              polyorb::encodePng(2000, 1000, 3, makePicture(Kind::waves, 2000, 1000)));
+    std::string tiles;
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            const std::string name = "q" + std::to_string(i) + std::to_string(j) + ".tif";
+            translate(folder.path(), "map.png", name,
+                      "-srcwin " + std::to_string(i * 1000) + " " + std::to_string(j * 500) +
+                          " 1000 500 -a_srs EPSG:4326 -a_ullr " + std::to_string(-180 + 180 * i) +
+                          " " + std::to_string(90 - 90 * j) + " " + std::to_string(180 * i) + " " +
+                          std::to_string(-90 * j));
+            tiles += " " + name;
+        }
+    }
+    ASSERT_EQ(polyorbtest::runShell("gdalbuildvrt -q map.vrt" + tiles, folder.path()).exitStatus,
+              0);
+    translate(folder.path(), "map.png", "map.tif", "-co TILED=YES");
+    for (const char* from : {"map.vrt", "map.tif", "map.png"}) {
+        const polyorbtest::ProcessEnd end = runMakeAtlas(
+            {"--png", "--from", folder.file(from), folder.file(std::string(from) + ".orbtiles")});
+        ASSERT_EQ(end.exitStatus, 0) << end.standardError;
+    }
+    const std::vector<std::vector<uint8_t>> fromPng = everyTile(folder.file("map.png.orbtiles"));
+    EXPECT_EQ(everyTile(folder.file("map.vrt.orbtiles")), fromPng);
+    EXPECT_EQ(everyTile(folder.file("map.tif.orbtiles")), fromPng);
+}
+
+// What GDAL reads, hostile or of a kind the pyramid cannot take, is one line naming the file and
+// the reason, and leaves no output.
+TEST(MakeAtlasTiles, RefusesAGdalPictureItCannotTakeInOneLine) {
+    const polyorbtest::ScratchFolder folder("polyorb_tiles");
+    writeFile(folder.file("map.png"),
+              polyorb::encodePng(64, 32, 3, makePicture(Kind::noise, 64, 32)));
+    translate(folder.path(), "map.png", "float.tif", "-ot Float32");
+    translate(folder.path(), "map.png", "two.tif", "-b 1 -b 2");
+    ASSERT_EQ(polyorbtest::runShell(std::string(SYSTEM_PYTHON) + " " + PILLOW_WRITE_SCRIPT +
+                                    " palette_png " + folder.file("palette.png"))
+                  .exitStatus,
+              0);
+    translate(folder.path(), "palette.png", "indices.tif");
+    const std::string band = "<VRTRasterBand dataType=\"Byte\" band=\"1\"/>";
+    const struct {
+        const char* name;
+        std::string text;  // written as the file; empty: made above
+        std::string reason;
+    } cases[] = {
+        {"broken.vrt", "<VRTDataset>", "not a picture GDAL can read"},
+        {"wide.vrt",
+         "<VRTDataset rasterXSize=\"2000000000\" rasterYSize=\"10\">" + band + "</VRTDataset>",
+         "declares 2000000000x10 pixels, more than 1048576 a side"},
+        {"vast.vrt",
+         "<VRTDataset rasterXSize=\"1048576\" rasterYSize=\"1048576\">" + band + "</VRTDataset>",
+         "no room for its 3145728 MiB of pixels in " + folder.path()},
+        {"elsewhere.vrt", repeatedMosaic("nowhere.tif", 16, 2, 1), "GDAL: "},
+        {"float.tif", "", "samples of type Float32, not bytes"},
+        {"two.tif", "", "2 bands, not 1 (grey), 3 (red, green, blue) or 4"},
+        {"indices.tif", "", "a picture of colour-table indices"},
+    };
+    for (const auto& c : cases) {
+        if (!c.text.empty()) {
+            writeFile(folder.file(c.name), std::vector<uint8_t>(c.text.begin(), c.text.end()));
+        }
+        const polyorbtest::ProcessEnd end =
+            runMakeAtlas({"--from", folder.file(c.name), folder.file("out.orbtiles")});
+        EXPECT_EQ(end.exitStatus, 1) << c.name;
+        EXPECT_EQ(
+            end.standardError.rfind("make_atlas: cannot read " + folder.file(c.name) + ": ", 0), 0u)
+            << end.standardError;
+        EXPECT_NE(end.standardError.find(c.reason), std::string::npos) << end.standardError;
+        EXPECT_EQ(std::count(end.standardError.begin(), end.standardError.end(), '\n'), 1)
+            << end.standardError;
+        EXPECT_FALSE(std::filesystem::exists(folder.file("out.orbtiles"))) << c.name;
+    }
+}
+
+// The module read in the test's own process gives the mosaic's rows once each, in order, and
+// the file they go to gives the pyramid the PNG's rows give; a module that is missing or is no
+// reader of this Polyorb is a one-line refusal.
+TEST(GdalReader, GivesTheMosaicsRowsInOrderAsThePngsRowsGive) {
+    const polyorbtest::ScratchFolder folder("polyorb_tiles");
+    writeFile(folder.file("map.png"),
+              polyorb::encodePng(2000, 1000, 3, makePicture(Kind::waves, 2000, 1000)));
+    translate(folder.path(), "map.png", "west.tif", "-srcwin 0 0 1000 1000");
+    translate(folder.path(), "map.png", "east.tif", "-srcwin 1000 0 1000 1000");
+    const std::string vrt = "<VRTDataset rasterXSize=\"2000\" rasterYSize=\"1000\">" + [] {
+        std::string bands;
+        for (int b = 1; b <= 3; ++b) {
+            bands += "<VRTRasterBand dataType=\"Byte\" band=\"" + std::to_string(b) + "\">";
+            for (int half = 0; half < 2; ++half) {
+                bands += std::string("<SimpleSource><SourceFilename relativeToVRT=\"1\">") +
+                         (half == 0 ? "west" : "east") + ".tif</SourceFilename><SourceBand>" +
+                         std::to_string(b) +
+                         "</SourceBand><SrcRect xOff=\"0\" yOff=\"0\" xSize=\"1000\" "
+                         "ySize=\"1000\"/><DstRect xOff=\"" +
+                         std::to_string(half * 1000) +
+                         "\" yOff=\"0\" xSize=\"1000\" ySize=\"1000\"/></SimpleSource>";
+            }
+            bands += "</VRTRasterBand>";
+        }
+        return bands;
+    }() + "</VRTDataset>";
+    writeFile(folder.file("map.vrt"), std::vector<uint8_t>(vrt.begin(), vrt.end()));
+    std::vector<int> order;
+    const auto rows = [&](const std::string& module) {
+        return [&, module](const polyorb::PictureRowStart& start,
+                           const polyorb::PictureRowSink& sink, std::string& error) {
+            return polyorb::readGdalRows(
+                module, folder.file("map.vrt"), start,
+                [&](int y, const uint8_t* rgb, std::string& reason) {
+                    order.push_back(y);
+                    return sink(y, rgb, reason);
+                },
+                error);
+        };
+    };
+    polyorb::DiskPicture fromMosaic;
+    std::string error;
+    ASSERT_TRUE(fromMosaic.load(rows(GDAL_MODULE_PATH), folder.path(), 0, error)) << error;
+    std::vector<int> expected(1000);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(order, expected);
+    polyorb::DiskPicture fromPng;
+    ASSERT_TRUE(fromPng.load(folder.file("map.png"), folder.path(), error)) << error;
+    EXPECT_EQ(builtTiles(fromMosaic.view(), folder.file("mosaic.orbtiles")),
+              builtTiles(fromPng.view(), folder.file("png.orbtiles")));
+
+    const struct {
+        std::string module;
+        std::string reason;
+    } modules[] = {
+        {folder.file("none.so"), "whose reader cannot be loaded: " + folder.file("none.so")},
+        {"libz.so.1", "libz.so.1 is no GDAL reader of Polyorb"},
+    };
+    for (const auto& m : modules) {
+        polyorb::DiskPicture refused;
+        EXPECT_FALSE(refused.load(rows(m.module), folder.path(), 0, error)) << m.module;
+        EXPECT_NE(error.find(m.reason), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+// A mosaic larger than the pictures held in memory (22528 x 11264, 761 MB of pixels, one tile
+// repeated) is read in windows into the mapped file: make_atlas builds its pyramid with a peak
+// well under the picture's bytes, which the whole-picture path needs at the least.
+TEST(MakeAtlasTiles, BuildsAMosaicLargerThanMemoryWithinABoundedPeak) {
+    const polyorbtest::ScratchFolder folder("polyorb_tiles");
+    writeFile(folder.file("tile.png"),
+              polyorb::encodePng(1024, 1024, 3, makePicture(Kind::waves, 1024, 1024)));
+    translate(folder.path(), "tile.png", "tile.tif");
+    const std::string vrt = repeatedMosaic("tile.tif", 1024, 22, 11);
+    writeFile(folder.file("large.vrt"), std::vector<uint8_t>(vrt.begin(), vrt.end()));
+    const MeasuredRun run = runMakeAtlasMeasured(
+        {"--from", folder.file("large.vrt"), folder.file("large.orbtiles")}, folder.file("said"));
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    const long pictureKiB = 22528L * 11264 * 3 / 1024;
+    EXPECT_LT(run.peakKiB, pictureKiB * 6 / 10) << "of " << pictureKiB << " KiB of pixels";
+    polyorb::TilePyramidFile file;
+    std::string error;
+    ASSERT_TRUE(file.open(folder.file("large.orbtiles"), error)) << error;
+    EXPECT_EQ(file.info().sourceWidth, 22528);
+    EXPECT_EQ(file.info().maxZoom, polyorb::deepestLevelFor(22528));
+}
+#else
+// A build without GDAL tells a GeoTIFF by its first bytes and refuses it in one line.
+TEST(MakeAtlasTiles, RefusesAGeoTiffInABuildWithoutGdal) {
+    const polyorbtest::ScratchFolder folder("polyorb_tiles");
+    writeFile(folder.file("map.tif"), {'I', 'I', '*', 0, 8, 0, 0, 0, 0, 0, 0, 0});
+    const polyorbtest::ProcessEnd end =
+        runMakeAtlas({"--from", folder.file("map.tif"), folder.file("map.orbtiles")});
+    EXPECT_EQ(end.exitStatus, 1);
+    EXPECT_EQ(end.standardError, "make_atlas: cannot read " + folder.file("map.tif") +
+                                     ": a GeoTIFF or GDAL mosaic, which this build cannot read "
+                                     "(built without GDAL: install libgdal-dev and configure "
+                                     "again)\n");
+}
+#endif
+
+}  // namespace
+
+namespace {
+
+// A PNG or a JPEG read row by row into a file and mapped gives the pyramid the picture in memory
+// gives: texel for texel where every level reads the picture itself, and within a level where the
 // coarse levels read its 4 x 4 reduction instead.
 TEST(DiskPicture, GivesThePyramidOfThePictureInMemory) {
     const polyorbtest::ScratchFolder folder("polyorb_tiles");
-    for (const int width : {2000, 8000}) {
-        const int height = width / 2;
-        const std::vector<uint8_t> rgb = makePicture(Kind::waves, width, height);
-        const std::string png = folder.file("map.png");
-        writeFile(png, polyorb::encodePng(width, height, 3, rgb));
-        std::filesystem::remove(folder.file("disk.orbtiles"));
-        std::filesystem::remove(folder.file("memory.orbtiles"));
-        polyorb::DiskPicture disk;
-        std::string error;
-        ASSERT_TRUE(disk.load(png, folder.path(), error)) << error;
-        ASSERT_EQ(disk.width(), width);
-        const std::vector<std::vector<uint8_t>> fromDisk =
-            builtTiles(disk.view(), folder.file("disk.orbtiles"));
-        const std::vector<std::vector<uint8_t>> inMemory = builtTiles(
-            polyorb::PyramidPicture(width, height, rgb.data()), folder.file("memory.orbtiles"));
-        ASSERT_EQ(fromDisk.size(), inMemory.size());
-        double total = 0.0;
-        double count = 0.0;
-        size_t same = 0;
-        for (size_t t = 0; t < fromDisk.size(); ++t) {
-            same += fromDisk[t] == inMemory[t];
-            for (size_t k = 0; k < fromDisk[t].size(); ++k) {
-                total += std::abs(fromDisk[t][k] - inMemory[t][k]);
-                count += 1.0;
+    for (const char* name : {"map.png", "map.jpg"}) {
+        for (const int width : {2000, 8000}) {
+            const int height = width / 2;
+            const bool jpeg = std::string(name) == "map.jpg";
+            std::vector<uint8_t> rgb = makePicture(Kind::waves, width, height);
+            const std::string path = folder.file(name);
+            std::string error;
+            writeFile(path, jpeg ? polyorb::encodeJpeg(width, height, 3, rgb, 90, error)
+                                 : polyorb::encodePng(width, height, 3, rgb));
+            if (jpeg) {
+                // The JPEG's own pixels, as picture/ decodes it whole.
+                polyorb::LoadedPicture decoded;
+                ASSERT_TRUE(polyorb::loadPicture(path, decoded, error)) << error;
+                rgb = std::move(decoded.rgb);
             }
+            std::filesystem::remove(folder.file("disk.orbtiles"));
+            std::filesystem::remove(folder.file("memory.orbtiles"));
+            polyorb::DiskPicture disk;
+            ASSERT_TRUE(disk.load(path, folder.path(), error)) << error;
+            ASSERT_EQ(disk.width(), width);
+            const std::vector<std::vector<uint8_t>> fromDisk =
+                builtTiles(disk.view(), folder.file("disk.orbtiles"));
+            const std::vector<std::vector<uint8_t>> inMemory = builtTiles(
+                polyorb::PyramidPicture(width, height, rgb.data()), folder.file("memory.orbtiles"));
+            ASSERT_EQ(fromDisk.size(), inMemory.size());
+            double total = 0.0;
+            double count = 0.0;
+            size_t same = 0;
+            for (size_t t = 0; t < fromDisk.size(); ++t) {
+                same += fromDisk[t] == inMemory[t];
+                for (size_t k = 0; k < fromDisk[t].size(); ++k) {
+                    total += std::abs(fromDisk[t][k] - inMemory[t][k]);
+                    count += 1.0;
+                }
+            }
+            if (width == 2000) {
+                EXPECT_EQ(same, fromDisk.size()) << name;
+            } else {
+                // Level 0's 10 tiles come from the reduction; the deeper ones are the same.
+                EXPECT_GE(same, fromDisk.size() - 10) << name;
+                EXPECT_LT(same, fromDisk.size()) << name;
+                EXPECT_LE(total / count, 0.5) << name;
+            }
+            // Nothing of the unnamed file is left in the folder.
+            EXPECT_EQ(polyorbtest::namesIn(folder.path()),
+                      (std::vector<std::string>{"disk.orbtiles", name, "memory.orbtiles"}));
+            std::filesystem::remove(path);
         }
-        if (width == 2000) {
-            EXPECT_EQ(same, fromDisk.size());
-        } else {
-            // Level 0's 10 tiles come from the reduction; the deeper ones are the same.
-            EXPECT_GE(same, fromDisk.size() - 10);
-            EXPECT_LT(same, fromDisk.size());
-            EXPECT_LE(total / count, 0.5);
-        }
-        // Nothing of the unnamed file is left in the folder.
-        EXPECT_EQ(polyorbtest::namesIn(folder.path()),
-                  (std::vector<std::string>{"disk.orbtiles", "map.png", "memory.orbtiles"}));
     }
+}
+
+// Read row by row, each form of PNG and JPEG that users' files come in gives the very pixels the
+// whole-picture decoder gives: grey, palettes, alpha and 16 bits turned into RGB the same way,
+// a progressive JPEG's scans and a 4:4:4 one's components alike.
+TEST(DiskPicture, ReadsEveryFormOfPngAndJpegAsTheWholeDecoderDoes) {
+    const polyorbtest::ScratchFolder folder("polyorb_tiles");
+    for (const char* form : {"rgb_png", "palette_png", "grey_png", "grey_alpha_png", "rgba_png",
+                             "rgb16_png", "rgb_jpeg", "grey_jpeg", "progressive_jpeg", "jpeg444"}) {
+        const std::string path = folder.file(form);
+        ASSERT_EQ(polyorbtest::runShell(std::string(SYSTEM_PYTHON) + " " + PILLOW_WRITE_SCRIPT +
+                                        " " + form + " " + path)
+                      .exitStatus,
+                  0)
+            << form;
+        polyorb::LoadedPicture whole;
+        std::string error;
+        ASSERT_TRUE(polyorb::loadPicture(path, whole, error)) << form << ": " << error;
+        polyorb::DiskPicture rows;
+        ASSERT_TRUE(rows.load(path, folder.path(), error)) << form << ": " << error;
+        const polyorb::PyramidPicture view = rows.view();
+        ASSERT_EQ(view.width, whole.width) << form;
+        ASSERT_EQ(view.height, whole.height) << form;
+        EXPECT_TRUE(std::equal(whole.rgb.begin(), whole.rgb.end(), view.rgb)) << form;
+    }
+}
+
+// The choice of the row-by-row path: a PNG or a JPEG whose header declares more pixels than
+// picture/ holds, and nothing else. A JPEG that declares more than its bytes hold is refused in
+// one line before a row is kept.
+TEST(DiskPicture, TakesOnlyPngAndJpegLargerThanMemory) {
+    const polyorbtest::ScratchFolder folder("polyorb_tiles");
+    std::string error;
+    const std::vector<uint8_t> rgb = makePicture(Kind::noise, 64, 32);
+    const std::vector<uint8_t> jpeg = polyorb::encodeJpeg(64, 32, 3, rgb, 90, error);
+    const std::vector<uint8_t> png = polyorb::encodePng(64, 32, 3, rgb);
+    writeFile(folder.file("small.jpg"), jpeg);
+    writeFile(folder.file("small.png"), png);
+    // The same files declaring 21920 x 10960 pixels, above the cap: the JPEG's baseline frame
+    // header (height, then width), the PNG's IHDR (width, then height).
+    std::vector<uint8_t> largeJpeg = jpeg;
+    const uint8_t frameMarker[] = {0xff, 0xc0};
+    const size_t frame =
+        static_cast<size_t>(std::search(largeJpeg.begin(), largeJpeg.end(), std::begin(frameMarker),
+                                        std::end(frameMarker)) -
+                            largeJpeg.begin());
+    ASSERT_LT(frame, largeJpeg.size());
+    const uint8_t jpegSize[] = {0x2a, 0xd0, 0x55, 0xa0};
+    std::copy(std::begin(jpegSize), std::end(jpegSize), largeJpeg.begin() + frame + 5);
+    writeFile(folder.file("large.jpg"), largeJpeg);
+    std::vector<uint8_t> largePng = png;
+    const uint8_t pngSize[] = {0, 0, 0x55, 0xa0, 0, 0, 0x2a, 0xd0};
+    std::copy(std::begin(pngSize), std::end(pngSize), largePng.begin() + 16);
+    writeFile(folder.file("large.png"), largePng);
+    EXPECT_TRUE(polyorb::DiskPicture::isLarge(folder.file("large.png")));
+    EXPECT_TRUE(polyorb::DiskPicture::isLarge(folder.file("large.jpg")));
+    EXPECT_FALSE(polyorb::DiskPicture::isLarge(folder.file("small.jpg")));
+    EXPECT_FALSE(polyorb::DiskPicture::isLarge(folder.file("small.png")));
+    const polyorbtest::ProcessEnd end =
+        runMakeAtlas({"--from", folder.file("large.jpg"), folder.file("out.orbtiles")});
+    EXPECT_EQ(end.exitStatus, 1);
+    EXPECT_EQ(end.standardError, "make_atlas: cannot read " + folder.file("large.jpg") +
+                                     ": declares 21920x10960 pixels, more than its bytes can "
+                                     "hold\n");
+}
+
+// A JPEG larger than the pictures held in memory (22528 x 11264, 761 MB of pixels), written by
+// the test a row at a time, is read in row order into the mapped file: make_atlas builds its
+// pyramid with a peak well under the picture's bytes, where it was refused before.
+TEST(MakeAtlasTiles, BuildsAJpegLargerThanMemoryWithinABoundedPeak) {
+    const polyorbtest::ScratchFolder folder("polyorb_tiles");
+    const int width = 22528;
+    const int height = 11264;
+    const std::string path = folder.file("large.jpg");
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        jpeg_compress_struct info;
+        jpeg_error_mgr errors;
+        info.err = jpeg_std_error(&errors);
+        jpeg_create_compress(&info);
+        jpeg_stdio_dest(&info, file);
+        info.image_width = width;
+        info.image_height = height;
+        info.input_components = 3;
+        info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, 80, TRUE);
+        jpeg_start_compress(&info, TRUE);
+        // The waves of makePicture's 1024 x 1024, repeated.
+        const std::vector<uint8_t> tile = makePicture(Kind::waves, 1024, 1024);
+        std::vector<uint8_t> row(size_t{width} * 3);
+        while (info.next_scanline < info.image_height) {
+            const size_t y = info.next_scanline % 1024;
+            for (size_t x = 0; x < size_t{width}; ++x) {
+                std::copy_n(&tile[(y * 1024 + x % 1024) * 3], 3, &row[x * 3]);
+            }
+            JSAMPROW pointer = row.data();
+            jpeg_write_scanlines(&info, &pointer, 1);
+        }
+        jpeg_finish_compress(&info);
+        jpeg_destroy_compress(&info);
+        ASSERT_EQ(std::fclose(file), 0);
+    }
+    ASSERT_TRUE(polyorb::DiskPicture::isLarge(path));
+    const MeasuredRun run =
+        runMakeAtlasMeasured({"--from", path, folder.file("large.orbtiles")}, folder.file("said"));
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    const long pictureKiB = long{width} * height * 3 / 1024;
+    EXPECT_LT(run.peakKiB, pictureKiB * 6 / 10) << "of " << pictureKiB << " KiB of pixels";
+    polyorb::TilePyramidFile file;
+    std::string error;
+    ASSERT_TRUE(file.open(folder.file("large.orbtiles"), error)) << error;
+    EXPECT_EQ(file.info().sourceWidth, width);
+    EXPECT_EQ(file.info().maxZoom, polyorb::deepestLevelFor(width));
 }
 
 }  // namespace
