@@ -70,6 +70,10 @@ bool decodePngRows(const std::string& path, const PictureRowStart& start,
 // whole picture fit under the decoder's limit.
 bool decodeJpegRows(const std::string& path, const PictureRowStart& start,
                     const PictureRowSink& sink, std::string& error);
+// A BMP so: only 24 or 32 bits uncompressed (what pictures that large are), top row first
+// whichever way the file stores them.
+bool decodeBmpRows(const std::string& path, const PictureRowStart& start,
+                   const PictureRowSink& sink, std::string& error);
 
 // The one text for memory that runs out: "not enough memory for WHAT (N MiB)", N the bytes that
 // were asked for, rounded up; without the size where it is not known.

@@ -27,7 +27,8 @@ bool DiskPicture::isLarge(const std::string& path) {
     const PictureFormat format = pictureFormatOfFile(path);
     int64_t width = 0;
     int64_t height = 0;
-    return (format == PictureFormat::png || format == PictureFormat::jpeg) &&
+    return (format == PictureFormat::png || format == PictureFormat::jpeg ||
+            format == PictureFormat::bmp) &&
            readDeclaredSize(path, width, height) && width * height > maxPicturePixels;
 }
 
@@ -41,11 +42,12 @@ DiskPicture::~DiskPicture() {
 }
 
 bool DiskPicture::load(const std::string& path, const std::string& folder, std::string& error) {
-    const bool jpeg = pictureFormatOfFile(path) == PictureFormat::jpeg;
+    const PictureFormat format = pictureFormatOfFile(path);
     return load(
         [&](const PictureRowStart& start, const PictureRowSink& sink, std::string& reason) {
-            return jpeg ? decodeJpegRows(path, start, sink, reason)
-                        : decodePngRows(path, start, sink, reason);
+            return format == PictureFormat::jpeg  ? decodeJpegRows(path, start, sink, reason)
+                   : format == PictureFormat::bmp ? decodeBmpRows(path, start, sink, reason)
+                                                  : decodePngRows(path, start, sink, reason);
         },
         folder, 0, error);
 }

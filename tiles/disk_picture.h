@@ -1,8 +1,8 @@
-// A picture larger than memory, for the pyramid: a PNG, a JPEG or what GDAL reads, decoded row by
-// row, in row order, into an unnamed file in a folder (nothing is left, whatever ends the program),
-// mapped read-only; beside it the picture reduced 4 x 4 (box means) in memory, for the coarse
-// levels. The resampler reads the map where it needs; after each part of the work its pages are
-// given back, so that what stays resident is what one band of the pyramid reads.
+// A picture larger than memory, for the pyramid: a PNG, a JPEG, a BMP or what GDAL reads, decoded
+// row by row, in row order, into an unnamed file in a folder (nothing is left, whatever ends the
+// program), mapped read-only; beside it the picture reduced 4 x 4 (box means) in memory, for the
+// coarse levels. The resampler reads the map where it needs; after each part of the work its pages
+// are given back, so that what stays resident is what one band of the pyramid reads.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +22,12 @@ class DiskPicture {
     DiskPicture& operator=(const DiskPicture&) = delete;
     ~DiskPicture();
 
-    // True for a PNG or JPEG whose header declares more pixels than picture/ decodes into memory.
+    // True for a PNG, JPEG or BMP whose header declares more pixels than picture/ decodes into
+    // memory.
     static bool isLarge(const std::string& path);
 
-    // The PNG or JPEG at path into an unnamed file in folder. False with a one-line reason: the
-    // picture's, the folder's (no room on its disk), or memory.
+    // The PNG, JPEG or BMP at path into an unnamed file in folder. False with a one-line reason:
+    // the picture's, the folder's (no room on its disk), or memory.
     bool load(const std::string& path, const std::string& folder, std::string& error);
     // The same for the rows that rows gives (decodePngRows' calls); a picture of at most
     // inMemoryPixels is held in memory instead, as picture/ would hold it.

@@ -20,7 +20,7 @@ bool makePyramidFile(const std::string& picturePath, const std::string& path,
         }
     };
     show("reading " + printableText(picturePath), -1.0);
-    // A PNG or JPEG larger than memory is read row by row into an unnamed file beside the
+    // A PNG, JPEG or BMP larger than memory is read row by row into an unnamed file beside the
     // output; so is what GDAL reads, unless it is small enough to hold.
     LoadedPicture picture;
     DiskPicture rows;

@@ -72,6 +72,38 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
               static_cast<std::streamsize>(bytes.size()));
 }
 
+// An uncompressed BMP of 24 or 32 bits, its rows bottom-up as most files store them or top
+// first (a negative height).
+std::vector<uint8_t> bmpBytes(int width, int height, int bits, bool topFirst,
+                              const std::vector<uint8_t>& rgb) {
+    const size_t stride = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
+    std::vector<uint8_t> bytes(54 + stride * static_cast<size_t>(height), 0);
+    const auto put = [&](size_t at, int64_t value, int count) {
+        for (int i = 0; i < count; ++i) {
+            bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+        }
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, static_cast<int64_t>(bytes.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, width, 4);
+    put(22, topFirst ? -height : height, 4);
+    put(26, 1, 2);
+    put(28, bits, 2);
+    for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
+        const size_t stored = topFirst ? y : static_cast<size_t>(height) - 1 - y;
+        for (size_t x = 0; x < static_cast<size_t>(width); ++x) {
+            for (size_t c = 0; c < 3; ++c) {
+                bytes[54 + stored * stride + x * static_cast<size_t>(bits / 8) + 2 - c] =
+                    rgb[(y * static_cast<size_t>(width) + x) * 3 + c];
+            }
+        }
+    }
+    return bytes;
+}
+
 // A built pyramid, every tile decoded, by tile.
 struct BuiltPyramid {
     int deepest = 0;
@@ -960,10 +992,24 @@ TEST(DiskPicture, GivesThePyramidOfThePictureInMemory) {
     }
 }
 
-// Read row by row, each form of PNG and JPEG that users' files come in gives the very pixels the
-// whole-picture decoder gives: grey, palettes, alpha and 16 bits turned into RGB the same way,
-// a progressive JPEG's scans and a 4:4:4 one's components alike.
-TEST(DiskPicture, ReadsEveryFormOfPngAndJpegAsTheWholeDecoderDoes) {
+// What the rows of the picture at path give, beside what picture/ decodes of it whole.
+void expectRowsAsWhole(const std::string& path, const std::string& folder) {
+    polyorb::LoadedPicture whole;
+    std::string error;
+    ASSERT_TRUE(polyorb::loadPicture(path, whole, error)) << path << ": " << error;
+    polyorb::DiskPicture rows;
+    ASSERT_TRUE(rows.load(path, folder, error)) << path << ": " << error;
+    const polyorb::PyramidPicture view = rows.view();
+    ASSERT_EQ(view.width, whole.width) << path;
+    ASSERT_EQ(view.height, whole.height) << path;
+    EXPECT_TRUE(std::equal(whole.rgb.begin(), whole.rgb.end(), view.rgb)) << path;
+}
+
+// Read row by row, each form of PNG, JPEG and BMP that users' files come in gives the very
+// pixels the whole-picture decoder gives: grey, palettes, alpha and 16 bits turned into RGB the
+// same way, a progressive JPEG's scans and a 4:4:4 one's components alike, a BMP's rows in
+// their place whichever way the file stores them.
+TEST(DiskPicture, ReadsEveryFormOfPictureAsTheWholeDecoderDoes) {
     const polyorbtest::ScratchFolder folder("polyorb_tiles");
     for (const char* form : {"rgb_png", "palette_png", "grey_png", "grey_alpha_png", "rgba_png",
                              "rgb16_png", "rgb_jpeg", "grey_jpeg", "progressive_jpeg", "jpeg444"}) {
@@ -973,55 +1019,75 @@ TEST(DiskPicture, ReadsEveryFormOfPngAndJpegAsTheWholeDecoderDoes) {
                       .exitStatus,
                   0)
             << form;
-        polyorb::LoadedPicture whole;
-        std::string error;
-        ASSERT_TRUE(polyorb::loadPicture(path, whole, error)) << form << ": " << error;
-        polyorb::DiskPicture rows;
-        ASSERT_TRUE(rows.load(path, folder.path(), error)) << form << ": " << error;
-        const polyorb::PyramidPicture view = rows.view();
-        ASSERT_EQ(view.width, whole.width) << form;
-        ASSERT_EQ(view.height, whole.height) << form;
-        EXPECT_TRUE(std::equal(whole.rgb.begin(), whole.rgb.end(), view.rgb)) << form;
+        expectRowsAsWhole(path, folder.path());
+    }
+    // An odd width, so that a BMP's rows are padded.
+    const std::vector<uint8_t> rgb = makePicture(Kind::noise, 67, 33);
+    for (const int bits : {24, 32}) {
+        for (const bool topFirst : {false, true}) {
+            const std::string path =
+                folder.file("map" + std::to_string(bits) + (topFirst ? "top" : "") + ".bmp");
+            writeFile(path, bmpBytes(67, 33, bits, topFirst, rgb));
+            expectRowsAsWhole(path, folder.path());
+        }
     }
 }
 
-// The choice of the row-by-row path: a PNG or a JPEG whose header declares more pixels than
-// picture/ holds, and nothing else. A JPEG that declares more than its bytes hold is refused in
-// one line before a row is kept.
-TEST(DiskPicture, TakesOnlyPngAndJpegLargerThanMemory) {
+// The choice of the row-by-row path: a PNG, JPEG or BMP whose header declares more pixels than
+// picture/ holds, and nothing smaller. Such a file that declares more than its bytes hold, or a
+// BMP of a kind its rows cannot be read in, is refused in one line before a row is kept.
+TEST(DiskPicture, TakesOnlyPicturesLargerThanMemory) {
     const polyorbtest::ScratchFolder folder("polyorb_tiles");
     std::string error;
     const std::vector<uint8_t> rgb = makePicture(Kind::noise, 64, 32);
     const std::vector<uint8_t> jpeg = polyorb::encodeJpeg(64, 32, 3, rgb, 90, error);
     const std::vector<uint8_t> png = polyorb::encodePng(64, 32, 3, rgb);
-    writeFile(folder.file("small.jpg"), jpeg);
-    writeFile(folder.file("small.png"), png);
+    const std::vector<uint8_t> bmp = bmpBytes(64, 32, 24, false, rgb);
     // The same files declaring 21920 x 10960 pixels, above the cap: the JPEG's baseline frame
-    // header (height, then width), the PNG's IHDR (width, then height).
-    std::vector<uint8_t> largeJpeg = jpeg;
+    // header (height, then width), the PNG's IHDR (width, then height), the BMP's info header
+    // (width, then height, little-endian).
     const uint8_t frameMarker[] = {0xff, 0xc0};
-    const size_t frame =
-        static_cast<size_t>(std::search(largeJpeg.begin(), largeJpeg.end(), std::begin(frameMarker),
-                                        std::end(frameMarker)) -
-                            largeJpeg.begin());
-    ASSERT_LT(frame, largeJpeg.size());
-    const uint8_t jpegSize[] = {0x2a, 0xd0, 0x55, 0xa0};
-    std::copy(std::begin(jpegSize), std::end(jpegSize), largeJpeg.begin() + frame + 5);
-    writeFile(folder.file("large.jpg"), largeJpeg);
-    std::vector<uint8_t> largePng = png;
-    const uint8_t pngSize[] = {0, 0, 0x55, 0xa0, 0, 0, 0x2a, 0xd0};
-    std::copy(std::begin(pngSize), std::end(pngSize), largePng.begin() + 16);
-    writeFile(folder.file("large.png"), largePng);
-    EXPECT_TRUE(polyorb::DiskPicture::isLarge(folder.file("large.png")));
-    EXPECT_TRUE(polyorb::DiskPicture::isLarge(folder.file("large.jpg")));
-    EXPECT_FALSE(polyorb::DiskPicture::isLarge(folder.file("small.jpg")));
-    EXPECT_FALSE(polyorb::DiskPicture::isLarge(folder.file("small.png")));
-    const polyorbtest::ProcessEnd end =
-        runMakeAtlas({"--from", folder.file("large.jpg"), folder.file("out.orbtiles")});
-    EXPECT_EQ(end.exitStatus, 1);
-    EXPECT_EQ(end.standardError, "make_atlas: cannot read " + folder.file("large.jpg") +
-                                     ": declares 21920x10960 pixels, more than its bytes can "
-                                     "hold\n");
+    const size_t frame = static_cast<size_t>(
+        std::search(jpeg.begin(), jpeg.end(), std::begin(frameMarker), std::end(frameMarker)) -
+        jpeg.begin());
+    ASSERT_LT(frame, jpeg.size());
+    const auto patched = [](std::vector<uint8_t> bytes, size_t at,
+                            const std::vector<uint8_t>& with) {
+        std::copy(with.begin(), with.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        return bytes;
+    };
+    const std::vector<uint8_t> bmpSize = {0xa0, 0x55, 0, 0, 0xd0, 0x2a, 0, 0};
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool large;
+        const char* refusal;  // make_atlas's reason; null: not run (the PNG's CRC no longer holds)
+    } cases[] = {
+        {"small.jpg", jpeg, false, nullptr},
+        {"small.png", png, false, nullptr},
+        {"small.bmp", bmp, false, nullptr},
+        {"large.jpg", patched(jpeg, frame + 5, {0x2a, 0xd0, 0x55, 0xa0}), true,
+         "declares 21920x10960 pixels, more than its bytes can hold"},
+        {"large.png", patched(png, 16, {0, 0, 0x55, 0xa0, 0, 0, 0x2a, 0xd0}), true, nullptr},
+        {"large.bmp", patched(bmp, 18, bmpSize), true,
+         "declares 21920x10960 pixels, more than its bytes can hold"},
+        {"eight.bmp", patched(patched(bmp, 18, bmpSize), 28, {8, 0}), true,
+         "a BMP of 8 bits or compressed, which cannot be read row by row (only 24 or 32 bits, "
+         "uncompressed)"},
+    };
+    for (const auto& c : cases) {
+        writeFile(folder.file(c.name), c.bytes);
+        EXPECT_EQ(polyorb::DiskPicture::isLarge(folder.file(c.name)), c.large) << c.name;
+        if (c.refusal == nullptr) {
+            continue;
+        }
+        const polyorbtest::ProcessEnd end =
+            runMakeAtlas({"--from", folder.file(c.name), folder.file("out.orbtiles")});
+        EXPECT_EQ(end.exitStatus, 1) << c.name;
+        EXPECT_EQ(end.standardError,
+                  "make_atlas: cannot read " + folder.file(c.name) + ": " + c.refusal + "\n");
+        EXPECT_FALSE(std::filesystem::exists(folder.file("out.orbtiles"))) << c.name;
+    }
 }
 
 // A JPEG larger than the pictures held in memory (22528 x 11264, 761 MB of pixels), written by
