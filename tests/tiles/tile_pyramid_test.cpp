@@ -1090,55 +1090,118 @@ TEST(DiskPicture, TakesOnlyPicturesLargerThanMemory) {
     }
 }
 
-// A JPEG larger than the pictures held in memory (22528 x 11264, 761 MB of pixels), written by
-// the test a row at a time, is read in row order into the mapped file: make_atlas builds its
-// pyramid with a peak well under the picture's bytes, where it was refused before.
-TEST(MakeAtlasTiles, BuildsAJpegLargerThanMemoryWithinABoundedPeak) {
+// Row y of the large pictures, height rows high: the waves of makePicture's 1024 x 1024
+// repeated, blue rising from top to bottom (the waves alone read the same upside down).
+void largeRow(const std::vector<uint8_t>& tile, size_t y, size_t height,
+              std::vector<uint8_t>& row) {
+    for (size_t x = 0; x < row.size() / 3; ++x) {
+        std::copy_n(&tile[((y % 1024) * 1024 + x % 1024) * 3], 2, &row[x * 3]);
+        row[x * 3 + 2] = static_cast<uint8_t>(y * 250 / height);
+    }
+}
+
+// A baseline JPEG of width x height, written a row at a time.
+bool writeLargeJpeg(const std::string& path, int width, int height) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 80, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    const std::vector<uint8_t> tile = makePicture(Kind::waves, 1024, 1024);
+    std::vector<uint8_t> row(size_t{static_cast<size_t>(width)} * 3);
+    while (info.next_scanline < info.image_height) {
+        largeRow(tile, info.next_scanline, static_cast<size_t>(height), row);
+        JSAMPROW pointer = row.data();
+        jpeg_write_scanlines(&info, &pointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(file) == 0;
+}
+
+// A 24-bit BMP of width x height (width a multiple of 4: no padding), bottom row first.
+bool writeLargeBmp(const std::string& path, int width, int height) {
+    std::vector<uint8_t> header = bmpBytes(1, 1, 24, false, {0, 0, 0});
+    header.resize(54);
+    const int64_t bytes = 54 + int64_t{width} * height * 3;
+    for (int i = 0; i < 4; ++i) {
+        header[2 + static_cast<size_t>(i)] = static_cast<uint8_t>(bytes >> (8 * i));
+        header[18 + static_cast<size_t>(i)] = static_cast<uint8_t>(width >> (8 * i));
+        header[22 + static_cast<size_t>(i)] = static_cast<uint8_t>(height >> (8 * i));
+    }
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header.data()), 54);
+    const std::vector<uint8_t> tile = makePicture(Kind::waves, 1024, 1024);
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    for (int y = height - 1; y >= 0; --y) {
+        largeRow(tile, static_cast<size_t>(y), static_cast<size_t>(height), row);
+        for (size_t x = 0; x < row.size(); x += 3) {
+            std::swap(row[x], row[x + 2]);
+        }
+        out.write(reinterpret_cast<const char*>(row.data()),
+                  static_cast<std::streamsize>(row.size()));
+    }
+    return static_cast<bool>(out.flush());
+}
+
+// A JPEG and a BMP larger than the pictures held in memory (22528 x 11264, 761 MB of pixels),
+// written by the test a row at a time, are read in row order into the mapped file: make_atlas
+// builds their pyramids with a peak well under the picture's bytes, where it refused them before;
+// the two pyramids show the same picture (within the JPEG's loss), the BMP's rows in their place.
+TEST(MakeAtlasTiles, BuildsAJpegAndABmpLargerThanMemoryWithinABoundedPeak) {
     const polyorbtest::ScratchFolder folder("polyorb_tiles");
     const int width = 22528;
     const int height = 11264;
-    const std::string path = folder.file("large.jpg");
-    {
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        jpeg_compress_struct info;
-        jpeg_error_mgr errors;
-        info.err = jpeg_std_error(&errors);
-        jpeg_create_compress(&info);
-        jpeg_stdio_dest(&info, file);
-        info.image_width = width;
-        info.image_height = height;
-        info.input_components = 3;
-        info.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, 80, TRUE);
-        jpeg_start_compress(&info, TRUE);
-        // The waves of makePicture's 1024 x 1024, repeated.
-        const std::vector<uint8_t> tile = makePicture(Kind::waves, 1024, 1024);
-        std::vector<uint8_t> row(size_t{width} * 3);
-        while (info.next_scanline < info.image_height) {
-            const size_t y = info.next_scanline % 1024;
-            for (size_t x = 0; x < size_t{width}; ++x) {
-                std::copy_n(&tile[(y * 1024 + x % 1024) * 3], 3, &row[x * 3]);
-            }
-            JSAMPROW pointer = row.data();
-            jpeg_write_scanlines(&info, &pointer, 1);
-        }
-        jpeg_finish_compress(&info);
-        jpeg_destroy_compress(&info);
-        ASSERT_EQ(std::fclose(file), 0);
+    for (const char* name : {"large.jpg", "large.bmp"}) {
+        const std::string path = folder.file(name);
+        const bool jpeg = std::string(name) == "large.jpg";
+        ASSERT_TRUE(jpeg ? writeLargeJpeg(path, width, height)
+                         : writeLargeBmp(path, width, height));
+        ASSERT_TRUE(polyorb::DiskPicture::isLarge(path)) << name;
+        const std::string output = folder.file(std::string(name) + ".orbtiles");
+        const MeasuredRun run = runMakeAtlasMeasured({"--from", path, output}, folder.file("said"));
+        ASSERT_EQ(run.exitStatus, 0) << name << ": " << run.standardError;
+        const long pictureKiB = long{width} * height * 3 / 1024;
+        EXPECT_LT(run.peakKiB, pictureKiB * 6 / 10)
+            << name << ": of " << pictureKiB << " KiB of pixels";
+        polyorb::TilePyramidFile file;
+        std::string error;
+        ASSERT_TRUE(file.open(output, error)) << error;
+        EXPECT_EQ(file.info().sourceWidth, width) << name;
+        EXPECT_EQ(file.info().maxZoom, polyorb::deepestLevelFor(width)) << name;
+        std::filesystem::remove(path);
     }
-    ASSERT_TRUE(polyorb::DiskPicture::isLarge(path));
-    const MeasuredRun run =
-        runMakeAtlasMeasured({"--from", path, folder.file("large.orbtiles")}, folder.file("said"));
-    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
-    const long pictureKiB = long{width} * height * 3 / 1024;
-    EXPECT_LT(run.peakKiB, pictureKiB * 6 / 10) << "of " << pictureKiB << " KiB of pixels";
-    polyorb::TilePyramidFile file;
-    std::string error;
-    ASSERT_TRUE(file.open(folder.file("large.orbtiles"), error)) << error;
-    EXPECT_EQ(file.info().sourceWidth, width);
-    EXPECT_EQ(file.info().maxZoom, polyorb::deepestLevelFor(width));
+    double total = 0.0;
+    double count = 0.0;
+    for (const int level : {2, 5}) {
+        polyorb::TilePyramidFile fromJpeg;
+        polyorb::TilePyramidFile fromBmp;
+        std::string error;
+        ASSERT_TRUE(fromJpeg.open(folder.file("large.jpg.orbtiles"), error)) << error;
+        ASSERT_TRUE(fromBmp.open(folder.file("large.bmp.orbtiles"), error)) << error;
+        for (int d = 0; d < polyorb::diamondCount; ++d) {
+            std::vector<uint8_t> a;
+            std::vector<uint8_t> b;
+            ASSERT_TRUE(fromJpeg.readTile({level, d, 1, 2}, a, error)) << error;
+            ASSERT_TRUE(fromBmp.readTile({level, d, 1, 2}, b, error)) << error;
+            for (size_t k = 0; k < a.size(); ++k) {
+                total += std::abs(a[k] - b[k]);
+                count += 1.0;
+            }
+        }
+    }
+    EXPECT_LT(total / count, 3.0);
 }
 
 }  // namespace
