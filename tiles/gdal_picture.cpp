@@ -70,14 +70,33 @@ bool checkDataset(GDALDatasetH dataset, std::string& error) {
     return true;
 }
 
-bool readRows(const std::string& path, const PictureRowStart& start, const PictureRowSink& sink,
-              std::string& error) {
+GDALDatasetH openDataset(const std::string& path, std::string& error) {
     startGdal();
     CPLErrorReset();
     GDALDatasetH dataset =
         GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
     if (dataset == nullptr) {
         error = gdalReason("not a picture GDAL can read");
+    }
+    return dataset;
+}
+
+bool readSize(const std::string& path, int64_t& width, int64_t& height, std::string& error) {
+    GDALDatasetH dataset = openDataset(path, error);
+    if (dataset == nullptr) {
+        return false;
+    }
+    const bool known = checkDataset(dataset, error);
+    width = GDALGetRasterXSize(dataset);
+    height = GDALGetRasterYSize(dataset);
+    GDALClose(dataset);
+    return known;
+}
+
+bool readRows(const std::string& path, const PictureRowStart& start, const PictureRowSink& sink,
+              std::string& error) {
+    GDALDatasetH dataset = openDataset(path, error);
+    if (dataset == nullptr) {
         return false;
     }
     bool read = checkDataset(dataset, error);
@@ -114,7 +133,7 @@ bool readRows(const std::string& path, const PictureRowStart& start, const Pictu
     return read;
 }
 
-const GdalReader reader = {version, readRows};
+const GdalReader reader = {version, readRows, readSize};
 
 }  // namespace
 

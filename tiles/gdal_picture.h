@@ -5,14 +5,15 @@
 // the module such a picture is refused in one line and everything else reads as before.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "load_picture.h"
 
 namespace polyorb {
 
-// True for a file GDAL is to read: a TIFF by its first bytes, or a GDAL virtual mosaic (a .vrt
-// that starts with <VRTDataset).
+// True for a regular file GDAL is to read: a TIFF by its first bytes, or a GDAL virtual mosaic (a
+// .vrt that starts with <VRTDataset).
 bool isGdalPicture(const std::string& path);
 
 // Where the reader module is looked for: its place relative to the running program, as the
@@ -25,12 +26,18 @@ std::string gdalModulePath();
 bool readGdalRows(const std::string& modulePath, const std::string& path,
                   const PictureRowStart& start, const PictureRowSink& sink, std::string& error);
 
+// The size of the picture at path through the module at modulePath, checked as readGdalRows
+// checks it, before any row is read. False with the same reasons.
+bool readGdalSize(const std::string& modulePath, const std::string& path, int64_t& width,
+                  int64_t& height, std::string& error);
+
 // What the module gives under the name gdalReaderSymbol: built with the same compiler and
 // library as the program, from the same version, which version names.
 struct GdalReader {
     const char* version;
     bool (*readRows)(const std::string& path, const PictureRowStart& start,
                      const PictureRowSink& sink, std::string& error);
+    bool (*readSize)(const std::string& path, int64_t& width, int64_t& height, std::string& error);
 };
 constexpr const char* gdalReaderSymbol = "polyorbGdalReader";
 

@@ -16,6 +16,11 @@
 namespace polyorb {
 
 bool isGdalPicture(const std::string& path) {
+    // A pipe's first bytes are not read here: they belong to its decoder.
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored)) {
+        return false;
+    }
     char start[12] = {};
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -40,8 +45,11 @@ std::string gdalModulePath() {
     return std::string();
 }
 
-bool readGdalRows(const std::string& modulePath, const std::string& path,
-                  const PictureRowStart& start, const PictureRowSink& sink, std::string& error) {
+namespace {
+
+// The reader in the module at modulePath, opened the first time it is asked for; null with the
+// reason in error.
+const GdalReader* openReader(const std::string& modulePath, std::string& error) {
     if (modulePath.empty()) {
 #ifdef POLYORB_GDAL_MODULE_FROM_BIN
         error =
@@ -52,36 +60,47 @@ bool readGdalRows(const std::string& modulePath, const std::string& path,
             "a GeoTIFF or GDAL mosaic, which this build cannot read (built without GDAL: "
             "install libgdal-dev and configure again)";
 #endif
-        return false;
+        return nullptr;
     }
     // The readers opened so far, by module path: a program opens one, a test several.
     static std::mutex opening;
     static std::map<std::string, const GdalReader*> opened;
-    const GdalReader* reader = nullptr;
-    {
-        const std::lock_guard<std::mutex> lock(opening);
-        reader = opened[modulePath];
-        if (reader == nullptr) {
-            void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (module == nullptr) {
-                const char* why = dlerror();
-                error = std::string("a GeoTIFF or GDAL mosaic, whose reader cannot be loaded: ") +
-                        (why != nullptr ? why : modulePath.c_str());
-                return false;
-            }
-            using ReaderOf = const GdalReader* (*)();
-            const auto readerOf = reinterpret_cast<ReaderOf>(dlsym(module, gdalReaderSymbol));
-            const GdalReader* found = readerOf != nullptr ? readerOf() : nullptr;
-            if (found == nullptr || std::strcmp(found->version, version) != 0) {
-                error = "a GeoTIFF or GDAL mosaic, and " + modulePath +
-                        " is no GDAL reader of Polyorb " + version;
-                dlclose(module);
-                return false;
-            }
-            reader = opened[modulePath] = found;
+    const std::lock_guard<std::mutex> lock(opening);
+    const GdalReader*& reader = opened[modulePath];
+    if (reader == nullptr) {
+        void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr) {
+            const char* why = dlerror();
+            error = std::string("a GeoTIFF or GDAL mosaic, whose reader cannot be loaded: ") +
+                    (why != nullptr ? why : modulePath.c_str());
+            return nullptr;
         }
+        using ReaderOf = const GdalReader* (*)();
+        const auto readerOf = reinterpret_cast<ReaderOf>(dlsym(module, gdalReaderSymbol));
+        const GdalReader* found = readerOf != nullptr ? readerOf() : nullptr;
+        if (found == nullptr || std::strcmp(found->version, version) != 0) {
+            error = "a GeoTIFF or GDAL mosaic, and " + modulePath +
+                    " is no GDAL reader of Polyorb " + version;
+            dlclose(module);
+            return nullptr;
+        }
+        reader = found;
     }
-    return reader->readRows(path, start, sink, error);
+    return reader;
+}
+
+}  // namespace
+
+bool readGdalRows(const std::string& modulePath, const std::string& path,
+                  const PictureRowStart& start, const PictureRowSink& sink, std::string& error) {
+    const GdalReader* reader = openReader(modulePath, error);
+    return reader != nullptr && reader->readRows(path, start, sink, error);
+}
+
+bool readGdalSize(const std::string& modulePath, const std::string& path, int64_t& width,
+                  int64_t& height, std::string& error) {
+    const GdalReader* reader = openReader(modulePath, error);
+    return reader != nullptr && reader->readSize(path, width, height, error);
 }
 
 }  // namespace polyorb
