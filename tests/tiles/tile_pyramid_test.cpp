@@ -722,26 +722,30 @@ MeasuredRun runMakeAtlasMeasured(const std::vector<std::string>& arguments,
 }
 
 #ifdef GDAL_MODULE_PATH
-// A mosaic of one GeoTIFF tile of side pixels repeated columns x rows times, as a .vrt beside it.
-std::string repeatedMosaic(const std::string& tile, int side, int columns, int rows) {
-    std::string text = "<VRTDataset rasterXSize=\"" + std::to_string(side * columns) +
-                       "\" rasterYSize=\"" + std::to_string(side * rows) + "\">\n";
+// A .vrt mosaic of columns x rows GeoTIFF tiles of width x height pixels beside it, row by row
+// from the top left, the tiles named taken in turn (one name: a tile repeated).
+std::string mosaicText(const std::vector<std::string>& tiles, int width, int height, int columns,
+                       int rows) {
+    std::string text = "<VRTDataset rasterXSize=\"" + std::to_string(width * columns) +
+                       "\" rasterYSize=\"" + std::to_string(height * rows) + "\">\n";
+    const std::string size =
+        "\" xSize=\"" + std::to_string(width) + "\" ySize=\"" + std::to_string(height) + "\"/>";
     for (int band = 1; band <= 3; ++band) {
         text += "<VRTRasterBand dataType=\"Byte\" band=\"" + std::to_string(band) + "\">\n";
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < columns; ++c) {
-                const std::string size = "\" xSize=\"" + std::to_string(side) + "\" ySize=\"" +
-                                         std::to_string(side) + "\"/>";
-                text += "<SimpleSource><SourceFilename relativeToVRT=\"1\">" + tile +
-                        "</SourceFilename><SourceBand>" + std::to_string(band) +
-                        "</SourceBand><SrcRect xOff=\"0\" yOff=\"0" + size + "<DstRect xOff=\"" +
-                        std::to_string(c * side) + "\" yOff=\"" + std::to_string(r * side) + size +
-                        "</SimpleSource>\n";
-            }
+        for (int n = 0; n < rows * columns; ++n) {
+            text += "<SimpleSource><SourceFilename relativeToVRT=\"1\">" +
+                    tiles[static_cast<size_t>(n) % tiles.size()] + "</SourceFilename><SourceBand>" +
+                    std::to_string(band) + "</SourceBand><SrcRect xOff=\"0\" yOff=\"0" + size +
+                    "<DstRect xOff=\"" + std::to_string(n % columns * width) + "\" yOff=\"" +
+                    std::to_string(n / columns * height) + size + "</SimpleSource>\n";
         }
         text += "</VRTRasterBand>\n";
     }
     return text + "</VRTDataset>\n";
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 // The GeoTIFF GDAL's own tool makes of the PNG at png, in folder.
@@ -808,7 +812,7 @@ TEST(MakeAtlasTiles, RefusesAGdalPictureItCannotTakeInOneLine) {
         {"vast.vrt",
          "<VRTDataset rasterXSize=\"1048576\" rasterYSize=\"1048576\">" + band + "</VRTDataset>",
          "no room for its 3145728 MiB of pixels in " + folder.path()},
-        {"elsewhere.vrt", repeatedMosaic("nowhere.tif", 16, 2, 1), "GDAL: "},
+        {"elsewhere.vrt", mosaicText({"nowhere.tif"}, 16, 16, 2, 1), "GDAL: "},
         {"float.tif", "", "samples of type Float32, not bytes"},
         {"two.tif", "", "2 bands, not 1 (grey), 3 (red, green, blue) or 4"},
         {"indices.tif", "", "a picture of colour-table indices"},
@@ -839,24 +843,7 @@ TEST(GdalReader, GivesTheMosaicsRowsInOrderAsThePngsRowsGive) {
               polyorb::encodePng(2000, 1000, 3, makePicture(Kind::waves, 2000, 1000)));
     translate(folder.path(), "map.png", "west.tif", "-srcwin 0 0 1000 1000");
     translate(folder.path(), "map.png", "east.tif", "-srcwin 1000 0 1000 1000");
-    const std::string vrt = "<VRTDataset rasterXSize=\"2000\" rasterYSize=\"1000\">" + [] {
-        std::string bands;
-        for (int b = 1; b <= 3; ++b) {
-            bands += "<VRTRasterBand dataType=\"Byte\" band=\"" + std::to_string(b) + "\">";
-            for (int half = 0; half < 2; ++half) {
-                bands += std::string("<SimpleSource><SourceFilename relativeToVRT=\"1\">") +
-                         (half == 0 ? "west" : "east") + ".tif</SourceFilename><SourceBand>" +
-                         std::to_string(b) +
-                         "</SourceBand><SrcRect xOff=\"0\" yOff=\"0\" xSize=\"1000\" "
-                         "ySize=\"1000\"/><DstRect xOff=\"" +
-                         std::to_string(half * 1000) +
-                         "\" yOff=\"0\" xSize=\"1000\" ySize=\"1000\"/></SimpleSource>";
-            }
-            bands += "</VRTRasterBand>";
-        }
-        return bands;
-    }() + "</VRTDataset>";
-    writeFile(folder.file("map.vrt"), std::vector<uint8_t>(vrt.begin(), vrt.end()));
+    writeText(folder.file("map.vrt"), mosaicText({"west.tif", "east.tif"}, 1000, 1000, 2, 1));
     std::vector<int> order;
     const auto rows = [&](const std::string& module) {
         return [&, module](const polyorb::PictureRowStart& start,
@@ -896,16 +883,19 @@ TEST(GdalReader, GivesTheMosaicsRowsInOrderAsThePngsRowsGive) {
     }
 }
 
-// A mosaic larger than the pictures held in memory (22528 x 11264, 761 MB of pixels, one tile
-// repeated) is read in windows into the mapped file: make_atlas builds its pyramid with a peak
-// well under the picture's bytes, which the whole-picture path needs at the least.
+// A mosaic larger than the pictures held in memory (22528 x 11264, 761 MB of pixels: two GeoTIFF
+// halves of one tile repeated) is read in windows into the mapped file: make_atlas builds its
+// pyramid with a peak well under the picture's bytes, which the whole-picture path needs at the
+// least and GDAL's block cache left to itself (a twentieth of memory) would come near.
 TEST(MakeAtlasTiles, BuildsAMosaicLargerThanMemoryWithinABoundedPeak) {
     const polyorbtest::ScratchFolder folder("polyorb_tiles");
     writeFile(folder.file("tile.png"),
               polyorb::encodePng(1024, 1024, 3, makePicture(Kind::waves, 1024, 1024)));
     translate(folder.path(), "tile.png", "tile.tif");
-    const std::string vrt = repeatedMosaic("tile.tif", 1024, 22, 11);
-    writeFile(folder.file("large.vrt"), std::vector<uint8_t>(vrt.begin(), vrt.end()));
+    writeText(folder.file("repeated.vrt"), mosaicText({"tile.tif"}, 1024, 1024, 22, 11));
+    translate(folder.path(), "repeated.vrt", "west.tif", "-srcwin 0 0 11264 11264");
+    translate(folder.path(), "repeated.vrt", "east.tif", "-srcwin 11264 0 11264 11264");
+    writeText(folder.file("large.vrt"), mosaicText({"west.tif", "east.tif"}, 11264, 11264, 2, 1));
     const MeasuredRun run = runMakeAtlasMeasured(
         {"--from", folder.file("large.vrt"), folder.file("large.orbtiles")}, folder.file("said"));
     ASSERT_EQ(run.exitStatus, 0) << run.standardError;
