@@ -62,9 +62,15 @@ bool checkDataset(GDALDatasetH dataset, std::string& error) {
         error = "a picture of colour-table indices, not of colours";
         return false;
     }
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
     if (width <= 0 || height <= 0 || width > maxRowPixels || height > maxRowPixels) {
-        error = "declares " + std::to_string(width) + "x" + std::to_string(height) +
-                " pixels, more than " + std::to_string(maxRowPixels) + " a side or none";
+        error = "declares " + size + " pixels, more than " + std::to_string(maxRowPixels) +
+                " a side or none";
+        return false;
+    }
+    if (int64_t{width} * height > maxGdalPixels) {
+        error = "declares " + size + " pixels, more than the " + std::to_string(maxGdalPixels) +
+                " a GeoTIFF or mosaic may have";
         return false;
     }
     return true;

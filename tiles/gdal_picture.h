@@ -16,6 +16,11 @@ namespace polyorb {
 // .vrt that starts with <VRTDataset).
 bool isGdalPicture(const std::string& path);
 
+// The most pixels a GeoTIFF or mosaic may declare: twice the 86400 x 43200 Blue Marble mosaics
+// (22 GB of pixels on disk), since a few bytes of .vrt can declare any size; sides are also at
+// most maxRowPixels.
+constexpr int64_t maxGdalPixels = int64_t{2} * 86400 * 43200;
+
 // Where the reader module is looked for: its place relative to the running program, as the
 // build tree and an install both lay it out.
 std::string gdalModulePath();

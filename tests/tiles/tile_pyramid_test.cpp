@@ -811,7 +811,8 @@ TEST(MakeAtlasTiles, RefusesAGdalPictureItCannotTakeInOneLine) {
          "declares 2000000000x10 pixels, more than 1048576 a side"},
         {"vast.vrt",
          "<VRTDataset rasterXSize=\"1048576\" rasterYSize=\"1048576\">" + band + "</VRTDataset>",
-         "no room for its 3145728 MiB of pixels in " + folder.path()},
+         "declares 1048576x1048576 pixels, more than the 7464960000 a GeoTIFF or mosaic may "
+         "have"},
         {"elsewhere.vrt", mosaicText({"nowhere.tif"}, 16, 16, 2, 1), "GDAL: "},
         {"float.tif", "", "samples of type Float32, not bytes"},
         {"two.tif", "", "2 bands, not 1 (grey), 3 (red, green, blue) or 4"},
