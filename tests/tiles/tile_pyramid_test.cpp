@@ -687,6 +687,19 @@ std::vector<std::vector<uint8_t>> builtTiles(const polyorb::PyramidPicture& pict
     return everyTile(path);
 }
 
+// Under the address sanitizer a peak is the sanitizer's shadow and quarantine, not the program's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
 // The peak resident memory of make_atlas run with arguments, beside its end.
 struct MeasuredRun {
     int exitStatus = -1;
@@ -889,6 +902,9 @@ TEST(GdalReader, GivesTheMosaicsRowsInOrderAsThePngsRowsGive) {
 // pyramid with a peak well under the picture's bytes, which the whole-picture path needs at the
 // least and GDAL's block cache left to itself (a twentieth of memory) would come near.
 TEST(MakeAtlasTiles, BuildsAMosaicLargerThanMemoryWithinABoundedPeak) {
+    if (underAddressSanitizer) {
+        GTEST_SKIP() << "a peak under the address sanitizer is not the program's";
+    }
     const polyorbtest::ScratchFolder folder("polyorb_tiles");
     writeFile(folder.file("tile.png"),
               polyorb::encodePng(1024, 1024, 3, makePicture(Kind::waves, 1024, 1024)));
@@ -1151,6 +1167,9 @@ bool writeLargeBmp(const std::string& path, int width, int height) {
 // builds their pyramids with a peak well under the picture's bytes, where it refused them before;
 // the two pyramids show the same picture (within the JPEG's loss), the BMP's rows in their place.
 TEST(MakeAtlasTiles, BuildsAJpegAndABmpLargerThanMemoryWithinABoundedPeak) {
+    if (underAddressSanitizer) {
+        GTEST_SKIP() << "a peak under the address sanitizer is not the program's";
+    }
     const polyorbtest::ScratchFolder folder("polyorb_tiles");
     const int width = 22528;
     const int height = 11264;
