@@ -1,7 +1,8 @@
 # Every third-party library, found once and used through one imported target each: OpenGL::GL for
 # draw; OpenGL::GLU, OpenGL::GLX, GLUT::GLUT and X11::X11 for the viewer; Threads::Threads,
-# PNG::PNG and JPEG::JPEG for the pictures; SQLite::SQLite3 for the tile pyramid and GDAL::GDAL (where installed) for
-# its GeoTIFF pictures; Sleef::sleef (vector arc functions) for the resampling; nlohmann_json::nlohmann_json for polyorb-export; GTest::gtest,
+# PNG::PNG and JPEG::JPEG for the pictures; SQLite::SQLite3 for the tile pyramid and GDAL::GDAL
+# (where installed) for its GeoTIFF pictures; Sleef::sleef (vector arc functions) for the
+# resampling; nlohmann_json::nlohmann_json for polyorb-export; GTest::gtest,
 # benchmark::benchmark and Stb::image (stb_image, a second decoder to check ours against) for the
 # tests and benchmarks. The mesh and the BMP reader need none of them: each is looked for only
 # when the part that uses it is built.
