@@ -1,6 +1,7 @@
 # Every third-party library, found once and used through one imported target each: OpenGL::GL for
 # draw; OpenGL::GLU, OpenGL::GLX, GLUT::GLUT and X11::X11 for the viewer; Threads::Threads,
-# PNG::PNG and JPEG::JPEG for the pictures; SQLite::SQLite3 for the tile pyramid and GDAL::GDAL (optional) for its GeoTIFF pictures; Sleef::sleef (vector arc functions) for the
+# PNG::PNG and JPEG::JPEG for the pictures; SQLite::SQLite3 for the tile pyramid and GDAL::GDAL
+# (where installed) for its GeoTIFF pictures; Sleef::sleef (vector arc functions) for the
 # resampling; nlohmann_json::nlohmann_json for polyorb-export; GTest::gtest,
 # benchmark::benchmark and Stb::image (stb_image, a second decoder to check ours against) for the
 # tests and benchmarks. The mesh and the BMP reader need none of them: each is looked for only
@@ -17,10 +18,15 @@ if(POLYORB_PROGRAMS)
     find_package(PNG REQUIRED)
     find_package(JPEG REQUIRED)
     # The tile pyramid's file (tiles/), through Debian's libsqlite3; GeoTIFF and .vrt mosaics
-    # for it through GDAL, only where POLYORB_WITH_GDAL asks for them.
+    # for it through GDAL's reader module, where libgdal-dev is installed: without it those
+    # pictures are refused and the rest builds as before.
     find_package(SQLite3 REQUIRED)
     if(POLYORB_WITH_GDAL)
-        find_package(GDAL REQUIRED)
+        find_package(GDAL QUIET)
+        if(NOT GDAL_FOUND)
+            message(STATUS "GDAL not found: GeoTIFF and .vrt pictures will be refused "
+                "(install libgdal-dev, tools/install-deps.sh)")
+        endif()
     endif()
 
     # SLEEF has no CMake package in Debian: its header and library are found by name.

@@ -35,6 +35,10 @@ if(POLYORB_PROGRAMS)
     file(RELATIVE_PATH polyorbLibFromBin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
     set_target_properties(${polyorbTools} PROPERTIES INSTALL_RPATH "$ORIGIN/${polyorbLibFromBin}")
     install(TARGETS ${polyorbTools} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # The GDAL reader module, where the programs look for it relative to themselves.
+    if(TARGET polyorb_gdal)
+        install(TARGETS polyorb_gdal LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/polyorb)
+    endif()
 endif()
 
 if(TARGET polyorb_mesh_gl)

@@ -6,7 +6,11 @@
 // through their colour table. An atlas keeps the reader's rules and the viewer's way of showing
 // them. A run-length file that ends before its picture is refused, whichever the rules.
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
 
 #include "picture_limits.h"
 #include "polyorb/bmp_image.h"
@@ -414,6 +418,67 @@ bool decodeBmp(const PictureInput& input, LoadedPicture& picture, std::string& e
         return true;
     }
     return input.asAtlas ? shownAsAtlas(image, picture, error) : shownAsRgb(image, picture, error);
+}
+
+bool decodeBmpRows(const std::string& path, const PictureRowStart& start,
+                   const PictureRowSink& sink, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const int64_t fileBytes = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    std::rewind(file);
+    BmpFacts facts;
+    const bool known = fileBytes >= 0 && readFacts(file, facts);
+    const int64_t width = facts.width;
+    const int64_t height = std::llabs(facts.height);
+    // Rows of 4-byte words; a file of bottom-up rows is read from its last row back.
+    const int64_t stride = (width * facts.bitCount + 31) / 32 * 4;
+    bool read = false;
+    if (!known) {
+        error = fileBytes < 0 ? std::strerror(errno) : "a BMP too short for its header";
+    } else if (facts.compression != biRgb || (facts.bitCount != 24 && facts.bitCount != 32) ||
+               facts.infoSize < 40) {
+        error = "a BMP of " + std::to_string(facts.bitCount) +
+                " bits or compressed, which cannot be read row by row (only 24 or 32 bits, "
+                "uncompressed)";
+    } else if (width <= 0 || height == 0 || width > maxRowPixels) {
+        error = "declares " + std::to_string(width) + "x" + std::to_string(height) +
+                " pixels, none or more than " + std::to_string(maxRowPixels) + " a row";
+    } else if (facts.dataOffset < 0 || facts.dataOffset + stride * height > fileBytes) {
+        error = "declares " + std::to_string(width) + "x" + std::to_string(height) +
+                " pixels, more than its bytes can hold";
+    } else if (height <= std::numeric_limits<int>::max() &&
+               start(static_cast<int>(width), static_cast<int>(height), error)) {
+        read = true;
+        try {
+            std::vector<uint8_t> stored(static_cast<size_t>(stride));
+            std::vector<uint8_t> rgb(static_cast<size_t>(width) * 3);
+            const size_t step = static_cast<size_t>(facts.bitCount / 8);
+            for (int64_t y = 0; y < height && read; ++y) {
+                const int64_t row = facts.height > 0 ? height - 1 - y : y;
+                if (std::fseek(file, static_cast<long>(facts.dataOffset + row * stride),
+                               SEEK_SET) != 0 ||
+                    std::fread(stored.data(), 1, stored.size(), file) != stored.size()) {
+                    error = std::ferror(file) != 0 ? std::strerror(errno) : cutShortReason;
+                    read = false;
+                    break;
+                }
+                for (size_t x = 0; x < static_cast<size_t>(width); ++x) {
+                    for (size_t c = 0; c < 3; ++c) {
+                        rgb[x * 3 + c] = stored[x * step + 2 - c];
+                    }
+                }
+                read = sink(static_cast<int>(y), rgb.data(), error);
+            }
+        } catch (const std::bad_alloc&) {
+            error = memoryShortReason("a row of the BMP", static_cast<uint64_t>(stride));
+            read = false;
+        }
+    }
+    std::fclose(file);
+    return read;
 }
 
 }  // namespace polyorb

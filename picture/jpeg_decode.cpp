@@ -1,9 +1,11 @@
 // JPEG through libjpeg-turbo. Its errors and its warnings (corrupt data, a file that ends early)
 // leave through longjmp with the library's message; the frames it jumps over hold no C++ object
 // with a destructor, and the picture's buffer lives in the caller's frame.
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -62,6 +64,10 @@ struct Target {
     LoadedPicture* picture;
     std::string* error;
     std::vector<uint8_t>* inkRow;  // one row of a CMYK file as libjpeg gives it
+    // Row by row: the rows go to sink, one at a time through row, instead of into picture.
+    const PictureRowStart* start;
+    const PictureRowSink* sink;
+    std::vector<uint8_t>* row;
 };
 
 // The coefficients a progressive file keeps for the whole picture, 128 bytes a block.
@@ -78,8 +84,16 @@ int64_t coefficientBytes(const jpeg_decompress_struct& info) {
 // nothing of libjpeg, so no jump leaves it with its strings alive.
 bool checkHeader(const jpeg_decompress_struct& info, const Target& target) {
     std::string& error = *target.error;
-    if (!checkDeclaredSize(info.image_width, info.image_height,
-                           target.fileBytes * jpegPixelsPerFileByte, error)) {
+    const int64_t mostPixels = target.fileBytes * jpegPixelsPerFileByte;
+    if (target.sink != nullptr) {
+        // Rows are not held, so no pixel cap; the file must still hold what it declares.
+        const int64_t pixels = static_cast<int64_t>(info.image_width) * info.image_height;
+        if (pixels > mostPixels) {
+            error = "declares " + std::to_string(info.image_width) + "x" +
+                    std::to_string(info.image_height) + " pixels, more than its bytes can hold";
+            return false;
+        }
+    } else if (!checkDeclaredSize(info.image_width, info.image_height, mostPixels, error)) {
         return false;
     }
     if (info.arith_code) {
@@ -93,7 +107,9 @@ bool checkHeader(const jpeg_decompress_struct& info, const Target& target) {
 // Once the output size is known: the memory a progressive file needs, then the picture's buffer.
 bool prepareOutput(const jpeg_decompress_struct& info, const Target& target) {
     std::string& error = *target.error;
-    const int64_t pictureBytes = static_cast<int64_t>(info.output_width) * info.output_height * 3;
+    const int64_t pictureBytes =
+        target.sink != nullptr ? 0
+                               : static_cast<int64_t>(info.output_width) * info.output_height * 3;
     if (info.progressive_mode && coefficientBytes(info) + pictureBytes > maxDecodingBytes) {
         error = "progressive JPEG of " + std::to_string(info.image_width) + "x" +
                 std::to_string(info.image_height) + " needs more than " +
@@ -114,8 +130,24 @@ bool prepareOutput(const jpeg_decompress_struct& info, const Target& target) {
             return false;
         }
     }
-    return allocatePicture(static_cast<int>(info.output_width),
-                           static_cast<int>(info.output_height), *target.picture, error);
+    if (target.sink == nullptr) {
+        return allocatePicture(static_cast<int>(info.output_width),
+                               static_cast<int>(info.output_height), *target.picture, error);
+    }
+    if (info.output_width > static_cast<JDIMENSION>(maxRowPixels)) {
+        error = std::to_string(info.output_width) + " pixels wide, more than " +
+                std::to_string(maxRowPixels);
+        return false;
+    }
+    try {
+        target.row->resize(static_cast<size_t>(info.output_width) * 3);
+    } catch (const std::bad_alloc&) {
+        error =
+            memoryShortReason("a row of the picture", static_cast<uint64_t>(info.output_width) * 3);
+        return false;
+    }
+    return (*target.start)(static_cast<int>(info.output_width),
+                           static_cast<int>(info.output_height), error);
 }
 
 // Cyan, magenta, yellow and black turned into red, green, blue as printers' files mean them:
@@ -166,13 +198,19 @@ int decode(std::FILE* file, jpeg_decompress_struct& info, ErrorManager& manager,
     target.picture->reduction = reduction;
     jpeg_start_decompress(&info);
     const size_t stride = static_cast<size_t>(info.output_width) * 3;
-    uint8_t* pixels = target.picture->rgb.data();
+    uint8_t* pixels = target.sink != nullptr ? nullptr : target.picture->rgb.data();
     while (info.output_scanline < info.output_height) {
-        uint8_t* out = pixels + stride * info.output_scanline;
+        const JDIMENSION y = info.output_scanline;
+        uint8_t* out = pixels != nullptr ? pixels + stride * y : target.row->data();
         JSAMPROW row = ink ? target.inkRow->data() : out;
         jpeg_read_scanlines(&info, &row, 1);
         if (ink) {
             inksToRgb(row, info.output_width, info.saw_Adobe_marker != 0, out);
+        }
+        // The sink's own objects are gone when it returns, before libjpeg runs again.
+        if (pixels == nullptr && !(*target.sink)(static_cast<int>(y), out, *target.error)) {
+            jpeg_destroy_decompress(&info);
+            return 1;
         }
     }
     jpeg_finish_decompress(&info);
@@ -191,7 +229,8 @@ bool decodeJpeg(std::FILE* file, int64_t fileBytes, int neededWidth, int neededH
     std::memset(&manager, 0, sizeof(manager));
     std::memset(&progress, 0, sizeof(progress));
     std::vector<uint8_t> inkRow;
-    const Target target = {fileBytes, neededWidth, neededHeight, &picture, &error, &inkRow};
+    const Target target = {fileBytes, neededWidth, neededHeight, &picture, &error,
+                           &inkRow,   nullptr,     nullptr,      nullptr};
     const int outcome = decode(file, info, manager, progress, target);
     if (outcome == 2) {
         error = std::string("JPEG: ") + manager.message;
@@ -201,6 +240,40 @@ bool decodeJpeg(std::FILE* file, int64_t fileBytes, int neededWidth, int neededH
         return false;
     }
     return true;
+}
+
+bool decodeJpegRows(const std::string& path, const PictureRowStart& start,
+                    const PictureRowSink& sink, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const int64_t fileBytes = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    std::rewind(file);
+    if (fileBytes < 0) {
+        error = std::strerror(errno);
+        std::fclose(file);
+        return false;
+    }
+    jpeg_decompress_struct info;
+    ErrorManager manager;
+    jpeg_progress_mgr progress;
+    std::memset(&info, 0, sizeof(info));
+    std::memset(&manager, 0, sizeof(manager));
+    std::memset(&progress, 0, sizeof(progress));
+    std::vector<uint8_t> inkRow;
+    std::vector<uint8_t> row;
+    LoadedPicture unused;
+    // At its own size: no reduction leaves the whole width.
+    constexpr int whole = std::numeric_limits<int>::max();
+    const Target target = {fileBytes, whole, whole, &unused, &error, &inkRow, &start, &sink, &row};
+    const int outcome = decode(file, info, manager, progress, target);
+    std::fclose(file);
+    if (outcome == 2) {
+        error = std::string("JPEG: ") + manager.message;
+    }
+    return outcome == 0;
 }
 
 }  // namespace polyorb

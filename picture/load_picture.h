@@ -55,16 +55,25 @@ bool loadAtlasPicture(const std::string& path, LoadedPicture& picture, std::stri
 bool decodePictureBytes(const std::vector<uint8_t>& bytes, const std::string& name,
                         LoadedPicture& picture, std::string& error);
 
-// A PNG read row by row, for pictures larger than memory (a tile pyramid's): start gets the
+// A picture read row by row, for pictures larger than memory (a tile pyramid's): start gets the
 // size before any pixel (false refuses it, with the reason in error), then sink each row of
-// width red-first pixels, top first (false stops). Only non-interlaced files, at most
-// maxRowPixels wide, whose declared size their bytes can hold; no pixel cap beyond that: the
-// caller bounds what it keeps. False with a one-line reason.
+// width red-first pixels, top first (false stops). At most maxRowPixels wide, whose declared size
+// their bytes can hold; no pixel cap beyond that: the caller bounds what it keeps. False with a
+// one-line reason.
 constexpr int maxRowPixels = 1 << 20;
-using PngRowStart = std::function<bool(int width, int height, std::string& error)>;
-using PngRowSink = std::function<bool(int y, const uint8_t* rgb, std::string& error)>;
-bool decodePngRows(const std::string& path, const PngRowStart& start, const PngRowSink& sink,
-                   std::string& error);
+using PictureRowStart = std::function<bool(int width, int height, std::string& error)>;
+using PictureRowSink = std::function<bool(int y, const uint8_t* rgb, std::string& error)>;
+// A PNG so: only a non-interlaced one.
+bool decodePngRows(const std::string& path, const PictureRowStart& start,
+                   const PictureRowSink& sink, std::string& error);
+// A JPEG so, at its own size: a progressive one only when the coefficients it keeps for the
+// whole picture fit under the decoder's limit.
+bool decodeJpegRows(const std::string& path, const PictureRowStart& start,
+                    const PictureRowSink& sink, std::string& error);
+// A BMP so: only 24 or 32 bits uncompressed (what pictures that large are), top row first
+// whichever way the file stores them.
+bool decodeBmpRows(const std::string& path, const PictureRowStart& start,
+                   const PictureRowSink& sink, std::string& error);
 
 // The one text for memory that runs out: "not enough memory for WHAT (N MiB)", N the bytes that
 // were asked for, rounded up; without the size where it is not known.

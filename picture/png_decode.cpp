@@ -170,8 +170,8 @@ int decode(ReadState& state, const Target& target) {
 // Row by row: 0 when every row went to sink, 1 when start or sink refused (the reason in error),
 // 2 when libpng failed, 3 when it could not start. row holds one row of the widest picture
 // allowed, the caller's, so that no object of this frame outlives a jump.
-int decodeRows(ReadState& state, int64_t fileBytes, const PngRowStart& start,
-               const PngRowSink& sink, std::vector<uint8_t>& row, std::string& error) {
+int decodeRows(ReadState& state, int64_t fileBytes, const PictureRowStart& start,
+               const PictureRowSink& sink, std::vector<uint8_t>& row, std::string& error) {
     png_structp png = nullptr;
     png_infop info = nullptr;
     if (!createReader(state, png, info)) {
@@ -217,8 +217,8 @@ int decodeRows(ReadState& state, int64_t fileBytes, const PngRowStart& start,
 
 }  // namespace
 
-bool decodePngRows(const std::string& path, const PngRowStart& start, const PngRowSink& sink,
-                   std::string& error) {
+bool decodePngRows(const std::string& path, const PictureRowStart& start,
+                   const PictureRowSink& sink, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         error = std::strerror(errno);

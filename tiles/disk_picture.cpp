@@ -1,5 +1,5 @@
-// The PNG's rows written in bands to the unnamed file, and summed four at a time into the reduced
-// copy; then the file mapped.
+// The picture's rows written in bands to the unnamed file, and summed four at a time into the
+// reduced copy; then the file mapped.
 #include "disk_picture.h"
 
 #include <fcntl.h>
@@ -24,22 +24,12 @@ constexpr int bandRows = 64;
 }  // namespace
 
 bool DiskPicture::isLarge(const std::string& path) {
-    if (pictureFormatOfFile(path) != PictureFormat::png) {
-        return false;
-    }
-    // The signature, then the IHDR chunk's length and type, then its width and height.
-    uint8_t start[24] = {};
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    const size_t got = std::fread(start, 1, sizeof start, file);
-    std::fclose(file);
-    const auto word = [&](size_t at) {
-        return (int64_t{start[at]} << 24) | (int64_t{start[at + 1]} << 16) |
-               (int64_t{start[at + 2]} << 8) | int64_t{start[at + 3]};
-    };
-    return got == sizeof start && word(16) * word(20) > maxPicturePixels;
+    const PictureFormat format = pictureFormatOfFile(path);
+    int64_t width = 0;
+    int64_t height = 0;
+    return (format == PictureFormat::png || format == PictureFormat::jpeg ||
+            format == PictureFormat::bmp) &&
+           readDeclaredSize(path, width, height) && width * height > maxPicturePixels;
 }
 
 DiskPicture::~DiskPicture() {
@@ -52,12 +42,37 @@ DiskPicture::~DiskPicture() {
 }
 
 bool DiskPicture::load(const std::string& path, const std::string& folder, std::string& error) {
+    const PictureFormat format = pictureFormatOfFile(path);
+    return load(
+        [&](const PictureRowStart& start, const PictureRowSink& sink, std::string& reason) {
+            return format == PictureFormat::jpeg  ? decodeJpegRows(path, start, sink, reason)
+                   : format == PictureFormat::bmp ? decodeBmpRows(path, start, sink, reason)
+                                                  : decodePngRows(path, start, sink, reason);
+        },
+        folder, 0, error);
+}
+
+bool DiskPicture::load(const Rows& rows, const std::string& folder, int64_t inMemoryPixels,
+                       std::string& error) {
     std::vector<uint8_t> band;
     std::vector<uint32_t> sums;
     const auto start = [&](int width, int height, std::string& reason) {
+        if (width <= 0 || height <= 0) {
+            reason = "declares " + std::to_string(width) + "x" + std::to_string(height) +
+                     " pixels, an empty picture";
+            return false;
+        }
         width_ = width;
         height_ = height;
         bytes_ = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+        if (int64_t{width} * height <= inMemoryPixels) {
+            LoadedPicture held;
+            if (!allocatePicture(width, height, held, reason)) {
+                return false;
+            }
+            held_ = std::move(held.rgb);
+            return true;
+        }
         fd_ = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (fd_ < 0 || posix_fallocate(fd_, 0, static_cast<off_t>(bytes_)) != 0) {
             reason = "no room for its " + std::to_string(bytes_ >> 20) + " MiB of pixels in " +
@@ -74,6 +89,10 @@ bool DiskPicture::load(const std::string& path, const std::string& folder, std::
     };
     const auto sink = [&](int y, const uint8_t* rgb, std::string& reason) {
         const size_t rowBytes = static_cast<size_t>(width_) * 3;
+        if (!held_.empty()) {
+            std::memcpy(&held_[static_cast<size_t>(y) * rowBytes], rgb, rowBytes);
+            return true;
+        }
         std::memcpy(&band[static_cast<size_t>(y % bandRows) * rowBytes], rgb, rowBytes);
         if (y % bandRows == bandRows - 1 || y == height_ - 1) {
             const int first = y - y % bandRows;
@@ -107,12 +126,15 @@ bool DiskPicture::load(const std::string& path, const std::string& folder, std::
         return true;
     };
     try {
-        if (!decodePngRows(path, start, sink, error)) {
+        if (!rows(start, sink, error)) {
             return false;
         }
     } catch (const std::bad_alloc&) {
         error = memoryShortReason("its rows");
         return false;
+    }
+    if (!held_.empty()) {
+        return true;
     }
     void* map = mmap(nullptr, bytes_, PROT_READ, MAP_SHARED, fd_, 0);
     if (map == MAP_FAILED) {
@@ -124,6 +146,9 @@ bool DiskPicture::load(const std::string& path, const std::string& folder, std::
 }
 
 PyramidPicture DiskPicture::view() const {
+    if (!held_.empty()) {
+        return PyramidPicture(width_, height_, held_.data());
+    }
     PyramidPicture picture(width_, height_, map_);
     if (reduction_ > 1) {
         picture.reduction = reduction_;

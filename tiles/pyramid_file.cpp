@@ -1,11 +1,12 @@
-// A picture file's whole pyramid into one file: the picture read (through GDAL for a GeoTIFF or a
-// .vrt mosaic, else picture/), its metadata named, every level built and committed. make_atlas
-// and the viewer's cache both make their pyramids so.
+// A picture file's whole pyramid into one file: the picture read (through GDAL's reader module for
+// a GeoTIFF or a .vrt mosaic, else picture/), its metadata named, every level built and committed.
+// make_atlas and the viewer's cache both make their pyramids so.
 #include "disk_picture.h"
 #include "gdal_picture.h"
 #include "load_picture.h"
 #include "option_table.h"
 #include "output_files.h"
+#include "picture_limits.h"
 #include "tile_pyramid.h"
 
 namespace polyorb {
@@ -19,17 +20,25 @@ bool makePyramidFile(const std::string& picturePath, const std::string& path,
         }
     };
     show("reading " + printableText(picturePath), -1.0);
-    // A PNG larger than memory is read row by row into an unnamed file beside the output.
+    // A PNG, JPEG or BMP larger than memory is read row by row into an unnamed file beside the
+    // output; so is what GDAL reads, unless it is small enough to hold.
     LoadedPicture picture;
-    DiskPicture large;
+    DiskPicture rows;
     PyramidPicture view;
     bool read = false;
-    if (DiskPicture::isLarge(picturePath)) {
-        read = large.load(picturePath, folderOf(path), error);
-        view = large.view();
+    if (isGdalPicture(picturePath)) {
+        const std::string module = gdalModulePath();
+        read = rows.load(
+            [&](const PictureRowStart& start, const PictureRowSink& sink, std::string& reason) {
+                return readGdalRows(module, picturePath, start, sink, reason);
+            },
+            folderOf(path), maxPicturePixels, error);
+        view = rows.view();
+    } else if (DiskPicture::isLarge(picturePath)) {
+        read = rows.load(picturePath, folderOf(path), error);
+        view = rows.view();
     } else {
-        read = isGdalPicture(picturePath) ? loadGdalPicture(picturePath, picture, error)
-                                          : loadPicture(picturePath, picture, error);
+        read = loadPicture(picturePath, picture, error);
         view = PyramidPicture(picture.width, picture.height, picture.rgb.data());
     }
     if (!read) {

@@ -65,14 +65,10 @@ if ! "${offline[@]}" ctest --test-dir "$root/build-make" --no-tests=error -V \
     exit 1
 fi
 
+# Without OpenGL, and without GDAL too: the tile pyramid's tests there hold a build that refuses
+# GeoTIFF and .vrt pictures and reads the rest as before.
 cmake -S "$root" -B "$root/build-nogl" -DCMAKE_BUILD_TYPE=Release -DPOLYORB_WITH_GL=OFF \
-    -DPOLYORB_TESTS=ON -DPOLYORB_BENCH=OFF
+    -DPOLYORB_WITH_GDAL=OFF -DPOLYORB_TESTS=ON -DPOLYORB_BENCH=OFF
 cmake --build "$root/build-nogl" -j"$jobs"
 ctest --test-dir "$root/build-nogl" -L unit --output-on-failure --no-tests=error -j"$jobs"
 
-# GeoTIFF and .vrt pictures through GDAL, off by default (its libraries take more address space
-# than make_atlas's limits leave): the tile pyramid's tests in a build that has it.
-cmake -S "$root" -B "$root/build-gdal" -DCMAKE_BUILD_TYPE=Release -DPOLYORB_WITH_GL=OFF \
-    -DPOLYORB_WITH_GDAL=ON -DPOLYORB_TESTS=ON -DPOLYORB_BENCH=OFF
-cmake --build "$root/build-gdal" -j"$jobs" --target tiles_tests
-"$root/build-gdal/tests/tiles/tiles_tests" --gtest_brief=1

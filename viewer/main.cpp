@@ -11,6 +11,7 @@
 #include "callbacks.h"
 #include "executable_path.h"
 #include "fixed_gl_state.h"
+#include "gdal_picture.h"
 #include "globe_layers.h"
 #include "option_table.h"
 #include "program_answers.h"
@@ -75,11 +76,17 @@ int runViewer(int argc, char** argv) {
         requestedSubdivision = options.level;
         sphere.setSubdivision(options.level);
     }
-    // A picture too large for one atlas is shown through its pyramid, made once in the cache,
-    // as --tiles shows a pyramid.
+    // A picture too large for one atlas, or a GeoTIFF or .vrt mosaic whatever its size, is shown
+    // through its pyramid, made once in the cache, as --tiles shows a pyramid.
     int64_t width = 0;
     int64_t height = 0;
-    if (!options.from.empty() && polyorb::tooLargeForOneAtlas(options.from, width, height)) {
+    const bool gdal = !options.from.empty() && polyorb::isGdalPicture(options.from);
+    if (gdal && !polyorb::gdalPictureSize(options.from, width, height, error)) {
+        std::cerr << "polyorb: " << error << std::endl;
+        return 1;
+    }
+    if (gdal ||
+        (!options.from.empty() && polyorb::tooLargeForOneAtlas(options.from, width, height))) {
         options.tiles = polyorb::cachedPyramidOf(options.from, width, height, error);
         if (options.tiles.empty()) {
             std::cerr << "polyorb: " << error << std::endl;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "gdal_picture.h"
 #include "load_picture.h"
 #include "option_table.h"
 #include "output_files.h"
@@ -85,12 +86,14 @@ bool buildAt(const std::string& path, const std::string& name, const std::string
     if (temporary.empty()) {
         return false;
     }
-    std::fprintf(stderr,
-                 "polyorb: building the tile pyramid of %s (%lldx%lld, more than one %lldx%lld "
-                 "atlas keeps) into %s\n",
+    const std::string why =
+        width > largestAtlasWidth || height > largestAtlasHeight
+            ? "more than one " + std::to_string(largestAtlasWidth) + "x" +
+                  std::to_string(largestAtlasHeight) + " atlas keeps"
+            : std::string("a GeoTIFF or GDAL mosaic, which only a pyramid shows");
+    std::fprintf(stderr, "polyorb: building the tile pyramid of %s (%lldx%lld, %s) into %s\n",
                  printableText(picture).c_str(), static_cast<long long>(width),
-                 static_cast<long long>(height), static_cast<long long>(largestAtlasWidth),
-                 static_cast<long long>(largestAtlasHeight), printableText(path).c_str());
+                 static_cast<long long>(height), why.c_str(), printableText(path).c_str());
     Progress progress("polyorb");
     PyramidOptions options;
     options.generator = viewerGenerator();
@@ -107,6 +110,15 @@ bool buildAt(const std::string& path, const std::string& name, const std::string
 bool tooLargeForOneAtlas(const std::string& picture, int64_t& width, int64_t& height) {
     return readDeclaredSize(picture, width, height) &&
            (width > largestAtlasWidth || height > largestAtlasHeight);
+}
+
+bool gdalPictureSize(const std::string& picture, int64_t& width, int64_t& height,
+                     std::string& failure) {
+    if (!readGdalSize(gdalModulePath(), picture, width, height, failure)) {
+        failure = "cannot read " + printableText(picture) + ": " + failure;
+        return false;
+    }
+    return true;
 }
 
 std::string pyramidCacheFolder(std::string& failure) {

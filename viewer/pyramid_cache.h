@@ -17,6 +17,12 @@ constexpr int64_t largestAtlasHeight = 4096;
 // picture, a pipe, a file with no readable header) goes through the atlas as before.
 bool tooLargeForOneAtlas(const std::string& picture, int64_t& width, int64_t& height);
 
+// A GeoTIFF or GDAL .vrt mosaic, of which no atlas is made: shown through its pyramid whatever its
+// size, which is read through GDAL's reader module (tiles/gdal_picture.h) into width and height.
+// False with the one-line reason, "cannot read PICTURE: ...", when the module cannot read it.
+bool gdalPictureSize(const std::string& picture, int64_t& width, int64_t& height,
+                     std::string& failure);
+
 // $XDG_CACHE_HOME/polyorb when XDG_CACHE_HOME is an absolute path, else $HOME/.cache/polyorb,
 // each folder made 0700 when missing. "" with the reason in failure.
 std::string pyramidCacheFolder(std::string& failure);

@@ -108,6 +108,38 @@ cmp -s "$work/installed.png" "$work/built.png" ||
     fail "the installed viewer does not show the textured sphere from another folder"
 ! cmp -s "$work/installed.png" "$work/grey.png" || fail "the textured and the grey sphere look alike"
 
+# The GDAL reader module, where the build has it: the moved install's make_atlas finds it beside
+# its bin and makes from a GeoTIFF the very tiles it makes from the PNG the GeoTIFF holds; with
+# the module gone, the GeoTIFF is one line naming it and the PNG is read as before.
+if [ -n "$(find "$build" -name polyorb_gdal.so -print -quit)" ]; then
+    echo "consumer: the moved install's make_atlas reads a GeoTIFF through its module"
+    module=$(find "$work/moved" -name polyorb_gdal.so -print -quit)
+    [ -n "$module" ] || fail "the install has no polyorb_gdal.so"
+    mkdir "$work/geotiff"
+    (cd "$work/geotiff" &&
+        "$work/moved/bin/make_atlas" --size 64x32 small.png >/dev/null &&
+        gdal_translate -q -of GTiff small.png small.tif &&
+        "$work/moved/bin/make_atlas" --png --from small.tif tif.orbtiles &&
+        "$work/moved/bin/make_atlas" --png --from small.png png.orbtiles) ||
+        fail "the moved install's make_atlas did not make both pyramids"
+    tiles_of() {
+        sqlite3 "$1" "SELECT zoom_level, tile_column, tile_row, hex(tile_data) FROM tiles
+            ORDER BY zoom_level, tile_column, tile_row"
+    }
+    [ "$(tiles_of "$work/geotiff/tif.orbtiles")" = "$(tiles_of "$work/geotiff/png.orbtiles")" ] ||
+        fail "the GeoTIFF's pyramid differs from the PNG's"
+    rm "$module"
+    refusal=$("$work/moved/bin/make_atlas" --from "$work/geotiff/small.tif" \
+        "$work/geotiff/none.orbtiles" 2>&1) && fail "a GeoTIFF was read without the module"
+    case $refusal in
+        "make_atlas: cannot read $work/geotiff/small.tif: a GeoTIFF or GDAL mosaic, whose reader cannot be loaded: "*) ;;
+        *) fail "without the module the GeoTIFF is refused so: $refusal" ;;
+    esac
+    [ "$(printf '%s\n' "$refusal" | wc -l)" = 1 ] || fail "the refusal is not one line: $refusal"
+    "$work/moved/bin/make_atlas" --png --from "$work/geotiff/small.png" "$work/geotiff/again.orbtiles" ||
+        fail "without the module the PNG is not read"
+fi
+
 echo "consumer: find_package, OpenGL not to be found"
 build_consumer installed -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_DISABLE_FIND_PACKAGE_OpenGL=ON
 expect_output "$work/installed/mesh_app" "$mesh_output"

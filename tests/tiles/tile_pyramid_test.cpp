@@ -1,17 +1,28 @@
 // The pyramid built and read back: every tile there, borders equal to the neighbours' texels,
 // each tile the filter of its children, texels within the reference resampler's bound band by
 // band; the reader's refusals; make_atlas writing a pyramid.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <random>
 
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+
 #include "disk_picture.h"
+#include "gdal_picture.h"
+#include "jpeg_encoder.h"
+#include "load_picture.h"
 #include "png_encoder.h"
 #include "reference_resampler.h"
 #include "resample_atlas.h"
@@ -59,6 +70,38 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
+}
+
+// An uncompressed BMP of 24 or 32 bits, its rows bottom-up as most files store them or top
+// first (a negative height).
+std::vector<uint8_t> bmpBytes(int width, int height, int bits, bool topFirst,
+                              const std::vector<uint8_t>& rgb) {
+    const size_t stride = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
+    std::vector<uint8_t> bytes(54 + stride * static_cast<size_t>(height), 0);
+    const auto put = [&](size_t at, int64_t value, int count) {
+        for (int i = 0; i < count; ++i) {
+            bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+        }
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, static_cast<int64_t>(bytes.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, width, 4);
+    put(22, topFirst ? -height : height, 4);
+    put(26, 1, 2);
+    put(28, bits, 2);
+    for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
+        const size_t stored = topFirst ? y : static_cast<size_t>(height) - 1 - y;
+        for (size_t x = 0; x < static_cast<size_t>(width); ++x) {
+            for (size_t c = 0; c < 3; ++c) {
+                bytes[54 + stored * stride + x * static_cast<size_t>(bits / 8) + 2 - c] =
+                    rgb[(y * static_cast<size_t>(width) + x) * 3 + c];
+            }
+        }
+    }
+    return bytes;
 }
 
 // A built pyramid, every tile decoded, by tile.
@@ -624,53 +667,6 @@ std::vector<std::vector<uint8_t>> everyTile(const std::string& path) {
     return tiles;
 }
 
-#ifdef POLYORB_WITH_GDAL
-// A .vrt mosaic of four GeoTIFF tiles, made by GDAL's own tools from a PNG, gives the pyramid of
-// that PNG, texel for texel; a broken mosaic is one line naming the file and the reason.
-TEST(MakeAtlasTiles, ReadsAGdalMosaicAsThePictureItCovers) {
-    const polyorbtest::ScratchFolder folder("polyorb_tiles");
-    const std::string picture = folder.file("map.png");
-    writeFile(picture, polyorb::encodePng(2000, 1000, 3, makePicture(Kind::waves, 2000, 1000)));
-    std::string tiles;
-    for (int i = 0; i < 2; ++i) {
-        for (int j = 0; j < 2; ++j) {
-            const std::string name = "q" + std::to_string(i) + std::to_string(j) + ".tif";
-            const std::string command =
-                "gdal_translate -q -of GTiff -srcwin " + std::to_string(i * 1000) + " " +
-                std::to_string(j * 500) + " 1000 500 -a_srs EPSG:4326 -a_ullr " +
-                std::to_string(-180 + 180 * i) + " " + std::to_string(90 - 90 * j) + " " +
-                std::to_string(180 * i) + " " + std::to_string(-90 * j) + " map.png " + name;
-            ASSERT_EQ(polyorbtest::runShell(command, folder.path()).exitStatus, 0) << command;
-            tiles += " " + name;
-        }
-    }
-    ASSERT_EQ(polyorbtest::runShell("gdalbuildvrt -q map.vrt" + tiles, folder.path()).exitStatus,
-              0);
-    for (const char* from : {"map.vrt", "map.png"}) {
-        const polyorbtest::ProcessEnd end = runMakeAtlas(
-            {"--png", "--from", folder.file(from), folder.file(std::string(from) + ".orbtiles")});
-        ASSERT_EQ(end.exitStatus, 0) << end.standardError;
-    }
-    EXPECT_EQ(everyTile(folder.file("map.vrt.orbtiles")),
-              everyTile(folder.file("map.png.orbtiles")));
-    writeFile(folder.file("broken.vrt"),
-              {'<', 'V', 'R', 'T', 'D', 'a', 't', 'a', 's', 'e', 't', '>'});
-    const polyorbtest::ProcessEnd end =
-        runMakeAtlas({"--from", folder.file("broken.vrt"), folder.file("broken.orbtiles")});
-    EXPECT_EQ(end.exitStatus, 1);
-    EXPECT_EQ(
-        end.standardError.rfind("make_atlas: cannot read " + folder.file("broken.vrt") + ": ", 0),
-        0u)
-        << end.standardError;
-    EXPECT_EQ(std::count(end.standardError.begin(), end.standardError.end(), '\n'), 1);
-    EXPECT_FALSE(std::filesystem::exists(folder.file("broken.orbtiles")));
-}
-#endif
-
-}  // namespace
-
-namespace {
-
 // Every tile of a pyramid built from picture, in memory or read row by row from its PNG file.
 std::vector<std::vector<uint8_t>> builtTiles(const polyorb::PyramidPicture& picture,
                                              const std::string& path) {
@@ -691,49 +687,531 @@ std::vector<std::vector<uint8_t>> builtTiles(const polyorb::PyramidPicture& pict
     return everyTile(path);
 }
 
-// A PNG read row by row into a file and mapped gives the pyramid the picture in memory gives:
-// texel for texel where every level reads the picture itself, and within a level where the
+// Under the address sanitizer a peak is the sanitizer's shadow and quarantine, not the program's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
+// The peak resident memory of make_atlas run with arguments, beside its end.
+struct MeasuredRun {
+    int exitStatus = -1;
+    std::string standardError;
+    long peakKiB = 0;
+};
+
+MeasuredRun runMakeAtlasMeasured(const std::vector<std::string>& arguments,
+                                 const std::string& errorPath) {
+    std::vector<std::string> argv = {MAKE_ATLAS_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) {
+        pointers.push_back(a.data());
+    }
+    pointers.push_back(nullptr);
+    MeasuredRun run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int error = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(error, 2);
+        execv(pointers[0], pointers.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage = {};
+    EXPECT_EQ(wait4(pid, &status, 0, &usage), pid);
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakKiB = usage.ru_maxrss;
+    const std::vector<uint8_t> said = readBytes(errorPath);
+    run.standardError.assign(said.begin(), said.end());
+    return run;
+}
+
+#ifdef GDAL_MODULE_PATH
+// A .vrt mosaic of columns x rows GeoTIFF tiles of width x height pixels beside it, row by row
+// from the top left, the tiles named taken in turn (one name: a tile repeated).
+std::string mosaicText(const std::vector<std::string>& tiles, int width, int height, int columns,
+                       int rows) {
+    std::string text = "<VRTDataset rasterXSize=\"" + std::to_string(width * columns) +
+                       "\" rasterYSize=\"" + std::to_string(height * rows) + "\">\n";
+    const std::string size =
+        "\" xSize=\"" + std::to_string(width) + "\" ySize=\"" + std::to_string(height) + "\"/>";
+    for (int band = 1; band <= 3; ++band) {
+        text += "<VRTRasterBand dataType=\"Byte\" band=\"" + std::to_string(band) + "\">\n";
+        for (int n = 0; n < rows * columns; ++n) {
+            text += "<SimpleSource><SourceFilename relativeToVRT=\"1\">" +
+                    tiles[static_cast<size_t>(n) % tiles.size()] + "</SourceFilename><SourceBand>" +
+                    std::to_string(band) + "</SourceBand><SrcRect xOff=\"0\" yOff=\"0" + size +
+                    "<DstRect xOff=\"" + std::to_string(n % columns * width) + "\" yOff=\"" +
+                    std::to_string(n / columns * height) + size + "</SimpleSource>\n";
+        }
+        text += "</VRTRasterBand>\n";
+    }
+    return text + "</VRTDataset>\n";
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// The GeoTIFF GDAL's own tool makes of the PNG at png, in folder.
+void translate(const std::string& folder, const std::string& png, const std::string& tif,
+               const std::string& options = "") {
+    const std::string command = "gdal_translate -q -of GTiff " + options + " " + png + " " + tif;
+    ASSERT_EQ(polyorbtest::runShell(command, folder).exitStatus, 0) << command;
+}
+
+// A GeoTIFF, and a .vrt mosaic of four GeoTIFF tiles, made by GDAL's own tools from a PNG, give
+// the pyramid of that PNG, texel for texel.
+TEST(MakeAtlasTiles, ReadsAGeoTiffAndAGdalMosaicAsThePictureTheyCover) {
+    const polyorbtest::ScratchFolder folder("polyorb_tiles");
+    writeFile(folder.file("map.png"),
+              polyorb::encodePng(2000, 1000, 3, makePicture(Kind::waves, 2000, 1000)));
+    std::string tiles;
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            const std::string name = "q" + std::to_string(i) + std::to_string(j) + ".tif";
+            translate(folder.path(), "map.png", name,
+                      "-srcwin " + std::to_string(i * 1000) + " " + std::to_string(j * 500) +
+                          " 1000 500 -a_srs EPSG:4326 -a_ullr " + std::to_string(-180 + 180 * i) +
+                          " " + std::to_string(90 - 90 * j) + " " + std::to_string(180 * i) + " " +
+                          std::to_string(-90 * j));
+            tiles += " " + name;
+        }
+    }
+    ASSERT_EQ(polyorbtest::runShell("gdalbuildvrt -q map.vrt" + tiles, folder.path()).exitStatus,
+              0);
+    translate(folder.path(), "map.png", "map.tif", "-co TILED=YES");
+    for (const char* from : {"map.vrt", "map.tif", "map.png"}) {
+        const polyorbtest::ProcessEnd end = runMakeAtlas(
+            {"--png", "--from", folder.file(from), folder.file(std::string(from) + ".orbtiles")});
+        ASSERT_EQ(end.exitStatus, 0) << end.standardError;
+    }
+    const std::vector<std::vector<uint8_t>> fromPng = everyTile(folder.file("map.png.orbtiles"));
+    EXPECT_EQ(everyTile(folder.file("map.vrt.orbtiles")), fromPng);
+    EXPECT_EQ(everyTile(folder.file("map.tif.orbtiles")), fromPng);
+}
+
+// What GDAL reads, hostile or of a kind the pyramid cannot take, is one line naming the file and
+// the reason, and leaves no output.
+TEST(MakeAtlasTiles, RefusesAGdalPictureItCannotTakeInOneLine) {
+    const polyorbtest::ScratchFolder folder("polyorb_tiles");
+    writeFile(folder.file("map.png"),
+              polyorb::encodePng(64, 32, 3, makePicture(Kind::noise, 64, 32)));
+    translate(folder.path(), "map.png", "float.tif", "-ot Float32");
+    translate(folder.path(), "map.png", "two.tif", "-b 1 -b 2");
+    ASSERT_EQ(polyorbtest::runShell(std::string(SYSTEM_PYTHON) + " " + PILLOW_WRITE_SCRIPT +
+                                    " palette_png " + folder.file("palette.png"))
+                  .exitStatus,
+              0);
+    translate(folder.path(), "palette.png", "indices.tif");
+    const std::string band = "<VRTRasterBand dataType=\"Byte\" band=\"1\"/>";
+    const struct {
+        const char* name;
+        std::string text;  // written as the file; empty: made above
+        std::string reason;
+    } cases[] = {
+        {"broken.vrt", "<VRTDataset>", "not a picture GDAL can read"},
+        {"wide.vrt",
+         "<VRTDataset rasterXSize=\"2000000000\" rasterYSize=\"10\">" + band + "</VRTDataset>",
+         "declares 2000000000x10 pixels, more than 1048576 a side"},
+        {"vast.vrt",
+         "<VRTDataset rasterXSize=\"1048576\" rasterYSize=\"1048576\">" + band + "</VRTDataset>",
+         "declares 1048576x1048576 pixels, more than the 7464960000 a GeoTIFF or mosaic may "
+         "have"},
+        {"elsewhere.vrt", mosaicText({"nowhere.tif"}, 16, 16, 2, 1), "GDAL: "},
+        {"float.tif", "", "samples of type Float32, not bytes"},
+        {"two.tif", "", "2 bands, not 1 (grey), 3 (red, green, blue) or 4"},
+        {"indices.tif", "", "a picture of colour-table indices"},
+    };
+    for (const auto& c : cases) {
+        if (!c.text.empty()) {
+            writeFile(folder.file(c.name), std::vector<uint8_t>(c.text.begin(), c.text.end()));
+        }
+        const polyorbtest::ProcessEnd end =
+            runMakeAtlas({"--from", folder.file(c.name), folder.file("out.orbtiles")});
+        EXPECT_EQ(end.exitStatus, 1) << c.name;
+        EXPECT_EQ(
+            end.standardError.rfind("make_atlas: cannot read " + folder.file(c.name) + ": ", 0), 0u)
+            << end.standardError;
+        EXPECT_NE(end.standardError.find(c.reason), std::string::npos) << end.standardError;
+        EXPECT_EQ(std::count(end.standardError.begin(), end.standardError.end(), '\n'), 1)
+            << end.standardError;
+        EXPECT_FALSE(std::filesystem::exists(folder.file("out.orbtiles"))) << c.name;
+    }
+}
+
+// The module read in the test's own process gives the mosaic's rows once each, in order, and
+// the file they go to gives the pyramid the PNG's rows give; a module that is missing or is no
+// reader of this Polyorb is a one-line refusal.
+TEST(GdalReader, GivesTheMosaicsRowsInOrderAsThePngsRowsGive) {
+    const polyorbtest::ScratchFolder folder("polyorb_tiles");
+    writeFile(folder.file("map.png"),
+              polyorb::encodePng(2000, 1000, 3, makePicture(Kind::waves, 2000, 1000)));
+    translate(folder.path(), "map.png", "west.tif", "-srcwin 0 0 1000 1000");
+    translate(folder.path(), "map.png", "east.tif", "-srcwin 1000 0 1000 1000");
+    writeText(folder.file("map.vrt"), mosaicText({"west.tif", "east.tif"}, 1000, 1000, 2, 1));
+    std::vector<int> order;
+    const auto rows = [&](const std::string& module) {
+        return [&, module](const polyorb::PictureRowStart& start,
+                           const polyorb::PictureRowSink& sink, std::string& error) {
+            return polyorb::readGdalRows(
+                module, folder.file("map.vrt"), start,
+                [&](int y, const uint8_t* rgb, std::string& reason) {
+                    order.push_back(y);
+                    return sink(y, rgb, reason);
+                },
+                error);
+        };
+    };
+    polyorb::DiskPicture fromMosaic;
+    std::string error;
+    ASSERT_TRUE(fromMosaic.load(rows(GDAL_MODULE_PATH), folder.path(), 0, error)) << error;
+    std::vector<int> expected(1000);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(order, expected);
+    polyorb::DiskPicture fromPng;
+    ASSERT_TRUE(fromPng.load(folder.file("map.png"), folder.path(), error)) << error;
+    EXPECT_EQ(builtTiles(fromMosaic.view(), folder.file("mosaic.orbtiles")),
+              builtTiles(fromPng.view(), folder.file("png.orbtiles")));
+
+    const struct {
+        std::string module;
+        std::string reason;
+    } modules[] = {
+        {folder.file("none.so"), "whose reader cannot be loaded: " + folder.file("none.so")},
+        {"libz.so.1", "libz.so.1 is no GDAL reader of Polyorb"},
+    };
+    for (const auto& m : modules) {
+        polyorb::DiskPicture refused;
+        EXPECT_FALSE(refused.load(rows(m.module), folder.path(), 0, error)) << m.module;
+        EXPECT_NE(error.find(m.reason), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+// A mosaic larger than the pictures held in memory (22528 x 11264, 761 MB of pixels: two GeoTIFF
+// halves of one tile repeated) is read in windows into the mapped file: make_atlas builds its
+// pyramid with a peak well under the picture's bytes, which the whole-picture path needs at the
+// least and GDAL's block cache left to itself (a twentieth of memory) would come near.
+TEST(MakeAtlasTiles, BuildsAMosaicLargerThanMemoryWithinABoundedPeak) {
+    if (underAddressSanitizer) {
+        GTEST_SKIP() << "a peak under the address sanitizer is not the program's";
+    }
+    const polyorbtest::ScratchFolder folder("polyorb_tiles");
+    writeFile(folder.file("tile.png"),
+              polyorb::encodePng(1024, 1024, 3, makePicture(Kind::waves, 1024, 1024)));
+    translate(folder.path(), "tile.png", "tile.tif");
+    writeText(folder.file("repeated.vrt"), mosaicText({"tile.tif"}, 1024, 1024, 22, 11));
+    translate(folder.path(), "repeated.vrt", "west.tif", "-srcwin 0 0 11264 11264");
+    translate(folder.path(), "repeated.vrt", "east.tif", "-srcwin 11264 0 11264 11264");
+    writeText(folder.file("large.vrt"), mosaicText({"west.tif", "east.tif"}, 11264, 11264, 2, 1));
+    const MeasuredRun run = runMakeAtlasMeasured(
+        {"--from", folder.file("large.vrt"), folder.file("large.orbtiles")}, folder.file("said"));
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    const long pictureKiB = 22528L * 11264 * 3 / 1024;
+    EXPECT_LT(run.peakKiB, pictureKiB * 6 / 10) << "of " << pictureKiB << " KiB of pixels";
+    polyorb::TilePyramidFile file;
+    std::string error;
+    ASSERT_TRUE(file.open(folder.file("large.orbtiles"), error)) << error;
+    EXPECT_EQ(file.info().sourceWidth, 22528);
+    EXPECT_EQ(file.info().maxZoom, polyorb::deepestLevelFor(22528));
+}
+#else
+// A build without GDAL tells a GeoTIFF by its first bytes and refuses it in one line.
+TEST(MakeAtlasTiles, RefusesAGeoTiffInABuildWithoutGdal) {
+    const polyorbtest::ScratchFolder folder("polyorb_tiles");
+    writeFile(folder.file("map.tif"), {'I', 'I', '*', 0, 8, 0, 0, 0, 0, 0, 0, 0});
+    const polyorbtest::ProcessEnd end =
+        runMakeAtlas({"--from", folder.file("map.tif"), folder.file("map.orbtiles")});
+    EXPECT_EQ(end.exitStatus, 1);
+    EXPECT_EQ(end.standardError, "make_atlas: cannot read " + folder.file("map.tif") +
+                                     ": a GeoTIFF or GDAL mosaic, which this build cannot read "
+                                     "(built without GDAL: install libgdal-dev and configure "
+                                     "again)\n");
+}
+#endif
+
+}  // namespace
+
+namespace {
+
+// A PNG or a JPEG read row by row into a file and mapped gives the pyramid the picture in memory
+// gives: texel for texel where every level reads the picture itself, and within a level where the
 // coarse levels read its 4 x 4 reduction instead.
 TEST(DiskPicture, GivesThePyramidOfThePictureInMemory) {
     const polyorbtest::ScratchFolder folder("polyorb_tiles");
-    for (const int width : {2000, 8000}) {
-        const int height = width / 2;
-        const std::vector<uint8_t> rgb = makePicture(Kind::waves, width, height);
-        const std::string png = folder.file("map.png");
-        writeFile(png, polyorb::encodePng(width, height, 3, rgb));
-        std::filesystem::remove(folder.file("disk.orbtiles"));
-        std::filesystem::remove(folder.file("memory.orbtiles"));
-        polyorb::DiskPicture disk;
+    for (const char* name : {"map.png", "map.jpg"}) {
+        for (const int width : {2000, 8000}) {
+            const int height = width / 2;
+            const bool jpeg = std::string(name) == "map.jpg";
+            std::vector<uint8_t> rgb = makePicture(Kind::waves, width, height);
+            const std::string path = folder.file(name);
+            std::string error;
+            writeFile(path, jpeg ? polyorb::encodeJpeg(width, height, 3, rgb, 90, error)
+                                 : polyorb::encodePng(width, height, 3, rgb));
+            if (jpeg) {
+                // The JPEG's own pixels, as picture/ decodes it whole.
+                polyorb::LoadedPicture decoded;
+                ASSERT_TRUE(polyorb::loadPicture(path, decoded, error)) << error;
+                rgb = std::move(decoded.rgb);
+            }
+            std::filesystem::remove(folder.file("disk.orbtiles"));
+            std::filesystem::remove(folder.file("memory.orbtiles"));
+            polyorb::DiskPicture disk;
+            ASSERT_TRUE(disk.load(path, folder.path(), error)) << error;
+            ASSERT_EQ(disk.width(), width);
+            const std::vector<std::vector<uint8_t>> fromDisk =
+                builtTiles(disk.view(), folder.file("disk.orbtiles"));
+            const std::vector<std::vector<uint8_t>> inMemory = builtTiles(
+                polyorb::PyramidPicture(width, height, rgb.data()), folder.file("memory.orbtiles"));
+            ASSERT_EQ(fromDisk.size(), inMemory.size());
+            double total = 0.0;
+            double count = 0.0;
+            size_t same = 0;
+            for (size_t t = 0; t < fromDisk.size(); ++t) {
+                same += fromDisk[t] == inMemory[t];
+                for (size_t k = 0; k < fromDisk[t].size(); ++k) {
+                    total += std::abs(fromDisk[t][k] - inMemory[t][k]);
+                    count += 1.0;
+                }
+            }
+            if (width == 2000) {
+                EXPECT_EQ(same, fromDisk.size()) << name;
+            } else {
+                // Level 0's 10 tiles come from the reduction; the deeper ones are the same.
+                EXPECT_GE(same, fromDisk.size() - 10) << name;
+                EXPECT_LT(same, fromDisk.size()) << name;
+                EXPECT_LE(total / count, 0.5) << name;
+            }
+            // Nothing of the unnamed file is left in the folder.
+            EXPECT_EQ(polyorbtest::namesIn(folder.path()),
+                      (std::vector<std::string>{"disk.orbtiles", name, "memory.orbtiles"}));
+            std::filesystem::remove(path);
+        }
+    }
+}
+
+// What the rows of the picture at path give, beside what picture/ decodes of it whole.
+void expectRowsAsWhole(const std::string& path, const std::string& folder) {
+    polyorb::LoadedPicture whole;
+    std::string error;
+    ASSERT_TRUE(polyorb::loadPicture(path, whole, error)) << path << ": " << error;
+    polyorb::DiskPicture rows;
+    ASSERT_TRUE(rows.load(path, folder, error)) << path << ": " << error;
+    const polyorb::PyramidPicture view = rows.view();
+    ASSERT_EQ(view.width, whole.width) << path;
+    ASSERT_EQ(view.height, whole.height) << path;
+    EXPECT_TRUE(std::equal(whole.rgb.begin(), whole.rgb.end(), view.rgb)) << path;
+}
+
+// Read row by row, each form of PNG, JPEG and BMP that users' files come in gives the very
+// pixels the whole-picture decoder gives: grey, palettes, alpha and 16 bits turned into RGB the
+// same way, a progressive JPEG's scans and a 4:4:4 one's components alike, a BMP's rows in
+// their place whichever way the file stores them.
+TEST(DiskPicture, ReadsEveryFormOfPictureAsTheWholeDecoderDoes) {
+    const polyorbtest::ScratchFolder folder("polyorb_tiles");
+    for (const char* form : {"rgb_png", "palette_png", "grey_png", "grey_alpha_png", "rgba_png",
+                             "rgb16_png", "rgb_jpeg", "grey_jpeg", "progressive_jpeg", "jpeg444"}) {
+        const std::string path = folder.file(form);
+        ASSERT_EQ(polyorbtest::runShell(std::string(SYSTEM_PYTHON) + " " + PILLOW_WRITE_SCRIPT +
+                                        " " + form + " " + path)
+                      .exitStatus,
+                  0)
+            << form;
+        expectRowsAsWhole(path, folder.path());
+    }
+    // An odd width, so that a BMP's rows are padded.
+    const std::vector<uint8_t> rgb = makePicture(Kind::noise, 67, 33);
+    for (const int bits : {24, 32}) {
+        for (const bool topFirst : {false, true}) {
+            const std::string path =
+                folder.file("map" + std::to_string(bits) + (topFirst ? "top" : "") + ".bmp");
+            writeFile(path, bmpBytes(67, 33, bits, topFirst, rgb));
+            expectRowsAsWhole(path, folder.path());
+        }
+    }
+}
+
+// The choice of the row-by-row path: a PNG, JPEG or BMP whose header declares more pixels than
+// picture/ holds, and nothing smaller. Such a file that declares more than its bytes hold, or a
+// BMP of a kind its rows cannot be read in, is refused in one line before a row is kept.
+TEST(DiskPicture, TakesOnlyPicturesLargerThanMemory) {
+    const polyorbtest::ScratchFolder folder("polyorb_tiles");
+    std::string error;
+    const std::vector<uint8_t> rgb = makePicture(Kind::noise, 64, 32);
+    const std::vector<uint8_t> jpeg = polyorb::encodeJpeg(64, 32, 3, rgb, 90, error);
+    const std::vector<uint8_t> png = polyorb::encodePng(64, 32, 3, rgb);
+    const std::vector<uint8_t> bmp = bmpBytes(64, 32, 24, false, rgb);
+    // The same files declaring 21920 x 10960 pixels, above the cap: the JPEG's baseline frame
+    // header (height, then width), the PNG's IHDR (width, then height), the BMP's info header
+    // (width, then height, little-endian).
+    const uint8_t frameMarker[] = {0xff, 0xc0};
+    const size_t frame = static_cast<size_t>(
+        std::search(jpeg.begin(), jpeg.end(), std::begin(frameMarker), std::end(frameMarker)) -
+        jpeg.begin());
+    ASSERT_LT(frame, jpeg.size());
+    const auto patched = [](std::vector<uint8_t> bytes, size_t at,
+                            const std::vector<uint8_t>& with) {
+        std::copy(with.begin(), with.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        return bytes;
+    };
+    const std::vector<uint8_t> bmpSize = {0xa0, 0x55, 0, 0, 0xd0, 0x2a, 0, 0};
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool large;
+        const char* refusal;  // make_atlas's reason; null: not run (the PNG's CRC no longer holds)
+    } cases[] = {
+        {"small.jpg", jpeg, false, nullptr},
+        {"small.png", png, false, nullptr},
+        {"small.bmp", bmp, false, nullptr},
+        {"large.jpg", patched(jpeg, frame + 5, {0x2a, 0xd0, 0x55, 0xa0}), true,
+         "declares 21920x10960 pixels, more than its bytes can hold"},
+        {"large.png", patched(png, 16, {0, 0, 0x55, 0xa0, 0, 0, 0x2a, 0xd0}), true, nullptr},
+        {"large.bmp", patched(bmp, 18, bmpSize), true,
+         "declares 21920x10960 pixels, more than its bytes can hold"},
+        {"eight.bmp", patched(patched(bmp, 18, bmpSize), 28, {8, 0}), true,
+         "a BMP of 8 bits or compressed, which cannot be read row by row (only 24 or 32 bits, "
+         "uncompressed)"},
+    };
+    for (const auto& c : cases) {
+        writeFile(folder.file(c.name), c.bytes);
+        EXPECT_EQ(polyorb::DiskPicture::isLarge(folder.file(c.name)), c.large) << c.name;
+        if (c.refusal == nullptr) {
+            continue;
+        }
+        const polyorbtest::ProcessEnd end =
+            runMakeAtlas({"--from", folder.file(c.name), folder.file("out.orbtiles")});
+        EXPECT_EQ(end.exitStatus, 1) << c.name;
+        EXPECT_EQ(end.standardError,
+                  "make_atlas: cannot read " + folder.file(c.name) + ": " + c.refusal + "\n");
+        EXPECT_FALSE(std::filesystem::exists(folder.file("out.orbtiles"))) << c.name;
+    }
+}
+
+// Row y of the large pictures, height rows high: the waves of makePicture's 1024 x 1024
+// repeated, blue rising from top to bottom (the waves alone read the same upside down).
+void largeRow(const std::vector<uint8_t>& tile, size_t y, size_t height,
+              std::vector<uint8_t>& row) {
+    for (size_t x = 0; x < row.size() / 3; ++x) {
+        std::copy_n(&tile[((y % 1024) * 1024 + x % 1024) * 3], 2, &row[x * 3]);
+        row[x * 3 + 2] = static_cast<uint8_t>(y * 250 / height);
+    }
+}
+
+// A baseline JPEG of width x height, written a row at a time.
+bool writeLargeJpeg(const std::string& path, int width, int height) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 80, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    const std::vector<uint8_t> tile = makePicture(Kind::waves, 1024, 1024);
+    std::vector<uint8_t> row(size_t{static_cast<size_t>(width)} * 3);
+    while (info.next_scanline < info.image_height) {
+        largeRow(tile, info.next_scanline, static_cast<size_t>(height), row);
+        JSAMPROW pointer = row.data();
+        jpeg_write_scanlines(&info, &pointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(file) == 0;
+}
+
+// A 24-bit BMP of width x height (width a multiple of 4: no padding), bottom row first.
+bool writeLargeBmp(const std::string& path, int width, int height) {
+    std::vector<uint8_t> header = bmpBytes(1, 1, 24, false, {0, 0, 0});
+    header.resize(54);
+    const int64_t bytes = 54 + int64_t{width} * height * 3;
+    for (int i = 0; i < 4; ++i) {
+        header[2 + static_cast<size_t>(i)] = static_cast<uint8_t>(bytes >> (8 * i));
+        header[18 + static_cast<size_t>(i)] = static_cast<uint8_t>(width >> (8 * i));
+        header[22 + static_cast<size_t>(i)] = static_cast<uint8_t>(height >> (8 * i));
+    }
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header.data()), 54);
+    const std::vector<uint8_t> tile = makePicture(Kind::waves, 1024, 1024);
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    for (int y = height - 1; y >= 0; --y) {
+        largeRow(tile, static_cast<size_t>(y), static_cast<size_t>(height), row);
+        for (size_t x = 0; x < row.size(); x += 3) {
+            std::swap(row[x], row[x + 2]);
+        }
+        out.write(reinterpret_cast<const char*>(row.data()),
+                  static_cast<std::streamsize>(row.size()));
+    }
+    return static_cast<bool>(out.flush());
+}
+
+// A JPEG and a BMP larger than the pictures held in memory (22528 x 11264, 761 MB of pixels),
+// written by the test a row at a time, are read in row order into the mapped file: make_atlas
+// builds their pyramids with a peak well under the picture's bytes, where it refused them before;
+// the two pyramids show the same picture (within the JPEG's loss), the BMP's rows in their place.
+TEST(MakeAtlasTiles, BuildsAJpegAndABmpLargerThanMemoryWithinABoundedPeak) {
+    if (underAddressSanitizer) {
+        GTEST_SKIP() << "a peak under the address sanitizer is not the program's";
+    }
+    const polyorbtest::ScratchFolder folder("polyorb_tiles");
+    const int width = 22528;
+    const int height = 11264;
+    for (const char* name : {"large.jpg", "large.bmp"}) {
+        const std::string path = folder.file(name);
+        const bool jpeg = std::string(name) == "large.jpg";
+        ASSERT_TRUE(jpeg ? writeLargeJpeg(path, width, height)
+                         : writeLargeBmp(path, width, height));
+        ASSERT_TRUE(polyorb::DiskPicture::isLarge(path)) << name;
+        const std::string output = folder.file(std::string(name) + ".orbtiles");
+        const MeasuredRun run = runMakeAtlasMeasured({"--from", path, output}, folder.file("said"));
+        ASSERT_EQ(run.exitStatus, 0) << name << ": " << run.standardError;
+        const long pictureKiB = long{width} * height * 3 / 1024;
+        EXPECT_LT(run.peakKiB, pictureKiB * 6 / 10)
+            << name << ": of " << pictureKiB << " KiB of pixels";
+        polyorb::TilePyramidFile file;
         std::string error;
-        ASSERT_TRUE(disk.load(png, folder.path(), error)) << error;
-        ASSERT_EQ(disk.width(), width);
-        const std::vector<std::vector<uint8_t>> fromDisk =
-            builtTiles(disk.view(), folder.file("disk.orbtiles"));
-        const std::vector<std::vector<uint8_t>> inMemory = builtTiles(
-            polyorb::PyramidPicture(width, height, rgb.data()), folder.file("memory.orbtiles"));
-        ASSERT_EQ(fromDisk.size(), inMemory.size());
-        double total = 0.0;
-        double count = 0.0;
-        size_t same = 0;
-        for (size_t t = 0; t < fromDisk.size(); ++t) {
-            same += fromDisk[t] == inMemory[t];
-            for (size_t k = 0; k < fromDisk[t].size(); ++k) {
-                total += std::abs(fromDisk[t][k] - inMemory[t][k]);
+        ASSERT_TRUE(file.open(output, error)) << error;
+        EXPECT_EQ(file.info().sourceWidth, width) << name;
+        EXPECT_EQ(file.info().maxZoom, polyorb::deepestLevelFor(width)) << name;
+        std::filesystem::remove(path);
+    }
+    double total = 0.0;
+    double count = 0.0;
+    for (const int level : {2, 5}) {
+        polyorb::TilePyramidFile fromJpeg;
+        polyorb::TilePyramidFile fromBmp;
+        std::string error;
+        ASSERT_TRUE(fromJpeg.open(folder.file("large.jpg.orbtiles"), error)) << error;
+        ASSERT_TRUE(fromBmp.open(folder.file("large.bmp.orbtiles"), error)) << error;
+        for (int d = 0; d < polyorb::diamondCount; ++d) {
+            std::vector<uint8_t> a;
+            std::vector<uint8_t> b;
+            ASSERT_TRUE(fromJpeg.readTile({level, d, 1, 2}, a, error)) << error;
+            ASSERT_TRUE(fromBmp.readTile({level, d, 1, 2}, b, error)) << error;
+            for (size_t k = 0; k < a.size(); ++k) {
+                total += std::abs(a[k] - b[k]);
                 count += 1.0;
             }
         }
-        if (width == 2000) {
-            EXPECT_EQ(same, fromDisk.size());
-        } else {
-            // Level 0's 10 tiles come from the reduction; the deeper ones are the same.
-            EXPECT_GE(same, fromDisk.size() - 10);
-            EXPECT_LT(same, fromDisk.size());
-            EXPECT_LE(total / count, 0.5);
-        }
-        // Nothing of the unnamed file is left in the folder.
-        EXPECT_EQ(polyorbtest::namesIn(folder.path()),
-                  (std::vector<std::string>{"disk.orbtiles", "map.png", "memory.orbtiles"}));
     }
+    EXPECT_LT(total / count, 3.0);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // --from with a picture too large for one atlas, on a private Xvfb: the viewer builds the
 // picture's pyramid in the cache folder XDG_CACHE_HOME names, shows it as --tiles does, reuses it
 // on the next start, and never replaces a file there that is not its pyramid; a picture one atlas
-// keeps still goes through the atlas.
+// keeps still goes through the atlas; a GeoTIFF goes through its pyramid whatever its size.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -21,6 +21,7 @@
 #include "png_encoder.h"
 #include "pyramid_cache.h"
 #include "scratch_folder.h"
+#include "spawned_process.h"
 #include "text_reference.h"
 #include "tile_pyramid.h"
 #include "tile_pyramids.h"
@@ -456,5 +457,57 @@ TEST_F(FromLargePicture, PictureAsLargeAsTheLargestAtlasStillGoesThroughTheAtlas
     EXPECT_FALSE(fs::exists(cacheHome + "/polyorb"));
     expectBands(frame, reference);
 }
+
+#ifdef GDAL_MODULE_PATH
+// A GeoTIFF, of which no atlas is made, goes through its pyramid even where one atlas would keep
+// it: the viewer reads its size through GDAL's reader module, says why in its one line, and shows
+// the bands the atlas shows of the same picture.
+TEST_F(FromLargePicture, GeoTiffGoesThroughItsPyramidWhateverItsSize) {
+    const std::string png = scratch("half-tiff.png");
+    const std::string picture = scratch("half.tif");
+    const std::string cacheHome = scratch("cache-tiff");
+    ASSERT_TRUE(writeBandPicture(png, largeWidth / 2, largeHeight / 2, 0));
+    ASSERT_EQ(
+        polyorbtest::runShell("gdal_translate -q -of GTiff " + png + " " + picture).exitStatus, 0);
+    const Picture& reference = atlasReference(0);
+    gui::ViewerApp viewer(*server_);
+    ASSERT_TRUE(start(viewer, picture, cacheHome));
+    Picture frame;
+    TileStats settled;
+    ASSERT_TRUE(settledFrame(viewer, frame, settled));
+    const std::vector<std::string> names = filesIn(cacheHome + "/polyorb");
+    ASSERT_EQ(names.size(), 1u);
+    const std::string& error = viewer.process().errorOutput();
+    EXPECT_EQ(
+        error.rfind("polyorb: building the tile pyramid of " + picture + " (" +
+                        std::to_string(largeWidth / 2) + "x" + std::to_string(largeHeight / 2) +
+                        ", a GeoTIFF or GDAL mosaic, which only a pyramid shows) into " +
+                        cacheHome + "/polyorb/" + names[0] + "\n",
+                    0),
+        0u)
+        << error;
+    polyorb::TilePyramidFile pyramid;
+    std::string failure;
+    ASSERT_TRUE(pyramid.open(cacheHome + "/polyorb/" + names[0], failure)) << failure;
+    EXPECT_EQ(pyramid.info().sourceWidth, largeWidth / 2);
+    expectBands(frame, reference);
+    gui::keepPictureOnFailure(frame, FAILURE_PICTURE_DIR, "geotiff");
+}
+
+// A mosaic GDAL cannot read is one line naming it, before any window and before the cache.
+TEST_F(FromLargePicture, BrokenMosaicIsRefusedInOneLineBeforeAnyWindow) {
+    const std::string picture = scratch("broken.vrt");
+    std::ofstream(picture) << "<VRTDataset>";
+    gui::ChildProcess process;
+    ASSERT_TRUE(process.start(
+        {"env", "XDG_CACHE_HOME=" + scratch("cache-broken"), BUILT_POLYORB_PATH, "--from", picture},
+        "", true));
+    ASSERT_TRUE(process.waitForExit());
+    EXPECT_TRUE(process.exitedNormally() && process.exitCode() == 1) << process.describeEnd();
+    EXPECT_EQ(process.errorOutput(),
+              "polyorb: cannot read " + picture + ": not a picture GDAL can read\n");
+    EXPECT_FALSE(fs::exists(scratch("cache-broken")));
+}
+#endif
 
 }  // namespace

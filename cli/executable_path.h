@@ -1,4 +1,5 @@
-// Where the running program's own file is, for the atlas lookup beside it.
+// Where the running program's own file is: the viewer's atlas and the GDAL reader lie relative to
+// it.
 #pragma once
 
 #include <string>
