@@ -437,11 +437,25 @@ class LevelWork {
         const int d = static_cast<int>(diamondOf(job.index));
         const TileId tile{ring_.level, d, static_cast<int>(job.part),
                           static_cast<int>(job.index % perSide_)};
+        // The texels inside the ring are a run of one band's row each: copied whole.
+        const LatticePoint corner = texelPoint(tile, 0, 0);
+        const int innerFirst = static_cast<int>(std::max<int64_t>(ringDepth - corner.i, 0));
+        const int innerEnd =
+            static_cast<int>(std::min<int64_t>(m_ - ringDepth + 1 - corner.i, tileSize));
         for (int l = 0; l < tileSize; ++l) {
+            uint8_t* row = &pixels[static_cast<size_t>(l) * tileSize * channels];
+            const int64_t j = corner.j + l;
+            const bool innerRow = j >= ringDepth && j <= m_ - ringDepth;
             for (int k = 0; k < tileSize; ++k) {
+                if (innerRow && k == innerFirst && innerFirst < innerEnd) {
+                    const uint8_t* s = bandAt({tile.diamond, corner.i + k, j});
+                    std::copy(s, s + static_cast<size_t>(innerEnd - innerFirst) * channels,
+                              row + static_cast<size_t>(k) * channels);
+                    k = innerEnd - 1;
+                    continue;
+                }
                 const uint8_t* s = sampleAt(texelPoint(tile, k, l));
-                std::copy(s, s + channels,
-                          &pixels[(static_cast<size_t>(l) * tileSize + k) * channels]);
+                std::copy(s, s + channels, row + static_cast<size_t>(k) * channels);
             }
         }
         const std::vector<uint8_t> bytes =
