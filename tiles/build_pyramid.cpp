@@ -36,6 +36,9 @@ constexpr int64_t ringDepth = 16;
 // stays resident of the map is what such a block reads (a few hundred MB at an 86400 wide picture,
 // where the pages around each row the block crosses are mapped with it).
 constexpr int64_t blockSteps = 2 * tileStep;
+// The texels' footprints read as boxes up to this wide (resample_atlas.h): the deepest levels'
+// are about a pixel, and the tests hold them to the atlas's bound against the cell means.
+constexpr double smallBoxes = widestSmallBox;
 
 uint8_t rounded(float value) {
     const double clamped = std::clamp(value, 0.0f, 255.0f);
@@ -146,16 +149,16 @@ struct Piece {
 Piece latticeRows(const PicturePyramid& pyramid, int64_t block, int d, int64_t m, int64_t left,
                   int64_t first, int width, int rows, std::vector<uint8_t>& bytes, size_t rowBytes,
                   size_t offset) {
-    return {
-        block,
-        [&pyramid, &bytes, d, m, left, first, width, rows, rowBytes, offset](std::string& error) {
-            const ShiftedDiamond faces(d, m, -static_cast<double>(left),
-                                       -static_cast<double>(first));
-            return resampleGrid(
-                pyramid, width, rows,
-                [&](int x, int y) -> const FaceMap& { return faces.at(d, x, y); }, 1,
-                storeInto(bytes, rowBytes, offset, static_cast<size_t>(width) * channels), error);
-        }};
+    return {block, [&pyramid, &bytes, d, m, left, first, width, rows, rowBytes,
+                    offset](std::string& error) {
+                const ShiftedDiamond faces(d, m, -static_cast<double>(left),
+                                           -static_cast<double>(first));
+                return resampleGrid(
+                    pyramid, width, rows,
+                    [&](int x, int y) -> const FaceMap& { return faces.at(d, x, y); }, 1,
+                    storeInto(bytes, rowBytes, offset, static_cast<size_t>(width) * channels),
+                    error, smallBoxes);
+            }};
 }
 
 // The border points of every diamond at the level that lie in the net's gaps, resampled on their
@@ -188,7 +191,7 @@ bool sampleGaps(const PicturePyramid& pyramid, LevelRing& ring, std::string& err
     if (!resampleGrid(
             pyramid, static_cast<int>(points.size()), 1,
             [&](int x, int) -> const FaceMap& { return faces[static_cast<size_t>(x)]; }, 1,
-            storeInto(row, row.size()), error)) {
+            storeInto(row, row.size()), error, smallBoxes)) {
         return false;
     }
     for (size_t k = 0; k < points.size(); ++k) {
@@ -256,7 +259,7 @@ std::vector<Piece> ringPieces(const PicturePyramid& pyramid, LevelRing& ring) {
                              1,
                              storeInto(columns, columnBytes,
                                        static_cast<size_t>(first - ringDepth) * columnBytes),
-                             error);
+                             error, smallBoxes);
                      }});
             }
             ++block;
