@@ -302,6 +302,24 @@ class LevelWork {
 
     // Runs on every thread until the level is done or a job fails.
     void work() {
+        try {
+            takeJobs();
+        } catch (const std::bad_alloc&) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (error_.empty()) {
+                error_ = memoryShort();
+            }
+        }
+        wake_.notify_all();
+    }
+    const std::string& error() const { return error_; }
+
+  private:
+    std::string memoryShort() const {
+        return memoryShortReason("the pyramid's level " + std::to_string(ring_.level));
+    }
+
+    void takeJobs() {
         std::vector<uint8_t> pixels(static_cast<size_t>(tileSize) * tileSize * channels);
         std::unique_lock<std::mutex> lock(mutex_);
         while (error_.empty() && rowsComplete_ < bandCount_) {
@@ -316,26 +334,23 @@ class LevelWork {
             try {
                 done = run(job, pixels, reason);
             } catch (const std::bad_alloc&) {
-                reason = memoryShortReason("a tile");
+                reason = memoryShort();
             } catch (const std::runtime_error& e) {
                 reason = e.what();
             }
             lock.lock();
             if (!done) {
-                error_ = reason.empty() ? memoryShortReason("a tile") : reason;
+                error_ = reason.empty() ? memoryShort() : reason;
             }
             finish(job);
             wake_.notify_all();
         }
-        wake_.notify_all();
     }
-    const std::string& error() const { return error_; }
 
-  private:
     enum class Kind { ring, band, tile, release };
     struct Job {
         Kind kind;
-        int64_t index;  // the ring's piece, the band, or the tile row
+        int64_t index;  // the band or the tile row
         int64_t part;   // the tile's column
         Piece piece;    // a copy: the band's pieces are replaced when the next band starts
     };
