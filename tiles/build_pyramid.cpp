@@ -364,8 +364,12 @@ class LevelWork {
 
     // The next job one may start, under the lock.
     bool pick(Job& job) {
+        if (releasing_) {
+            return false;
+        }
         const bool ringMade = ringDone_ == ring_.pieces.size();
         if (ringMade && tileRow_ < bandCount_ && bandsComplete_ > nextOfDiamond(tileRow_)) {
+            ++tilesRunning_;
             job = {Kind::tile, tileRow_, tileX_, {}};
             if (++tileX_ == perSide_) {
                 ++tileRow_;
@@ -393,13 +397,17 @@ class LevelWork {
             return false;
         }
         if (release_ && next->block != runningBlock_) {
-            // A mapped picture: the block before is given back, alone, before this one starts.
+            // A mapped picture: the block before is given back before this one starts, with no
+            // other job under way, as when each block was made by every thread in turn.
             if (running_ != 0) {
                 return false;
             }
             if (!released_) {
+                if (tilesRunning_ != 0) {
+                    return false;
+                }
                 released_ = true;
-                ++running_;
+                releasing_ = true;
                 job = {Kind::release, 0, 0, {}};
                 return true;
             }
@@ -497,7 +505,7 @@ class LevelWork {
                 ++ringDone_;
                 break;
             case Kind::release:
-                --running_;
+                releasing_ = false;
                 break;
             case Kind::band:
                 --running_;
@@ -508,6 +516,7 @@ class LevelWork {
                 }
                 break;
             case Kind::tile:
+                --tilesRunning_;
                 --tilesLeft_[static_cast<size_t>(job.index)];
                 while (rowsComplete_ < bandCount_ &&
                        tilesLeft_[static_cast<size_t>(rowsComplete_)] == 0) {
@@ -572,11 +581,14 @@ class LevelWork {
     int tileX_ = 0;
     std::vector<int> tilesLeft_;
     int64_t rowsComplete_ = 0;
-    // The pieces and the release under way, the block they belong to, whether it was given back
+    // The pieces under way, the block they belong to, whether it was given back
     // (the level before's last block is given back first).
     int running_ = 0;
     int64_t runningBlock_ = -1;
     bool released_ = false;
+    // The tiles under way; a release under way, alone.
+    int tilesRunning_ = 0;
+    bool releasing_ = false;
 };
 
 // Every tile of the level, from the picture.
