@@ -53,7 +53,7 @@ bool resampleAtlasInto(const EquirectPicture& picture, int width, int height, un
 // threads threads (0: every usable core). False with a one-line reason when memory runs out.
 // With smallBoxes, a texel whose footprint, each trapezoid taken as the box of the same spread,
 // is at most smallBoxes pixels both ways (2 at most: box_read.h's widestSmallBox) is read over
-// that box instead (smallBoxMean: its weights in closed form, several times cheaper); 0 reads
+// that box instead (smallBoxMean: its weights in closed form, cheaper); 0 reads
 // every texel as the atlas does.
 using GridFace = std::function<const FaceMap&(int x, int y)>;
 bool resampleGrid(const PicturePyramid& pyramid, int width, int height, const GridFace& faceOf,
