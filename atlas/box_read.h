@@ -166,17 +166,52 @@ inline std::array<int, maxBoxTaps> boxColumns(const BoxTaps& taps, int width) {
     return columns;
 }
 
+// The sum of four rows of four pixels from firstRow on (rows clamped at the poles), at the
+// columns given as byte offsets into a row, weighted by wx along a row and wy across rows: most
+// footprints. The weights are taken from their vectors by lane, where the compiler knows the lanes.
+template <int Channels>
+inline Lanes fourByFour(const EquirectPicture& picture,
+                        const std::array<size_t, maxBoxTaps>& columns, int firstRow, Lanes wx,
+                        Lanes wy) {
+    const size_t stride = static_cast<size_t>(picture.width) * Channels;
+    const uint8_t* end = picture.pixels + stride * static_cast<size_t>(picture.height);
+    const bool pairs = Channels == 3 && columns[3] == columns[0] + 9;
+    auto fourRow = [&](size_t j) {
+        const int clamped = std::clamp(firstRow + static_cast<int>(j), 0, picture.height - 1);
+        const uint8_t* row = picture.pixels + static_cast<size_t>(clamped) * stride;
+        Lanes p0, p1, p2, p3;
+        if (pairs && row + columns[0] + 14 <= end) {
+            pixelPairLanes(row + columns[0], p0, p1);
+            pixelPairLanes(row + columns[2], p2, p3);
+        } else {
+            p0 = pixelLanes<Channels>(row + columns[0]);
+            p1 = pixelLanes<Channels>(row + columns[1]);
+            p2 = pixelLanes<Channels>(row + columns[2]);
+            p3 = pixelLanes<Channels>(row + columns[3]);
+        }
+        return p0 * wx[0] + p1 * wx[1] + p2 * wx[2] + p3 * wx[3];
+    };
+    return fourRow(0) * wy[0] + fourRow(1) * wy[1] + fourRow(2) * wy[2] + fourRow(3) * wy[3];
+}
+
+// The columns of taps as byte offsets into a row of a picture of Channels channels.
+template <int Channels>
+inline std::array<size_t, maxBoxTaps> columnOffsets(const BoxTaps& taps, int width) {
+    const std::array<int, maxBoxTaps> wrapped = boxColumns(taps, width);
+    std::array<size_t, maxBoxTaps> columns;
+    for (size_t k = 0; k < maxBoxTaps; ++k) {
+        columns[k] = static_cast<size_t>(wrapped[k]) * Channels;
+    }
+    return columns;
+}
+
 // The mean over footprint box centred at point, of a picture of Channels channels: values from 0
 // to 255 in the first Channels lanes.
 template <int Channels>
 inline Lanes boxMean(const EquirectPicture& picture, PicturePoint point, const SampleBox& box) {
     const BoxTaps across = boxTaps(point.across * picture.width, box.across);
     const BoxTaps down = boxTaps(point.down * picture.height, box.down);
-    const std::array<int, maxBoxTaps> wrapped = boxColumns(across, picture.width);
-    std::array<size_t, maxBoxTaps> columns;
-    for (size_t k = 0; k < maxBoxTaps; ++k) {
-        columns[k] = static_cast<size_t>(wrapped[k]) * Channels;
-    }
+    const std::array<size_t, maxBoxTaps> columns = columnOffsets<Channels>(across, picture.width);
     const size_t stride = static_cast<size_t>(picture.width) * Channels;
     const uint8_t* end = picture.pixels + stride * static_cast<size_t>(picture.height);
     auto rowAt = [&](size_t j) {
@@ -184,32 +219,50 @@ inline Lanes boxMean(const EquirectPicture& picture, PicturePoint point, const S
         return picture.pixels + static_cast<size_t>(row) * stride;
     };
     if (across.count <= 4 && down.count <= 4) {
-        // Most footprints: four rows of four pixels, the weights taken from their vectors by
-        // lane, where the compiler knows the lanes.
-        const Lanes wx = across.weights[0];
-        const Lanes wy = down.weights[0];
-        const bool pairs = Channels == 3 && columns[3] == columns[0] + 9;
-        auto fourRow = [&](size_t j) {
-            const uint8_t* row = rowAt(j);
-            Lanes p0, p1, p2, p3;
-            if (pairs && row + columns[0] + 14 <= end) {
-                pixelPairLanes(row + columns[0], p0, p1);
-                pixelPairLanes(row + columns[2], p2, p3);
-            } else {
-                p0 = pixelLanes<Channels>(row + columns[0]);
-                p1 = pixelLanes<Channels>(row + columns[1]);
-                p2 = pixelLanes<Channels>(row + columns[2]);
-                p3 = pixelLanes<Channels>(row + columns[3]);
-            }
-            return p0 * wx[0] + p1 * wx[1] + p2 * wx[2] + p3 * wx[3];
-        };
-        return fourRow(0) * wy[0] + fourRow(1) * wy[1] + fourRow(2) * wy[2] + fourRow(3) * wy[3];
+        return fourByFour<Channels>(picture, columns, down.first, across.weights[0],
+                                    down.weights[0]);
     }
     Lanes sum = {};
     for (size_t j = 0; j < static_cast<size_t>(down.count); ++j) {
         sum += rowSum<Channels>(rowAt(j), end, columns, across) * down.weight(j);
     }
     return sum;
+}
+
+// The widest box smallBoxMean takes, in pixels each way.
+inline constexpr double widestSmallBox = 2.0;
+
+// One axis of a box no wider than widestSmallBox about centre: the four pixels from the one
+// before the pair about it, and their weights. With the pair's centres at 0 and 1, t the box's
+// centre and h its half width, the mean of their linear interpolation over the box is the linear
+// read at t plus, for each of the pair's centres inside the box (0 when t < h, 1 when t + h > 1),
+// its change of slope times the mean of the distance past it: (h - t)^2 / 4h or (t + h - 1)^2 / 4h.
+inline BoxTaps smallBoxTaps(double centre, double width) {
+    const double x = centre - 0.5;
+    const double base = floorOf(x);
+    const double t = x - base;
+    const double h = std::max(width, narrowestBox) / 2.0;
+    const double before = std::max(h - t, 0.0);
+    const double after = std::max(t + h - 1.0, 0.0);
+    const double a = before * before / (4.0 * h);
+    const double b = after * after / (4.0 * h);
+    return {static_cast<int>(base) - 1,
+            4,
+            {Lanes{static_cast<float>(a), static_cast<float>(1.0 - t - 2.0 * a + b),
+                   static_cast<float>(t + a - 2.0 * b), static_cast<float>(b)},
+             Lanes{}}};
+}
+
+// The mean of the bilinear picture over a box across x down pixels (each at most
+// widestSmallBox) centred at point: boxMean's for a footprint taken as a box, its weights in
+// closed form, four by four pixels.
+template <int Channels>
+inline Lanes smallBoxMean(const EquirectPicture& picture, PicturePoint point, double across,
+                          double down) {
+    const BoxTaps alongRow = smallBoxTaps(point.across * picture.width, across);
+    const BoxTaps acrossRows = smallBoxTaps(point.down * picture.height, down);
+    return fourByFour<Channels>(picture, columnOffsets<Channels>(alongRow, picture.width),
+                                acrossRows.first, alongRow.weights[0], acrossRows.weights[0]);
 }
 
 }  // namespace polyorb

@@ -1,8 +1,14 @@
-// The picture's block means, each level made once, by the first thread that reads it.
+// The picture's block means, each level made once, by the first thread that reads it (and
+// threads of its own).
 #include "picture_pyramid.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <new>
+
+#include "atlas_threads.h"
 
 namespace polyorb {
 
@@ -13,31 +19,50 @@ namespace {
 constexpr int lastLevel = 12;
 
 // The mean of each block of the picture, rounded: the sums are whole numbers, so in any order
-// the same.
+// the same. Rows of blocks are shared out among threads: the threads that want the level wait
+// for it.
 template <int Channels>
 void blockMeans(const EquirectPicture& picture, int m, uint8_t* out) {
     const int side = 1 << m;
     const size_t columns = static_cast<size_t>(picture.width >> m);
-    const size_t rows = static_cast<size_t>(picture.height >> m);
+    const int rows = picture.height >> m;
     const uint32_t half = uint32_t{1} << (2 * m) >> 1;
-    std::vector<uint32_t> sums(columns * Channels);
-    for (size_t row = 0; row < rows; ++row) {
-        std::fill(sums.begin(), sums.end(), 0u);
-        for (int r = 0; r < side; ++r) {
-            const uint8_t* in =
-                picture.pixels + (row * static_cast<size_t>(side) + static_cast<size_t>(r)) *
-                                     static_cast<size_t>(picture.width) * Channels;
-            for (size_t column = 0; column < columns; ++column) {
-                for (int i = 0; i < side; ++i) {
-                    for (size_t c = 0; c < Channels; ++c) {
-                        sums[column * Channels + c] += *in++;
+    // Rows of blocks a job: enough for a job to be worth handing out.
+    constexpr int rowsAJob = 16;
+    const int jobs = (rows + rowsAJob - 1) / rowsAJob;
+    std::atomic<int> nextJob{0};
+    std::atomic<bool> outOfMemory{false};
+    runOnThreads(threadsFor(0, jobs), [&] {
+        try {
+            std::vector<uint32_t> sums(columns * Channels);
+            for (int job = nextJob++; job < jobs; job = nextJob++) {
+                for (int row = job * rowsAJob; row < std::min(rows, (job + 1) * rowsAJob); ++row) {
+                    std::fill(sums.begin(), sums.end(), 0u);
+                    for (int r = 0; r < side; ++r) {
+                        const uint8_t* in =
+                            picture.pixels + (static_cast<size_t>(row) * static_cast<size_t>(side) +
+                                              static_cast<size_t>(r)) *
+                                                 static_cast<size_t>(picture.width) * Channels;
+                        for (size_t column = 0; column < columns; ++column) {
+                            for (int i = 0; i < side; ++i) {
+                                for (size_t c = 0; c < Channels; ++c) {
+                                    sums[column * Channels + c] += *in++;
+                                }
+                            }
+                        }
+                    }
+                    uint8_t* rowOut = out + static_cast<size_t>(row) * sums.size();
+                    for (size_t k = 0; k < sums.size(); ++k) {
+                        rowOut[k] = static_cast<uint8_t>((sums[k] + half) >> (2 * m));
                     }
                 }
             }
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
         }
-        for (size_t k = 0; k < sums.size(); ++k) {
-            *out++ = static_cast<uint8_t>((sums[k] + half) >> (2 * m));
-        }
+    });
+    if (outOfMemory) {
+        throw std::bad_alloc();
     }
 }
 

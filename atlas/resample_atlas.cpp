@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -35,6 +36,7 @@ struct BandScratch {
 // The atlas's texels take the face that holds them or is nearest, among their cell's candidates.
 struct AtlasFaces {
     const FaceCells& cells;
+    static constexpr double smallBoxes = 0.0;
     const FaceMap& at(int x, int y, double cx, double cy, const FaceMap* previous) const {
         return faceFor(cells.candidates(x, y), previous, cx, cy);
     }
@@ -43,6 +45,7 @@ struct AtlasFaces {
 // Another grid's texels take the face its caller gives.
 struct GivenFaces {
     const GridFace& faceOf;
+    double smallBoxes;
     const FaceMap& at(int x, int y, double, double, const FaceMap*) const { return faceOf(x, y); }
 };
 
@@ -70,6 +73,19 @@ void resampleRun(const EquirectPicture& picture, const PicturePyramid& pyramid, 
         const Sampling sampling = run.samplingOf(k, scale, pyramid);
         const int n = sampling.perSide;
         const size_t next = batch.count;
+        SampleBox box = sampling.box;
+        bool small = false;
+        if (cells.smallBoxes > 0.0 && n == 1 && sampling.block == 0 && sampling.level == 0) {
+            // The footprint's trapezoids as the boxes of the same spread (variance).
+            const double across = std::sqrt(box.across.wide * box.across.wide +
+                                            box.across.narrow * box.across.narrow);
+            const double down =
+                std::sqrt(box.down.wide * box.down.wide + box.down.narrow * box.down.narrow);
+            if (across <= cells.smallBoxes && down <= cells.smallBoxes) {
+                small = true;
+                box = {{across, 0.0}, {down, 0.0}};
+            }
+        }
         if (n == 1) {
             // The one sample is at the centre, whose point the spans were measured at.
             batch.x[next] = run.centre[0][static_cast<size_t>(k)];
@@ -86,7 +102,8 @@ void resampleRun(const EquirectPicture& picture, const PicturePyramid& pyramid, 
             sampling.level,
             n * n,
             offsets.weight(n),
-            sampling.box};
+            box,
+            small};
         if (batch.full()) {
             finishBatch(picture.channels, batch);
         }
@@ -159,9 +176,10 @@ bool resampleAtlasRows(const EquirectPicture& picture, int width, int height, un
 }  // namespace
 
 bool resampleGrid(const PicturePyramid& pyramid, int width, int height, const GridFace& faceOf,
-                  unsigned threads, const RowStore& store, std::string& error) {
+                  unsigned threads, const RowStore& store, std::string& error, double smallBoxes) {
     try {
-        if (resampleRows(pyramid, width, height, threads, GivenFaces{faceOf}, store)) {
+        if (resampleRows(pyramid, width, height, threads,
+                         GivenFaces{faceOf, std::min(smallBoxes, widestSmallBox)}, store)) {
             return true;
         }
     } catch (const std::bad_alloc&) {

@@ -51,8 +51,13 @@ bool resampleAtlasInto(const EquirectPicture& picture, int width, int height, un
 // mean of the pyramid's picture over its square's footprint; one pyramid serves many grids, its
 // coarser levels made once. Rows go to store as they are finished, from
 // threads threads (0: every usable core). False with a one-line reason when memory runs out.
+// With smallBoxes, a texel whose footprint, each trapezoid taken as the box of the same spread,
+// is at most smallBoxes pixels both ways (2 at most: box_read.h's widestSmallBox) is read over
+// that box instead (smallBoxMean: its weights in closed form, cheaper); 0 reads
+// every texel as the atlas does.
 using GridFace = std::function<const FaceMap&(int x, int y)>;
 bool resampleGrid(const PicturePyramid& pyramid, int width, int height, const GridFace& faceOf,
-                  unsigned threads, const RowStore& store, std::string& error);
+                  unsigned threads, const RowStore& store, std::string& error,
+                  double smallBoxes = 0.0);
 
 }  // namespace polyorb

@@ -16,8 +16,12 @@ void finishBatchOf(SampleBatch& batch) {
         Lanes texel = {};
         for (const size_t end = k + count; k < end; ++k) {
             const PicturePoint point = {batch.across[k], batch.down[k]};
-            texel += texelSamples.block->sampleBox<Channels>(texelSamples.level, point,
-                                                             texelSamples.box);
+            texel += texelSamples.small
+                         ? smallBoxMean<Channels>(texelSamples.block->picture(), point,
+                                                  texelSamples.box.across.wide,
+                                                  texelSamples.box.down.wide)
+                         : texelSamples.block->sampleBox<Channels>(texelSamples.level, point,
+                                                                   texelSamples.box);
         }
         texel *= texelSamples.weight;
         for (int c = 0; c < Channels; ++c) {

@@ -25,6 +25,8 @@ struct TexelSamples {
     float weight;
     // Each sample's footprint, in pixels of the level.
     SampleBox box;
+    // One sample read as box_read.h's smallBoxMean, over a box box.across.wide x box.down.wide.
+    bool small;
 };
 
 struct SampleBatch {

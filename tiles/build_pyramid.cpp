@@ -2,10 +2,13 @@
 // (resample_atlas.h), each the mean over its lattice cell, and cut into tiles whose borders copy
 // the neighbouring diamonds' samples. Every sample is made once: those near the diamonds' edges
 // first, for the whole level, then each diamond's others a band of tile rows at a time, so that
-// beside the picture a level holds only its ring and three bands of one diamond.
+// beside the picture a level holds only its ring and four bands. One set of threads a level takes
+// pieces of the ring and the bands and tiles to encode as they become ready.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -33,6 +36,9 @@ constexpr int64_t ringDepth = 16;
 // stays resident of the map is what such a block reads (a few hundred MB at an 86400 wide picture,
 // where the pages around each row the block crosses are mapped with it).
 constexpr int64_t blockSteps = 2 * tileStep;
+// The texels' footprints read as boxes up to this wide (resample_atlas.h): the deepest levels'
+// are about a pixel, and the tests hold them to the atlas's bound against the cell means.
+constexpr double smallBoxes = widestSmallBox;
 
 uint8_t rounded(float value) {
     const double clamped = std::clamp(value, 0.0f, 255.0f);
@@ -131,10 +137,33 @@ RowStore storeInto(std::vector<uint8_t>& bytes, size_t rowBytes, size_t offset =
     };
 }
 
+// One resampling of part of a level's lattice, on one thread. Pieces of one block read one part of
+// the picture: with a mapped picture, the pages are given back before the next block's first piece.
+struct Piece {
+    int64_t block;
+    std::function<bool(std::string&)> make;
+};
+
+// rows rows of diamond d's lattice from row first + top, columns from left, width wide, through
+// faces shifted so, into bytes from offset, rowBytes a row.
+Piece latticeRows(const PicturePyramid& pyramid, int64_t block, int d, int64_t m, int64_t left,
+                  int64_t first, int width, int rows, std::vector<uint8_t>& bytes, size_t rowBytes,
+                  size_t offset) {
+    return {block, [&pyramid, &bytes, d, m, left, first, width, rows, rowBytes,
+                    offset](std::string& error) {
+                const ShiftedDiamond faces(d, m, -static_cast<double>(left),
+                                           -static_cast<double>(first));
+                return resampleGrid(
+                    pyramid, width, rows,
+                    [&](int x, int y) -> const FaceMap& { return faces.at(d, x, y); }, 1,
+                    storeInto(bytes, rowBytes, offset, static_cast<size_t>(width) * channels),
+                    error, smallBoxes);
+            }};
+}
+
 // The border points of every diamond at the level that lie in the net's gaps, resampled on their
 // diamond's own plane extended.
-bool sampleGaps(const PicturePyramid& pyramid, unsigned threads, LevelRing& ring,
-                std::string& error) {
+bool sampleGaps(const PicturePyramid& pyramid, LevelRing& ring, std::string& error) {
     const int64_t m = ring.m;
     std::vector<LatticePoint> points;
     std::vector<FaceMap> faces;
@@ -161,8 +190,8 @@ bool sampleGaps(const PicturePyramid& pyramid, unsigned threads, LevelRing& ring
     std::vector<uint8_t> row(points.size() * channels);
     if (!resampleGrid(
             pyramid, static_cast<int>(points.size()), 1,
-            [&](int x, int) -> const FaceMap& { return faces[static_cast<size_t>(x)]; }, threads,
-            storeInto(row, row.size()), error)) {
+            [&](int x, int) -> const FaceMap& { return faces[static_cast<size_t>(x)]; }, 1,
+            storeInto(row, row.size()), error, smallBoxes)) {
         return false;
     }
     for (size_t k = 0; k < points.size(); ++k) {
@@ -172,218 +201,406 @@ bool sampleGaps(const PicturePyramid& pyramid, unsigned threads, LevelRing& ring
     return true;
 }
 
-// The ring of every diamond at the level, from the picture, a block of blockSteps steps along an
-// edge at a time; release after each block. An edge runs from pole to pole across the picture, so
-// a whole strip would leave every row's pages resident at once.
-bool sampleRing(const PicturePyramid& pyramid, unsigned threads, LevelRing& ring,
-                const std::function<void()>& release, std::string& error) {
+// Rows a piece makes: few enough that every thread finds pieces of the band under way.
+constexpr int pieceRows = 16;
+// Bands held at once, in order along the level: a tile row reads the band of its own row and the
+// two beside it while the next is made.
+constexpr int64_t heldBands = 4;
+
+// The pieces of the ring of every diamond at the level, a block of blockSteps steps along an edge
+// at a time: an edge runs from pole to pole across the picture, so a whole strip would leave every
+// row's pages of a mapped picture resident at once. The gaps are a piece of their own, first.
+std::vector<Piece> ringPieces(const PicturePyramid& pyramid, LevelRing& ring) {
     const int64_t m = ring.m;
     const int64_t width = m + 1;
     const int64_t between = m + 1 - 2 * ringDepth;
-    const double far = static_cast<double>(ringDepth - (m - ringDepth + 1));
+    const int64_t far = ringDepth - (m - ringDepth + 1);
+    std::vector<Piece> pieces;
+    int64_t block = 0;
+    pieces.push_back({block++, [&pyramid, &ring](std::string& error) {
+                          return sampleGaps(pyramid, ring, error);
+                      }});
     ring.rows.resize(diamondCount);
     ring.columns.resize(diamondCount);
+    const size_t rowBytes = static_cast<size_t>(width) * channels;
+    const size_t columnBytes = 2 * ringDepth * channels;
     for (int d = 0; d < diamondCount; ++d) {
         std::vector<uint8_t>& rows = ring.rows[static_cast<size_t>(d)];
         std::vector<uint8_t>& columns = ring.columns[static_cast<size_t>(d)];
-        const size_t rowBytes = static_cast<size_t>(width) * channels;
-        const size_t columnBytes = 2 * ringDepth * channels;
         rows.resize(rowBytes * 2 * ringDepth);
         columns.resize(static_cast<size_t>(between) * columnBytes);
         for (int64_t left = 0; left < width; left += blockSteps) {
-            const int64_t count = std::min(blockSteps, width - left);
-            const ShiftedDiamond near(d, m, -static_cast<double>(left), 0.0);
-            const ShiftedDiamond below(d, m, -static_cast<double>(left), far);
-            const size_t blockBytes = static_cast<size_t>(count) * channels;
-            if (!resampleGrid(
-                    pyramid, static_cast<int>(count), 2 * ringDepth,
-                    [&](int x, int y) -> const FaceMap& {
-                        return y < ringDepth ? near.at(d, x, y) : below.at(d, x, y);
-                    },
-                    threads,
-                    storeInto(rows, rowBytes, static_cast<size_t>(left) * channels, blockBytes),
-                    error)) {
-                return false;
-            }
-            if (release) {
-                release();
-            }
+            const int count = static_cast<int>(std::min(blockSteps, width - left));
+            const size_t offset = static_cast<size_t>(left) * channels;
+            // The rows at the top, then those at the bottom, stored after them.
+            pieces.push_back(latticeRows(pyramid, block, d, m, left, 0, count, ringDepth, rows,
+                                         rowBytes, offset));
+            pieces.push_back(latticeRows(pyramid, block, d, m, left, ringDepth - far, count,
+                                         ringDepth, rows, rowBytes, offset + ringDepth * rowBytes));
+            ++block;
         }
         for (int64_t top = 0; top < between; top += blockSteps) {
             const int64_t count = std::min(blockSteps, between - top);
-            const double shiftY = -static_cast<double>(ringDepth + top);
-            const ShiftedDiamond leftSide(d, m, 0.0, shiftY);
-            const ShiftedDiamond rightSide(d, m, far, shiftY);
-            std::vector<uint8_t> block(static_cast<size_t>(count) * columnBytes);
-            if (!resampleGrid(
-                    pyramid, 2 * ringDepth, static_cast<int>(count),
-                    [&](int x, int y) -> const FaceMap& {
-                        return x < ringDepth ? leftSide.at(d, x, y) : rightSide.at(d, x, y);
-                    },
-                    threads, storeInto(block, columnBytes), error)) {
-                return false;
+            for (int64_t r = 0; r < count; r += pieceRows) {
+                const int64_t first = ringDepth + top + r;
+                const int rowsMade = static_cast<int>(std::min<int64_t>(pieceRows, count - r));
+                pieces.push_back(
+                    {block, [&pyramid, &columns, d, m, far, first, rowsMade,
+                             columnBytes](std::string& error) {
+                         const ShiftedDiamond leftSide(d, m, 0.0, -static_cast<double>(first));
+                         const ShiftedDiamond rightSide(d, m, static_cast<double>(far),
+                                                        -static_cast<double>(first));
+                         return resampleGrid(
+                             pyramid, 2 * ringDepth, rowsMade,
+                             [&](int x, int y) -> const FaceMap& {
+                                 return x < ringDepth ? leftSide.at(d, x, y)
+                                                      : rightSide.at(d, x, y);
+                             },
+                             1,
+                             storeInto(columns, columnBytes,
+                                       static_cast<size_t>(first - ringDepth) * columnBytes),
+                             error, smallBoxes);
+                     }});
             }
-            std::copy(block.begin(), block.end(),
-                      columns.begin() +
-                          static_cast<std::ptrdiff_t>(static_cast<size_t>(top) * columnBytes));
-            if (release) {
-                release();
-            }
+            ++block;
         }
     }
-    return sampleGaps(pyramid, threads, ring, error);
+    return pieces;
 }
 
-// A diamond's rows of lattice points, resampled tile row by tile row: band b holds rows 240 b to
-// 240 b + 239 (the last one row more, down to M). A tile row reads its own band and the two
-// beside it.
-class BandWindow {
+// One level's work, shared by every thread: the ring's pieces, then the diamonds' bands in order
+// (band b of diamond d holds rows 240 b to 240 b + 239, the last one row more, down to M), and the
+// tiles of each tile row once its band and the two beside it are made. A thread takes a tile
+// before a piece, so that the bands held are given back soon, and the next band is made while a
+// tile row is encoded. Only heldBands bands are held: band k waits for the tile rows that read
+// band k - heldBands.
+class LevelWork {
   public:
-    BandWindow(const PicturePyramid& pyramid, unsigned threads, int diamond, int level)
-        : pyramid_(pyramid), threads_(threads), diamond_(diamond), m_(latticeSteps(level)) {}
+    LevelWork(const PicturePyramid& pyramid, int level, const PyramidOptions& options,
+              TilePyramidWriter& writer, std::atomic<int64_t>& tilesDone, int64_t tilesTotal,
+              const PyramidProgress& progress, const std::function<void()>& release)
+        : pyramid_(pyramid),
+          options_(options),
+          writer_(writer),
+          tilesDone_(tilesDone),
+          tilesTotal_(tilesTotal),
+          progress_(progress),
+          release_(release),
+          perSide_(1 << level),
+          m_(latticeSteps(level)),
+          bandCount_(int64_t{diamondCount} << level),
+          bandPending_(static_cast<size_t>(bandCount_), -1),
+          tilesLeft_(static_cast<size_t>(bandCount_), perSide_) {
+        ring_.level = level;
+        ring_.m = m_;
+        ring_.pieces = ringPieces(pyramid, ring_);
+        const size_t bandBytes = static_cast<size_t>(m_ + 1) * channels * (tileStep + 1);
+        for (std::vector<uint8_t>& band : bands_) {
+            band.resize(bandBytes);
+        }
+    }
 
-    // Makes band b (if it is a band of the diamond), dropping band b - 3: a block of two tiles'
-    // columns at a time, release after each, so that what the picture's reads keep resident is a
-    // block's, not a whole band's.
-    bool make(int64_t b, const std::function<void()>& release, std::string& error) {
-        if (b * tileStep > m_ - 1) {
+    // Runs on every thread until the level is done or a job fails.
+    void work() {
+        try {
+            takeJobs();
+        } catch (const std::bad_alloc&) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (error_.empty()) {
+                error_ = memoryShort();
+            }
+        }
+        wake_.notify_all();
+    }
+    const std::string& error() const { return error_; }
+
+  private:
+    std::string memoryShort() const {
+        return memoryShortReason("the pyramid's level " + std::to_string(ring_.level));
+    }
+
+    void takeJobs() {
+        std::vector<uint8_t> pixels(static_cast<size_t>(tileSize) * tileSize * channels);
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (error_.empty() && rowsComplete_ < bandCount_) {
+            Job job;
+            if (!pick(job)) {
+                wake_.wait(lock);
+                continue;
+            }
+            lock.unlock();
+            std::string reason;
+            bool done = false;
+            try {
+                done = run(job, pixels, reason);
+            } catch (const std::bad_alloc&) {
+                reason = memoryShort();
+            } catch (const std::runtime_error& e) {
+                reason = e.what();
+            }
+            lock.lock();
+            if (!done) {
+                error_ = reason.empty() ? memoryShort() : reason;
+            }
+            finish(job);
+            wake_.notify_all();
+        }
+    }
+
+    enum class Kind { ring, band, tile, release };
+    struct Job {
+        Kind kind;
+        int64_t index;  // the band or the tile row
+        int64_t part;   // the tile's column
+        Piece piece;    // a copy: the band's pieces are replaced when the next band starts
+    };
+
+    int64_t diamondOf(int64_t band) const { return band / perSide_; }
+    // Tile rows and bands share their index: the last band tile row k reads, and the last tile
+    // row that reads band k, is the next of its diamond.
+    int64_t nextOfDiamond(int64_t k) const {
+        return diamondOf(k) * perSide_ + std::min<int64_t>(k % perSide_ + 1, perSide_ - 1);
+    }
+
+    // The next job one may start, under the lock.
+    bool pick(Job& job) {
+        if (releasing_) {
+            return false;
+        }
+        const bool ringMade = ringDone_ == ring_.pieces.size();
+        if (ringMade && tileRow_ < bandCount_ && bandsComplete_ > nextOfDiamond(tileRow_)) {
+            ++tilesRunning_;
+            job = {Kind::tile, tileRow_, tileX_, {}};
+            if (++tileX_ == perSide_) {
+                ++tileRow_;
+                tileX_ = 0;
+            }
             return true;
         }
-        const int64_t first = b * tileStep;
-        const int64_t last = first + tileStep >= m_ ? m_ : first + tileStep - 1;
-        std::vector<uint8_t>& rows = bands_[static_cast<size_t>(b % 3)];
-        const size_t rowBytes = static_cast<size_t>(m_ + 1) * channels;
-        rows.resize(rowBytes * static_cast<size_t>(last - first + 1));
-        for (int64_t left = 0; left <= m_; left += blockSteps) {
-            const int64_t columns = std::min(blockSteps, m_ + 1 - left);
-            const ShiftedDiamond faces(diamond_, m_, -static_cast<double>(left),
-                                       -static_cast<double>(first));
-            const size_t blockBytes = static_cast<size_t>(columns) * channels;
-            if (!resampleGrid(
-                    pyramid_, static_cast<int>(columns), static_cast<int>(last - first + 1),
-                    [&](int x, int y) -> const FaceMap& { return faces.at(diamond_, x, y); },
-                    threads_,
-                    storeInto(rows, rowBytes, static_cast<size_t>(left) * channels, blockBytes),
-                    error)) {
+        const Piece* next = nullptr;
+        Job piece{};
+        if (ringHanded_ < ring_.pieces.size()) {
+            next = &ring_.pieces[ringHanded_];
+            piece = {Kind::ring, 0, 0, *next};
+        } else {
+            if (bandPieceNext_ == bandPieces_.size() && bandStarted_ + 1 < bandCount_ &&
+                (bandStarted_ + 1 < heldBands ||
+                 rowsComplete_ > nextOfDiamond(bandStarted_ + 1 - heldBands))) {
+                startBand(bandStarted_ + 1);
+            }
+            if (bandPieceNext_ < bandPieces_.size()) {
+                next = &bandPieces_[bandPieceNext_];
+                piece = {Kind::band, bandStarted_, 0, *next};
+            }
+        }
+        if (next == nullptr) {
+            return false;
+        }
+        if (release_ && next->block != runningBlock_) {
+            // A mapped picture: the block before is given back before this one starts, with no
+            // other job under way, as when each block was made by every thread in turn.
+            if (running_ != 0) {
                 return false;
             }
-            if (release) {
-                release();
+            if (!released_) {
+                if (tilesRunning_ != 0) {
+                    return false;
+                }
+                released_ = true;
+                releasing_ = true;
+                job = {Kind::release, 0, 0, {}};
+                return true;
             }
+            runningBlock_ = next->block;
+            released_ = false;
+        }
+        ++running_;
+        if (piece.kind == Kind::ring) {
+            ++ringHanded_;
+        } else {
+            ++bandPieceNext_;
+        }
+        job = piece;
+        return true;
+    }
+
+    void startBand(int64_t k) {
+        bandStarted_ = k;
+        bandPieces_.clear();
+        bandPieceNext_ = 0;
+        const int d = static_cast<int>(diamondOf(k));
+        const int64_t first = (k % perSide_) * tileStep;
+        const int64_t last = first + tileStep >= m_ ? m_ : first + tileStep - 1;
+        const int rows = static_cast<int>(last - first + 1);
+        std::vector<uint8_t>& band = bands_[static_cast<size_t>(k % heldBands)];
+        const size_t rowBytes = static_cast<size_t>(m_ + 1) * channels;
+        // Blocks of blockSteps columns (a mapped picture's is given back before the next
+        // starts), cut into pieces of pieceRows rows that every thread shares.
+        for (int64_t left = 0; left <= m_; left += blockSteps) {
+            const int columns = static_cast<int>(std::min(blockSteps, m_ + 1 - left));
+            for (int r = 0; r < rows; r += pieceRows) {
+                bandPieces_.push_back(latticeRows(
+                    pyramid_, nextBlock_, d, m_, left, first + r, columns,
+                    std::min(pieceRows, rows - r), band, rowBytes,
+                    static_cast<size_t>(r) * rowBytes + static_cast<size_t>(left) * channels));
+            }
+            ++nextBlock_;
+        }
+        bandPending_[static_cast<size_t>(k)] = static_cast<int>(bandPieces_.size());
+    }
+
+    bool run(const Job& job, std::vector<uint8_t>& pixels, std::string& error) {
+        switch (job.kind) {
+            case Kind::ring:
+            case Kind::band:
+                return job.piece.make(error);
+            case Kind::release:
+                release_();
+                return true;
+            case Kind::tile:
+                break;
+        }
+        const int d = static_cast<int>(diamondOf(job.index));
+        const TileId tile{ring_.level, d, static_cast<int>(job.part),
+                          static_cast<int>(job.index % perSide_)};
+        // The texels inside the ring are a run of one band's row each: copied whole.
+        const LatticePoint corner = texelPoint(tile, 0, 0);
+        const int innerFirst = static_cast<int>(std::max<int64_t>(ringDepth - corner.i, 0));
+        const int innerEnd =
+            static_cast<int>(std::min<int64_t>(m_ - ringDepth + 1 - corner.i, tileSize));
+        for (int l = 0; l < tileSize; ++l) {
+            uint8_t* row = &pixels[static_cast<size_t>(l) * tileSize * channels];
+            const int64_t j = corner.j + l;
+            const bool innerRow = j >= ringDepth && j <= m_ - ringDepth;
+            for (int k = 0; k < tileSize; ++k) {
+                if (innerRow && k == innerFirst && innerFirst < innerEnd) {
+                    const uint8_t* s = bandAt({tile.diamond, corner.i + k, j});
+                    std::copy(s, s + static_cast<size_t>(innerEnd - innerFirst) * channels,
+                              row + static_cast<size_t>(k) * channels);
+                    k = innerEnd - 1;
+                    continue;
+                }
+                const uint8_t* s = sampleAt(texelPoint(tile, k, l));
+                std::copy(s, s + channels, row + static_cast<size_t>(k) * channels);
+            }
+        }
+        const std::vector<uint8_t> bytes =
+            options_.png ? encodePng(tileSize, tileSize, 3, pixels, error)
+                         : encodeJpeg(tileSize, tileSize, 3, pixels, options_.jpegQuality, error);
+        if (bytes.empty() || !writer_.addTile(tile, bytes, error)) {
+            return false;
+        }
+        const int64_t done = ++tilesDone_;
+        if (progress_) {
+            progress_(static_cast<double>(done) / static_cast<double>(tilesTotal_));
         }
         return true;
     }
-    const uint8_t* at(const LatticePoint& p) const {
-        const int64_t b = std::min(p.j / tileStep, (m_ - 1) / tileStep);
-        return &bands_[static_cast<size_t>(b % 3)]
+
+    // A job's end, under the lock.
+    void finish(const Job& job) {
+        switch (job.kind) {
+            case Kind::ring:
+                --running_;
+                ++ringDone_;
+                break;
+            case Kind::release:
+                releasing_ = false;
+                break;
+            case Kind::band:
+                --running_;
+                --bandPending_[static_cast<size_t>(job.index)];
+                while (bandsComplete_ < bandCount_ &&
+                       bandPending_[static_cast<size_t>(bandsComplete_)] == 0) {
+                    ++bandsComplete_;
+                }
+                break;
+            case Kind::tile:
+                --tilesRunning_;
+                --tilesLeft_[static_cast<size_t>(job.index)];
+                while (rowsComplete_ < bandCount_ &&
+                       tilesLeft_[static_cast<size_t>(rowsComplete_)] == 0) {
+                    ++rowsComplete_;
+                }
+                break;
+        }
+    }
+
+    // The sample a tile holds at p: from the ring near an edge or in a gap, else from its band.
+    const uint8_t* sampleAt(const LatticePoint& p) const {
+        const bool inner =
+            p.i >= ringDepth && p.j >= ringDepth && p.i <= m_ - ringDepth && p.j <= m_ - ringDepth;
+        if (inner) {
+            return bandAt(p);
+        }
+        const SampleSource source = sampleSourceOf(ring_.level, p);
+        if (source.off) {
+            return ring_.gaps.at(LevelRing::gapKey(p)).data();
+        }
+        return ring_.holds(source.point) ? ring_.at(source.point) : bandAt(source.point);
+    }
+    const uint8_t* bandAt(const LatticePoint& p) const {
+        const int64_t b = std::min<int64_t>(p.j / tileStep, perSide_ - 1);
+        const int64_t k = p.diamond * perSide_ + b;
+        return &bands_[static_cast<size_t>(k % heldBands)]
                       [static_cast<size_t>((p.j - b * tileStep) * (m_ + 1) + p.i) * channels];
     }
 
-  private:
+    struct Ring : LevelRing {
+        std::vector<Piece> pieces;
+    };
+
     const PicturePyramid& pyramid_;
-    unsigned threads_;
-    int diamond_;
-    int64_t m_;
-    std::array<std::vector<uint8_t>, 3> bands_;
+    const PyramidOptions& options_;
+    TilePyramidWriter& writer_;
+    std::atomic<int64_t>& tilesDone_;
+    int64_t tilesTotal_;
+    const PyramidProgress& progress_;
+    const std::function<void()>& release_;
+    const int perSide_;
+    const int64_t m_;
+    const int64_t bandCount_;
+    Ring ring_;
+    std::array<std::vector<uint8_t>, heldBands> bands_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::string error_;
+    size_t ringHanded_ = 0;
+    size_t ringDone_ = 0;
+    // The band whose pieces are handed out, and they.
+    int64_t bandStarted_ = -1;
+    std::vector<Piece> bandPieces_;
+    size_t bandPieceNext_ = 0;
+    int64_t nextBlock_ = int64_t{1} << 40;
+    // Per band, its pieces not yet made (-1 before it starts); the bands made, in order.
+    std::vector<int> bandPending_;
+    int64_t bandsComplete_ = 0;
+    // The next tile to hand out; per tile row, its tiles not yet written; the rows written.
+    int64_t tileRow_ = 0;
+    int tileX_ = 0;
+    std::vector<int> tilesLeft_;
+    int64_t rowsComplete_ = 0;
+    // The pieces under way, the block they belong to, whether it was given back
+    // (the level before's last block is given back first).
+    int running_ = 0;
+    int64_t runningBlock_ = -1;
+    bool released_ = false;
+    // The tiles under way; a release under way, alone.
+    int tilesRunning_ = 0;
+    bool releasing_ = false;
 };
 
-// The sample a tile holds at p: from the ring near an edge or in a gap, else from the band.
-const uint8_t* sampleAt(const LevelRing& ring, const BandWindow& window, const LatticePoint& p) {
-    const bool inner = p.i >= ringDepth && p.j >= ringDepth && p.i <= ring.m - ringDepth &&
-                       p.j <= ring.m - ringDepth;
-    if (inner) {
-        return window.at(p);
-    }
-    const SampleSource source = sampleSourceOf(ring.level, p);
-    if (source.off) {
-        return ring.gaps.at(LevelRing::gapKey(p)).data();
-    }
-    return ring.holds(source.point) ? ring.at(source.point) : window.at(source.point);
-}
-
-// The tiles of row y of diamond d at the level, encoded, into writer.
-bool writeTileRow(const LevelRing& ring, const BandWindow& window, int d, int y,
-                  const PyramidOptions& options, TilePyramidWriter& writer,
-                  std::atomic<int64_t>& tilesDone, int64_t tilesTotal,
-                  const PyramidProgress& progress, std::string& error) {
-    const int perSide = 1 << ring.level;
-    std::atomic<int> nextTile{0};
-    std::atomic<bool> failed{false};
-    std::mutex failing;
-    runOnThreads(threadsFor(options.threads, perSide), [&] {
-        std::string reason;
-        try {
-            std::vector<uint8_t> pixels(static_cast<size_t>(tileSize) * tileSize * channels);
-            for (int x = nextTile++; x < perSide && !failed; x = nextTile++) {
-                const TileId tile{ring.level, d, x, y};
-                for (int l = 0; l < tileSize; ++l) {
-                    for (int k = 0; k < tileSize; ++k) {
-                        const uint8_t* s = sampleAt(ring, window, texelPoint(tile, k, l));
-                        std::copy(s, s + channels,
-                                  &pixels[(static_cast<size_t>(l) * tileSize + k) * channels]);
-                    }
-                }
-                const std::vector<uint8_t> bytes =
-                    options.png
-                        ? encodePng(tileSize, tileSize, 3, pixels, reason)
-                        : encodeJpeg(tileSize, tileSize, 3, pixels, options.jpegQuality, reason);
-                if (bytes.empty() || !writer.addTile(tile, bytes, reason)) {
-                    throw std::runtime_error(reason);
-                }
-                const int64_t done = ++tilesDone;
-                if (progress) {
-                    progress(static_cast<double>(done) / static_cast<double>(tilesTotal));
-                }
-            }
-        } catch (const std::bad_alloc&) {
-            reason = memoryShortReason("a tile");
-            failed = true;
-        } catch (const std::runtime_error& e) {
-            reason = e.what();
-            failed = true;
-        }
-        if (!reason.empty() && failed) {
-            const std::lock_guard<std::mutex> lock(failing);
-            if (error.empty()) {
-                error = reason;
-            }
-        }
-    });
-    return !failed;
-}
-
-// Every tile of the level: the ring first, then each diamond band by band.
+// Every tile of the level, from the picture.
 bool writeLevel(const PicturePyramid& pyramid, int level, const PyramidOptions& options,
                 TilePyramidWriter& writer, std::atomic<int64_t>& tilesDone, int64_t tilesTotal,
                 const PyramidProgress& progress, const std::function<void()>& release,
                 std::string& error) {
-    const auto given = [&] {
-        if (release) {
-            release();
-        }
-        return true;
-    };
-    LevelRing ring;
-    ring.level = level;
-    ring.m = latticeSteps(level);
-    if (!sampleRing(pyramid, options.threads, ring, release, error) || !given()) {
-        return false;
-    }
-    const int perSide = 1 << level;
-    for (int d = 0; d < diamondCount; ++d) {
-        BandWindow window(pyramid, options.threads, d, level);
-        if (!window.make(0, release, error)) {
-            return false;
-        }
-        for (int y = 0; y < perSide; ++y) {
-            if (!window.make(y + 1, release, error) ||
-                !writeTileRow(ring, window, d, y, options, writer, tilesDone, tilesTotal, progress,
-                              error)) {
-                return false;
-            }
-        }
-    }
-    return true;
+    LevelWork work(pyramid, level, options, writer, tilesDone, tilesTotal, progress, release);
+    runOnThreads(threadsFor(options.threads, std::numeric_limits<int>::max()),
+                 [&work] { work.work(); });
+    error = work.error();
+    return error.empty();
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // vector arc functions against the C library's), the longitude pyramid's reads of footprints
 // against the mean over the footprint of its level's columns (each the mean of the 2^k pixels
 // under it), taken at many points, in the rows it holds sums for and the others, and the block
-// levels' pixels against the rounded means of their blocks.
+// levels' pixels against the rounded means of their blocks; the small boxes' closed form against
+// the mean over the box.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "box_read.h"
 #include "equirect_picture.h"
 #include "longitude_pyramid.h"
 #include "picture_pyramid.h"
@@ -183,6 +185,31 @@ INSTANTIATE_TEST_SUITE_P(
                       // Fewer rows than the held ends would take.
                       PyramidCase{"twoRows", 64, 2, 7}),
     [](const ::testing::TestParamInfo<PyramidCase>& param) { return param.param.name; });
+
+// The small boxes' closed form against the definition, boxes from far under a pixel to two
+// pixels each way, over noise, across the whole width and its wrap and in the rows by the poles.
+TEST(SmallBoxMean, ReadsTheMeanOverTheBoxEverywhere) {
+    const std::vector<uint8_t> pixels = randomPixels(75, 20, 3, 5);
+    const polyorb::EquirectPicture picture = {75, 20, 3, pixels.data()};
+    const std::vector<std::array<double, 2>> boxes = {
+        {0.02, 0.02}, {0.3, 1.0}, {1.0, 0.4}, {0.999, 1.001}, {1.5, 1.9}, {2.0, 2.0}, {0.7, 2.0},
+    };
+    std::mt19937 random(9);
+    std::uniform_real_distribution<double> fraction(0.0, 1.0);
+    for (int step = 0; step <= 200; ++step) {
+        const polyorb::PicturePoint point = {step % 7 == 0 ? step / 1400.0 : fraction(random),
+                                             step / 200.0};
+        const std::array<double, 2>& box = boxes[static_cast<size_t>(step) % boxes.size()];
+        const polyorb::Lanes got = polyorb::smallBoxMean<3>(picture, point, box[0], box[1]);
+        const std::array<double, 3> want =
+            expectedBoxMean(picture, 0, point, {{box[0], 0.0}, {box[1], 0.0}});
+        for (int channel = 0; channel < 3; ++channel) {
+            ASSERT_NEAR(got[channel], want[static_cast<size_t>(channel)], 0.02)
+                << "at " << point.across << ", " << point.down << " channel " << channel << ", box "
+                << box[0] << " x " << box[1];
+        }
+    }
+}
 
 struct BlockCase {
     const char* name;

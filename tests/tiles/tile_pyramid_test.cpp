@@ -236,6 +236,23 @@ TEST_F(TilePyramidBuilt, BorderTexelsEqualTheNeighboursTexelsWhereTheyMeet) {
     }
 }
 
+// Every texel of the pyramid, as recorded: its samples, most read over small boxes
+// (resample_atlas.h), change with neither the code path (CTest's PyramidDigestOnSse2 runs this
+// with the AVX2 code off) nor the threads' order.
+TEST_F(TilePyramidBuilt, GivesTheRecordedTexels) {
+    uint64_t digest = 0xcbf29ce484222325ull;
+    for (const auto& level : pyramid_->tiles) {
+        for (const std::vector<uint8_t>& tile : level) {
+            for (const uint8_t byte : tile) {
+                digest = (digest ^ byte) * 0x100000001b3ull;
+            }
+        }
+    }
+    char shown[32];
+    std::snprintf(shown, sizeof(shown), "0x%016llx", static_cast<unsigned long long>(digest));
+    EXPECT_EQ(digest, 0x1181d0240a09829cull) << "the pyramid's texels now have digest " << shown;
+}
+
 // Each tile's samples agree with the [1 2 1] x [1 2 1] / 16 filter of its children's at the even
 // lattice points, read from the children's tiles, borders included: on waves the filter's wider
 // footprint moves a texel by a level or so, where a tile shifted by a sample, or turned, would
