@@ -420,24 +420,17 @@ bool decodeBmp(const PictureInput& input, LoadedPicture& picture, std::string& e
     return input.asAtlas ? shownAsAtlas(image, picture, error) : shownAsRgb(image, picture, error);
 }
 
-bool decodeBmpRows(const std::string& path, const PictureRowStart& start,
+bool decodeBmpRows(std::FILE* file, int64_t fileBytes, const PictureRowStart& start,
                    const PictureRowSink& sink, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const int64_t fileBytes = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-    std::rewind(file);
     BmpFacts facts;
-    const bool known = fileBytes >= 0 && readFacts(file, facts);
+    const bool known = readFacts(file, facts);
     const int64_t width = facts.width;
     const int64_t height = std::llabs(facts.height);
     // Rows of 4-byte words; a file of bottom-up rows is read from its last row back.
     const int64_t stride = (width * facts.bitCount + 31) / 32 * 4;
     bool read = false;
     if (!known) {
-        error = fileBytes < 0 ? std::strerror(errno) : "a BMP too short for its header";
+        error = "a BMP too short for its header";
     } else if (facts.compression != biRgb || (facts.bitCount != 24 && facts.bitCount != 32) ||
                facts.infoSize < 40) {
         error = "a BMP of " + std::to_string(facts.bitCount) +
@@ -477,7 +470,6 @@ bool decodeBmpRows(const std::string& path, const PictureRowStart& start,
             read = false;
         }
     }
-    std::fclose(file);
     return read;
 }
 

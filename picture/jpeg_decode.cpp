@@ -1,7 +1,6 @@
 // JPEG through libjpeg-turbo. Its errors and its warnings (corrupt data, a file that ends early)
 // leave through longjmp with the library's message; the frames it jumps over hold no C++ object
 // with a destructor, and the picture's buffer lives in the caller's frame.
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -242,20 +241,8 @@ bool decodeJpeg(std::FILE* file, int64_t fileBytes, int neededWidth, int neededH
     return true;
 }
 
-bool decodeJpegRows(const std::string& path, const PictureRowStart& start,
+bool decodeJpegRows(std::FILE* file, int64_t fileBytes, const PictureRowStart& start,
                     const PictureRowSink& sink, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const int64_t fileBytes = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-    std::rewind(file);
-    if (fileBytes < 0) {
-        error = std::strerror(errno);
-        std::fclose(file);
-        return false;
-    }
     jpeg_decompress_struct info;
     ErrorManager manager;
     jpeg_progress_mgr progress;
@@ -269,7 +256,6 @@ bool decodeJpegRows(const std::string& path, const PictureRowStart& start,
     constexpr int whole = std::numeric_limits<int>::max();
     const Target target = {fileBytes, whole, whole, &unused, &error, &inkRow, &start, &sink, &row};
     const int outcome = decode(file, info, manager, progress, target);
-    std::fclose(file);
     if (outcome == 2) {
         error = std::string("JPEG: ") + manager.message;
     }

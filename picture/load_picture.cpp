@@ -68,9 +68,9 @@ struct Request {
     bool asAtlas;
 };
 
-bool decodeOpenFile(std::FILE* file, int64_t fileBytes, const std::string& path,
-                    const std::vector<uint8_t>* bytes, const Request& request,
-                    LoadedPicture& picture, std::string& error) {
+// The format the first bytes of a file open at its start tell, the file left at its start; false
+// with the reason when they cannot be read or tell none.
+bool formatOfOpenFile(std::FILE* file, PictureFormat& format, std::string& error) {
     uint8_t magic[8] = {};
     const size_t got = std::fread(magic, 1, sizeof(magic), file);
     if (std::ferror(file) != 0) {
@@ -78,19 +78,40 @@ bool decodeOpenFile(std::FILE* file, int64_t fileBytes, const std::string& path,
         return false;
     }
     std::rewind(file);
-    switch (pictureFormatOf(magic, got)) {
+    format = pictureFormatOf(magic, got);
+    if (format == PictureFormat::unknown) {
+        error = got == 0 ? "an empty file" : "not a PNG, JPEG or BMP picture";
+        return false;
+    }
+    return true;
+}
+
+// The length of a regular file open at its start, read from its end; -1 with errno when it
+// cannot be.
+int64_t lengthOf(std::FILE* file) {
+    const int64_t length = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    std::rewind(file);
+    return length;
+}
+
+bool decodeOpenFile(std::FILE* file, int64_t fileBytes, const std::string& path,
+                    const std::vector<uint8_t>* bytes, const Request& request,
+                    LoadedPicture& picture, std::string& error) {
+    PictureFormat format = PictureFormat::unknown;
+    if (!formatOfOpenFile(file, format, error)) {
+        return false;
+    }
+    switch (format) {
         case PictureFormat::png:
             return decodePng(file, fileBytes, picture, error);
         case PictureFormat::jpeg:
             return decodeJpeg(file, fileBytes, request.neededWidth, request.neededHeight, picture,
                               error);
         case PictureFormat::bmp:
-            return decodeBmp({file, fileBytes, path, bytes, request.asAtlas}, picture, error);
         case PictureFormat::unknown:
             break;
     }
-    error = got == 0 ? "an empty file" : "not a PNG, JPEG or BMP picture";
-    return false;
+    return decodeBmp({file, fileBytes, path, bytes, request.asAtlas}, picture, error);
 }
 
 bool decodeFile(const std::string& path, const Request& request, LoadedPicture& picture,
@@ -109,13 +130,11 @@ bool decodeFile(const std::string& path, const Request& request, LoadedPicture& 
         return false;
     }
     if (type == std::filesystem::file_type::regular) {
-        // The length of the file opened, read from its end.
-        const int64_t fileBytes = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+        const int64_t fileBytes = lengthOf(file);
         if (fileBytes < 0) {
             error = std::strerror(errno);
             return false;
         }
-        std::rewind(file);
         return decodeOpenFile(file, fileBytes, path, nullptr, request, picture, error);
     }
     // A pipe or a device: its bytes cannot be read twice, so they are held and read from memory.
@@ -135,6 +154,31 @@ bool decodeFile(const std::string& path, const Request& request, LoadedPicture& 
 }
 
 }  // namespace
+
+bool decodePictureRows(const std::string& path, const PictureRowStart& start,
+                       const PictureRowSink& sink, std::string& error) {
+    const OpenFile open(path);
+    std::FILE* file = open.get();
+    const int64_t fileBytes = file == nullptr ? -1 : lengthOf(file);
+    PictureFormat format = PictureFormat::unknown;
+    if (fileBytes < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    if (!formatOfOpenFile(file, format, error)) {
+        return false;
+    }
+    switch (format) {
+        case PictureFormat::png:
+            return decodePngRows(file, fileBytes, start, sink, error);
+        case PictureFormat::jpeg:
+            return decodeJpegRows(file, fileBytes, start, sink, error);
+        case PictureFormat::bmp:
+        case PictureFormat::unknown:
+            break;
+    }
+    return decodeBmpRows(file, fileBytes, start, sink, error);
+}
 
 bool decodePictureBytes(const std::vector<uint8_t>& bytes, const std::string& name,
                         LoadedPicture& picture, std::string& error) {

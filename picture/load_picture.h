@@ -63,17 +63,12 @@ bool decodePictureBytes(const std::vector<uint8_t>& bytes, const std::string& na
 constexpr int maxRowPixels = 1 << 20;
 using PictureRowStart = std::function<bool(int width, int height, std::string& error)>;
 using PictureRowSink = std::function<bool(int y, const uint8_t* rgb, std::string& error)>;
-// A PNG so: only a non-interlaced one.
-bool decodePngRows(const std::string& path, const PictureRowStart& start,
-                   const PictureRowSink& sink, std::string& error);
-// A JPEG so, at its own size: a progressive one only when the coefficients it keeps for the
-// whole picture fit under the decoder's limit.
-bool decodeJpegRows(const std::string& path, const PictureRowStart& start,
-                    const PictureRowSink& sink, std::string& error);
-// A BMP so: only 24 or 32 bits uncompressed (what pictures that large are), top row first
-// whichever way the file stores them.
-bool decodeBmpRows(const std::string& path, const PictureRowStart& start,
-                   const PictureRowSink& sink, std::string& error);
+// A PNG so only when it is not interlaced; a JPEG at its own size, a progressive one only when
+// the coefficients it keeps for the whole picture fit under the decoder's limit; a BMP only of 24
+// or 32 bits uncompressed (what pictures that large are), top row first whichever way the file
+// stores them.
+bool decodePictureRows(const std::string& path, const PictureRowStart& start,
+                       const PictureRowSink& sink, std::string& error);
 
 // The one text for memory that runs out: "not enough memory for WHAT (N MiB)", N the bytes that
 // were asked for, rounded up; without the size where it is not known.

@@ -48,6 +48,14 @@ bool decodePng(std::FILE* file, int64_t fileBytes, LoadedPicture& picture, std::
 bool decodeJpeg(std::FILE* file, int64_t fileBytes, int neededWidth, int neededHeight,
                 LoadedPicture& picture, std::string& error);
 
+// The row-by-row decoders (decodePictureRows), each on a regular file open at its start.
+bool decodePngRows(std::FILE* file, int64_t fileBytes, const PictureRowStart& start,
+                   const PictureRowSink& sink, std::string& error);
+bool decodeJpegRows(std::FILE* file, int64_t fileBytes, const PictureRowStart& start,
+                    const PictureRowSink& sink, std::string& error);
+bool decodeBmpRows(std::FILE* file, int64_t fileBytes, const PictureRowStart& start,
+                   const PictureRowSink& sink, std::string& error);
+
 // A BMP file open at its start: a regular file at path, or a pipe's bytes held in memory (bytes,
 // with file reading them).
 struct PictureInput {

@@ -4,7 +4,6 @@
 // the picture's buffer lives in the caller's frame.
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -217,27 +216,19 @@ int decodeRows(ReadState& state, int64_t fileBytes, const PictureRowStart& start
 
 }  // namespace
 
-bool decodePngRows(const std::string& path, const PictureRowStart& start,
+bool decodePngRows(std::FILE* file, int64_t fileBytes, const PictureRowStart& start,
                    const PictureRowSink& sink, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const int64_t fileBytes = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-    std::rewind(file);
     ReadState state;
     state.file = file;
     state.message[0] = '\0';
     int outcome = 3;
     try {
         std::vector<uint8_t> row(static_cast<size_t>(maxRowPixels) * 3);
-        outcome = fileBytes < 0 ? 2 : decodeRows(state, fileBytes, start, sink, row, error);
+        outcome = decodeRows(state, fileBytes, start, sink, row, error);
     } catch (const std::bad_alloc&) {
     }
-    std::fclose(file);
     if (outcome == 2) {
-        error = fileBytes < 0 ? std::strerror(errno) : std::string("PNG: ") + state.message;
+        error = std::string("PNG: ") + state.message;
     } else if (outcome == 3) {
         error = memoryShortReason("the PNG decoder");
     }

@@ -42,14 +42,9 @@ DiskPicture::~DiskPicture() {
 }
 
 bool DiskPicture::load(const std::string& path, const std::string& folder, std::string& error) {
-    const PictureFormat format = pictureFormatOfFile(path);
-    return load(
-        [&](const PictureRowStart& start, const PictureRowSink& sink, std::string& reason) {
-            return format == PictureFormat::jpeg  ? decodeJpegRows(path, start, sink, reason)
-                   : format == PictureFormat::bmp ? decodeBmpRows(path, start, sink, reason)
-                                                  : decodePngRows(path, start, sink, reason);
-        },
-        folder, 0, error);
+    return load([&](const PictureRowStart& start, const PictureRowSink& sink,
+                    std::string& reason) { return decodePictureRows(path, start, sink, reason); },
+                folder, 0, error);
 }
 
 bool DiskPicture::load(const Rows& rows, const std::string& folder, int64_t inMemoryPixels,

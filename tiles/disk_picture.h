@@ -29,7 +29,7 @@ class DiskPicture {
     // The PNG, JPEG or BMP at path into an unnamed file in folder. False with a one-line reason:
     // the picture's, the folder's (no room on its disk), or memory.
     bool load(const std::string& path, const std::string& folder, std::string& error);
-    // The same for the rows that rows gives (decodePngRows' calls); a picture of at most
+    // The same for the rows that rows gives (decodePictureRows' calls); a picture of at most
     // inMemoryPixels is held in memory instead, as picture/ would hold it.
     using Rows = std::function<bool(const PictureRowStart& start, const PictureRowSink& sink,
                                     std::string& error)>;

@@ -26,7 +26,7 @@ constexpr int64_t maxGdalPixels = int64_t{2} * 86400 * 43200;
 std::string gdalModulePath();
 
 // The picture at path through the module at modulePath, 8-bit grey, red-green-blue or with alpha
-// (dropped), row by row as decodePngRows gives a PNG's. False with a one-line reason: the
+// (dropped), row by row as decodePictureRows gives a PNG's. False with a one-line reason: the
 // module's absence, GDAL's own, a size past the bounds, a sample type other than bytes.
 bool readGdalRows(const std::string& modulePath, const std::string& path,
                   const PictureRowStart& start, const PictureRowSink& sink, std::string& error);

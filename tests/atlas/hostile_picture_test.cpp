@@ -105,7 +105,7 @@ TEST(WorkPastThePixels, TextChunksAreNotInflated) {
 
     resetInflatedBytes();
     std::vector<uint8_t> rows;
-    ASSERT_TRUE(polyorb::decodePngRows(
+    ASSERT_TRUE(polyorb::decodePictureRows(
         path, [](int, int, std::string&) { return true; },
         [&](int, const uint8_t* rgb, std::string&) {
             rows.insert(rows.end(), rgb, rgb + 64 * 3);
