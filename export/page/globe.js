@@ -172,7 +172,15 @@
     // specular 1), the front material (ambient 0.2, diffuse 0.8, specular 1, shininess 128), the
     // default scene ambient 0.2 and a viewer at infinity, so the half vector is +Z too. The viewer
     // leaves GL_NORMALIZE off and the mesh's normals are unit, so they go in as they are. The
-    // texture modulates the clamped colour (GL_MODULATE).
+    // texture modulates the clamped colour (GL_MODULATE). lightOf and the fragment shader are also
+    // the tiles' (tiles.js).
+    const lighting = `
+vec4 lightOf(vec3 n) {
+    float diffuse = max(n.z, 0.0);
+    float specular = diffuse > 0.0 ? pow(diffuse, 128.0) : 0.0;
+    vec3 colour = vec3(0.2 * 0.2 + 0.3 * 0.2 + 0.7 * 0.8 * diffuse + specular);
+    return vec4(clamp(colour, 0.0, 1.0), 1.0);
+}`;
     const litVertex = `
 attribute vec3 position;
 attribute vec3 normal;
@@ -182,12 +190,9 @@ uniform mat4 modelView;
 uniform mat3 normalTurn;
 varying vec4 lit;
 varying vec2 atlasCoord;
+${lighting}
 void main() {
-    vec3 n = normalTurn * normal;
-    float diffuse = max(n.z, 0.0);
-    float specular = diffuse > 0.0 ? pow(diffuse, 128.0) : 0.0;
-    vec3 colour = vec3(0.2 * 0.2 + 0.3 * 0.2 + 0.7 * 0.8 * diffuse + specular);
-    lit = vec4(clamp(colour, 0.0, 1.0), 1.0);
+    lit = lightOf(normalTurn * normal);
     atlasCoord = texCoord;
     gl_Position = projection * modelView * vec4(position, 1.0);
     gl_PointSize = 1.0;
@@ -306,7 +311,7 @@ void main() {
     try {
         lit = program(litVertex, litFragment);
         wire = program(wireVertex, wireFragment);
-        tiles = facts.tiles ? polyorbTiles.create(gl, facts, program, redraw) : null;
+        tiles = facts.tiles ? polyorbTiles.create(gl, facts, (main) => program(lighting + main, litFragment), redraw) : null;
     } catch (error) {
         fail("This browser's WebGL cannot draw the globe", error.message);
         return;

@@ -19,9 +19,10 @@ const polyorbTiles = (function () {
     const patchesKept = 2048;  // patches (vertex buffers) kept for tiles out of view
     const decodingAtOnce = 4;
 
-    // The tiles' shader: the globe's light on a smooth sphere, whose normal is the position; the
-    // vertex's diamond point (u, v) comes in as texCoord and texMap maps it into the tile drawn,
-    // the tile itself or an ancestor standing in for it.
+    // The tiles' vertex shader: the globe's light (globe.js's lightOf, put before it) on a smooth
+    // sphere, whose normal is the position; the vertex's diamond point (u, v) comes in as texCoord
+    // and texMap maps it into the tile drawn, the tile itself or an ancestor standing in for it.
+    // Its fragment shader is the globe's.
     const tileVertex = `
 attribute vec3 position;
 attribute vec2 texCoord;
@@ -33,27 +34,10 @@ uniform vec3 texMap;
 varying vec4 lit;
 varying vec2 atlasCoord;
 void main() {
-    vec3 n = normalTurn * position;
-    float diffuse = max(n.z, 0.0);
-    float specular = diffuse > 0.0 ? pow(diffuse, 128.0) : 0.0;
-    vec3 colour = vec3(0.2 * 0.2 + 0.3 * 0.2 + 0.7 * 0.8 * diffuse + specular);
-    lit = vec4(clamp(colour, 0.0, 1.0), 1.0);
+    lit = lightOf(normalTurn * position);
     atlasCoord = texCoord * texMap.x + texMap.yz;
     gl_Position = projection * modelView * vec4(position * radius, 1.0);
 }`;
-    const tileFragment = `
-#ifdef GL_FRAGMENT_PRECISION_HIGH
-precision highp float;
-#else
-precision mediump float;
-#endif
-uniform sampler2D atlas;
-varying vec4 lit;
-varying vec2 atlasCoord;
-void main() {
-    gl_FragColor = texture2D(atlas, atlasCoord) * lit;
-}`;
-
     const keyOf = (level, d, x, y) => `${level}/${d}/${x}/${y}`;
     const normalized = (p) => {
         const length = Math.hypot(p[0], p[1], p[2]);
@@ -64,8 +48,9 @@ void main() {
 
     // facts.tiles: format, levels, each tile's size in bytes in the order of the text (level by
     // level, diamond by diamond, rows top first), the diamonds' corners (u, v) = (0, 0), (1, 0),
-    // (0, 1), (1, 1) on the sphere. program compiles as globe.js does; redraw asks for a frame.
-    function create(gl, facts, program, redraw) {
+    // (0, 1), (1, 1) on the sphere. litProgram compiles a vertex shader's main, given lightOf, with
+    // globe.js's lit fragment shader; redraw asks for a frame.
+    function create(gl, facts, litProgram, redraw) {
         const tiles = facts.tiles;
         const deepest = tiles.levels - 1;
         const type = tiles.format === 'png' ? 'image/png' : 'image/jpeg';
@@ -275,7 +260,7 @@ void main() {
             }
         }
         parsed.then(() => {
-            shader = program(tileVertex, tileFragment);
+            shader = litProgram(tileVertex);
             radiusAt = gl.getUniformLocation(shader.made, 'radius');
             texMapAt = gl.getUniformLocation(shader.made, 'texMap');
             for (let d = 0; d < diamonds; ++d) {
