@@ -20,7 +20,13 @@ struct PageTiles {
     std::vector<std::array<double, 3>> corners;
 };
 
-// What a tile adds to the page: its base64 and its entry in the index.
+// Each tile is an element of its own, so that the browser's parser, reading the page, stops
+// between tiles for the frames that are due, and the page reads only the tile it decodes:
+// pageTileOpen, the tile's index, pageTileMiddle, its base64, pageTileClose.
+constexpr char pageTileOpen[] = "<script type=\"application/octet-stream\" id=\"globe-tile-";
+constexpr char pageTileMiddle[] = "\">";
+constexpr char pageTileClose[] = "</script>\n";
+// What a tile adds to the page: its element, the index up to ten digits.
 std::uint64_t pageCostOf(std::size_t tileBytes);
 // What the tiles' facts add besides their tiles, at most.
 constexpr std::uint64_t pageTilesFixedCost = 4096;
