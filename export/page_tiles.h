@@ -22,10 +22,11 @@ struct PageTiles {
 
 // Each tile is an element of its own, so that the browser's parser, reading the page, stops
 // between tiles for the frames that are due, and the page reads only the tile it decodes:
-// pageTileOpen, the tile's index, pageTileMiddle, its base64, pageTileClose.
+// pageTileOpen, the tile's index, pageTileMiddle, its base64, pageTileClose, with nothing between
+// two tiles (a line break would be a text node each in the page).
 constexpr char pageTileOpen[] = "<script type=\"application/octet-stream\" id=\"globe-tile-";
 constexpr char pageTileMiddle[] = "\">";
-constexpr char pageTileClose[] = "</script>\n";
+constexpr char pageTileClose[] = "</script>";
 // What a tile adds to the page: its element, the index up to ten digits.
 std::uint64_t pageCostOf(std::size_t tileBytes);
 // What the tiles' facts add besides their tiles, at most.

@@ -234,6 +234,9 @@ void main() {
     // loaded, so nothing leaves the page.
     const pictureOptions = { colorSpaceConversion: 'none', premultiplyAlpha: 'none' };
     const decoded = createImageBitmap(mesh.picture, pictureOptions);
+    // A JPEG has no alpha: the globe drawn from one (and from JPEG tiles) is opaque, and blending
+    // it would only read the frame back for nothing, in every frame.
+    const opaque = mesh.picture.type === 'image/jpeg' && (!facts.tiles || facts.tiles.format === 'jpg');
     mesh.picture = null;
 
     // The drawing buffer is not kept: a saved picture is drawn again and read in the same task.
@@ -386,11 +389,15 @@ void main() {
         const [primitive, elements, count] = mode === 'outlines' ? [gl.LINES, buffers.edges, counts.edges]
             : [mode === 'points' ? gl.POINTS : gl.TRIANGLES, buffers.triangles, counts.indices];
         gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, elements);
+        if (opaque) {
+            gl.disable(gl.BLEND);
+        }
         if (tiled) {
             tiles.draw(frameMatrices, canvas.height);
         } else {
             gl.drawElements(primitive, count, indexType, 0);
         }
+        gl.enable(gl.BLEND);
         gl.disable(gl.POLYGON_OFFSET_FILL);
         gl.disableVertexAttribArray(1);
         gl.disableVertexAttribArray(2);
