@@ -193,13 +193,16 @@ std::vector<OutputFile> writeHtml(const ExportInput& input, const PageSettings& 
                                   const OutputNames& names, const PageTiles* tiles) {
     const std::string glb = base64Of(glbBytes(input));
     const std::string facts = factsOf(input.mesh, settings, tiles);
-    // Each tile in its own element, after the script, level by level.
+    // Each tile in its own element, after the script, level by level, in a template: its content
+    // is parsed but inert (no style, no script to prepare).
     std::string tileText;
     if (tiles != nullptr) {
+        tileText = "<template id=\"globe-tiles\">";
         for (std::size_t n = 0; n < tiles->tiles.size(); ++n) {
             tileText += pageTileOpen + std::to_string(n) + pageTileMiddle +
                         base64Of(tiles->tiles[n]) + pageTileClose;
         }
+        tileText += "</template>";
     }
     const std::string shownTitle = escaped(settings.title);
     const std::string generator = escaped(input.generator);

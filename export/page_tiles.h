@@ -23,7 +23,7 @@ struct PageTiles {
 // Each tile is an element of its own, so that the browser's parser, reading the page, stops
 // between tiles for the frames that are due, and the page reads only the tile it decodes:
 // pageTileOpen, the tile's index, pageTileMiddle, its base64, pageTileClose, with nothing between
-// two tiles (a line break would be a text node each in the page).
+// two tiles (a line break would be a text node each), all in <template id="globe-tiles">.
 constexpr char pageTileOpen[] = "<script type=\"application/octet-stream\" id=\"globe-tile-";
 constexpr char pageTileMiddle[] = "\">";
 constexpr char pageTileClose[] = "</script>";

@@ -59,8 +59,9 @@ void main() {
         let radiusAt = null;
         let texMapAt = null;
 
-        // Each tile's base64 is an element of its own after the script, so that the globe's first
-        // frame does not wait for the browser to read them all, and nothing touches them before
+        // Each tile's base64 is an element of its own in a template after the script, so that the
+        // globe's first frame does not wait for the browser to read them all (the template's
+        // content is inert: no style, no script to prepare), and nothing touches them before
         // that frame is on screen: their shader and decoding start once the page is parsed and
         // globe.js has called start, an animation frame after its first frame, so that neither
         // competes with that frame. A tile's text is read from the page each time it is decoded.
@@ -73,8 +74,8 @@ void main() {
             .then(() => shown);
         const indexOf = (level, d, x, y) => (diamonds * ((1 << (2 * level)) - 1)) / 3 +
             d * (1 << (2 * level)) + y * (1 << level) + x;
-        const bytesOf = (level, d, x, y) =>
-            base64Bytes(document.getElementById(`globe-tile-${indexOf(level, d, x, y)}`).textContent);
+        const bytesOf = (level, d, x, y) => base64Bytes(document.getElementById('globe-tiles').content
+            .getElementById(`globe-tile-${indexOf(level, d, x, y)}`).textContent);
 
         const corners = tiles.corners;
         // The sphere direction of diamond d's point (u, v).
