@@ -314,8 +314,8 @@ void main() {
     try {
         lit = program(litVertex, litFragment);
         wire = program(wireVertex, wireFragment);
-        tiles = facts.tiles ? polyorbTiles.create(gl, facts, { litProgram: (main) => program(lighting + main, litFragment),
-            base64Bytes, redraw }) : null;
+        const litProgram = (main) => program(lighting + main, litFragment);
+        tiles = facts.tiles ? polyorbTiles.create(gl, facts, { litProgram, base64Bytes, redraw }) : null;
     } catch (error) {
         fail("This browser's WebGL cannot draw the globe", error.message);
         return;
