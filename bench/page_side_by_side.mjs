@@ -263,12 +263,13 @@ try {
             for (const peer of Object.keys(frames)) {
                 row.frames[peer] = median(frames[peer]);
             }
+            const pairs = frames.page.map((time, n) => time / frames.three[n]);
             results.push(row);
             console.log(`${c.name}: first frame ${row.first.page.toFixed(0)} ms, three.js ${row.first.three.toFixed(0)} ms ` +
                 `(ratio ${(row.first.page / row.first.three).toFixed(2)}), model-viewer ${row.first['model-viewer'].toFixed(0)} ms ` +
                 `(ratio ${(row.first.page / row.first['model-viewer']).toFixed(2)}); orbit ${row.frames.page.toFixed(2)} ms a frame, ` +
                 `three.js ${row.frames.three.toFixed(2)} ms (ratio ${(row.frames.page / row.frames.three).toFixed(2)}, ` +
-                `pairs ${frames.page.map((time, n) => (time / frames.three[n]).toFixed(2)).join(' ')})`);
+                `median pair ${median(pairs).toFixed(2)}, pairs ${pairs.map((ratio) => ratio.toFixed(2)).join(' ')})`);
         }
     } finally {
         await browser.close();
