@@ -6,7 +6,9 @@
 //   - first frame: from the navigation's start to the first animation frame after the textured
 //     globe is drawn (model-viewer: after its load event);
 //   - orbit: a drag of synthetic pointer moves, one an animation frame, the mean time a frame
-//     (frame rate not limited), the page and three.js;
+//     (frame rate not limited), the page and three.js: both tabs open, three.js's loop stopped
+//     while the page is timed, a drag of 30 frames in each not counted, then three pairs of drags
+//     of 120 frames, the page's and three.js's in turn;
 //   - peak memory: a fresh browser per load, the peak resident size of its renderer and GPU
 //     processes (VmHWM) after the first frame and an orbit, the page and three.js, the largest
 //     atlas.
@@ -89,13 +91,16 @@ new GLTFLoader().load(new URLSearchParams(location.search).get('glb'), (gltf) =>
     scene.add(gltf.scene);
     loaded = true;
 });
-renderer.setAnimationLoop(() => {
+const loop = () => {
     controls.update();
     renderer.render(scene, camera);
     if (loaded && performance.getEntriesByName('globe-drawn').length === 0) {
         performance.mark('globe-drawn');
     }
-});
+};
+renderer.setAnimationLoop(loop);
+// The benchmark stops the loop while another tab is timed, and starts it again for its own orbit.
+window.benchLoop = (on) => renderer.setAnimationLoop(on ? loop : null);
 </script></body></html>`;
 const modelViewerPage = `<!doctype html><html><head><meta charset="utf-8"><style>html,body{margin:0;height:100%;overflow:hidden;background:#000}model-viewer{width:100%;height:100%}</style>
 <script type="module" src="/model-viewer.min.js"></script></head><body>
@@ -128,6 +133,8 @@ const server = http.createServer((request, response) => {
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const origin = `http://127.0.0.1:${server.address().port}`;
 const urlOf = (peer, c) => (peer === 'page' ? `${origin}/${c.stem}.html` : `${origin}/${peer}.html?glb=/${c.stem}.glb`);
+
+const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // The first animation frame after the globe is drawn: then it is on screen.
 const probe = () => {
@@ -203,7 +210,6 @@ function peakKilobytes() {
     return total;
 }
 
-const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const flags = ['--disable-gpu-vsync', '--disable-frame-rate-limit'];
 const results = [];
 try {
@@ -215,16 +221,38 @@ try {
             const first = { page: [], three: [], 'model-viewer': [] };
             const frames = { page: [], three: [] };
             for (let round = 0; round <= rounds; ++round) {
+                // The first frames, one peer at a time: three.js's loop is stopped once its first
+                // frame is in, so that it does not run beside the next peer.
+                const tabs = {};
                 for (const peer of Object.keys(first)) {
                     const tab = await openPeer(context, peer, c);
-                    const time = await tab.evaluate(() => performance.getEntriesByName('frame-shown')[0].startTime);
-                    const frame = peer in frames ? await tab.evaluate(orbit, 120) : 0;
+                    await tab.evaluate(() => window.benchLoop && window.benchLoop(false));
                     if (round > 0) {
-                        first[peer].push(time);
-                        if (peer in frames) {
-                            frames[peer].push(frame);
-                        }
+                        first[peer].push(await tab.evaluate(() => performance.getEntriesByName('frame-shown')[0].startTime));
                     }
+                    if (peer in frames) {
+                        tabs[peer] = tab;
+                    } else {
+                        await tab.close();
+                    }
+                }
+                // The orbits in pairs, the page's then three.js's, a second apart, so that both
+                // of a pair meet the same load on a shared machine; a drag of 30 frames first in
+                // each, not counted (its first frames build what the later ones reuse).
+                const drag = async (peer, length) => {
+                    await tabs[peer].evaluate(() => window.benchLoop && window.benchLoop(true));
+                    const time = await tabs[peer].evaluate(orbit, length);
+                    await tabs[peer].evaluate(() => window.benchLoop && window.benchLoop(false));
+                    return time;
+                };
+                for (let pair = -1; pair < 3; ++pair) {
+                    const [page, three] = [await drag('page', pair < 0 ? 30 : 120), await drag('three', pair < 0 ? 30 : 120)];
+                    if (round > 0 && pair >= 0) {
+                        frames.page.push(page);
+                        frames.three.push(three);
+                    }
+                }
+                for (const tab of Object.values(tabs)) {
                     await tab.close();
                 }
             }
@@ -235,11 +263,13 @@ try {
             for (const peer of Object.keys(frames)) {
                 row.frames[peer] = median(frames[peer]);
             }
+            const pairs = frames.page.map((time, n) => time / frames.three[n]);
             results.push(row);
             console.log(`${c.name}: first frame ${row.first.page.toFixed(0)} ms, three.js ${row.first.three.toFixed(0)} ms ` +
                 `(ratio ${(row.first.page / row.first.three).toFixed(2)}), model-viewer ${row.first['model-viewer'].toFixed(0)} ms ` +
                 `(ratio ${(row.first.page / row.first['model-viewer']).toFixed(2)}); orbit ${row.frames.page.toFixed(2)} ms a frame, ` +
-                `three.js ${row.frames.three.toFixed(2)} ms (ratio ${(row.frames.page / row.frames.three).toFixed(2)})`);
+                `three.js ${row.frames.three.toFixed(2)} ms (ratio ${(row.frames.page / row.frames.three).toFixed(2)}, ` +
+                `median pair ${median(pairs).toFixed(2)}, pairs ${pairs.map((ratio) => ratio.toFixed(2)).join(' ')})`);
         }
     } finally {
         await browser.close();

@@ -60,15 +60,10 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
-// The embedded levels' facts: the format, the levels, each tile's size in bytes (in the order of
-// the tiles' base64) and the diamonds' corners on the sphere.
+// The embedded levels' facts: the format, the levels and the diamonds' corners on the sphere.
 std::string tilesFactsOf(const PageTiles& tiles) {
     std::string text = ", \"tiles\": {\"format\": \"" + tiles.format +
-                       "\", \"levels\": " + std::to_string(tiles.levels) + ", \"sizes\": [";
-    for (std::size_t n = 0; n < tiles.tiles.size(); ++n) {
-        text += (n == 0 ? "" : ", ") + std::to_string(tiles.tiles[n].size());
-    }
-    text += "], \"corners\": [";
+                       "\", \"levels\": " + std::to_string(tiles.levels) + ", \"corners\": [";
     for (std::size_t n = 0; n < tiles.corners.size(); ++n) {
         char corner[96];
         std::snprintf(corner, sizeof corner, "%s[%.17g, %.17g, %.17g]", n == 0 ? "" : ", ",
@@ -198,12 +193,16 @@ std::vector<OutputFile> writeHtml(const ExportInput& input, const PageSettings& 
                                   const OutputNames& names, const PageTiles* tiles) {
     const std::string glb = base64Of(glbBytes(input));
     const std::string facts = factsOf(input.mesh, settings, tiles);
-    // Each tile on its own, so that the page decodes one from its slice of the text.
+    // Each tile in its own element, after the script, level by level, in a template: its content
+    // is parsed but inert (no style, no script to prepare).
     std::string tileText;
     if (tiles != nullptr) {
-        for (const auto& bytes : tiles->tiles) {
-            tileText += base64Of(bytes);
+        tileText = "<template id=\"globe-tiles\">";
+        for (std::size_t n = 0; n < tiles->tiles.size(); ++n) {
+            tileText += pageTileOpen + std::to_string(n) + pageTileMiddle +
+                        base64Of(tiles->tiles[n]) + pageTileClose;
         }
+        tileText += "</template>";
     }
     const std::string shownTitle = escaped(settings.title);
     const std::string generator = escaped(input.generator);

@@ -6,8 +6,8 @@
 namespace polyorb {
 
 std::uint64_t pageCostOf(std::size_t tileBytes) {
-    // ", " and up to seven digits in the index.
-    return (tileBytes + 2) / 3 * 4 + 9;
+    return (tileBytes + 2) / 3 * 4 + sizeof pageTileOpen + 10 + sizeof pageTileMiddle +
+           sizeof pageTileClose - 3;
 }
 
 bool readPageTiles(const std::string& path, std::uint64_t budget, std::uint64_t pageBytes,

@@ -20,7 +20,14 @@ struct PageTiles {
     std::vector<std::array<double, 3>> corners;
 };
 
-// What a tile adds to the page: its base64 and its entry in the index.
+// Each tile is an element of its own, so that the browser's parser, reading the page, stops
+// between tiles for the frames that are due, and the page reads only the tile it decodes:
+// pageTileOpen, the tile's index, pageTileMiddle, its base64, pageTileClose, with nothing between
+// two tiles (a line break would be a text node each), all in <template id="globe-tiles">.
+constexpr char pageTileOpen[] = "<script type=\"application/octet-stream\" id=\"globe-tile-";
+constexpr char pageTileMiddle[] = "\">";
+constexpr char pageTileClose[] = "</script>";
+// What a tile adds to the page: its element, the index up to ten digits.
 std::uint64_t pageCostOf(std::size_t tileBytes);
 // What the tiles' facts add besides their tiles, at most.
 constexpr std::uint64_t pageTilesFixedCost = 4096;

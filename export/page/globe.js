@@ -172,7 +172,15 @@
     // specular 1), the front material (ambient 0.2, diffuse 0.8, specular 1, shininess 128), the
     // default scene ambient 0.2 and a viewer at infinity, so the half vector is +Z too. The viewer
     // leaves GL_NORMALIZE off and the mesh's normals are unit, so they go in as they are. The
-    // texture modulates the clamped colour (GL_MODULATE).
+    // texture modulates the clamped colour (GL_MODULATE). lightOf and the fragment shader are also
+    // the tiles' (tiles.js).
+    const lighting = `
+vec4 lightOf(vec3 n) {
+    float diffuse = max(n.z, 0.0);
+    float specular = diffuse > 0.0 ? pow(diffuse, 128.0) : 0.0;
+    vec3 colour = vec3(0.2 * 0.2 + 0.3 * 0.2 + 0.7 * 0.8 * diffuse + specular);
+    return vec4(clamp(colour, 0.0, 1.0), 1.0);
+}`;
     const litVertex = `
 attribute vec3 position;
 attribute vec3 normal;
@@ -182,12 +190,9 @@ uniform mat4 modelView;
 uniform mat3 normalTurn;
 varying vec4 lit;
 varying vec2 atlasCoord;
+${lighting}
 void main() {
-    vec3 n = normalTurn * normal;
-    float diffuse = max(n.z, 0.0);
-    float specular = diffuse > 0.0 ? pow(diffuse, 128.0) : 0.0;
-    vec3 colour = vec3(0.2 * 0.2 + 0.3 * 0.2 + 0.7 * 0.8 * diffuse + specular);
-    lit = vec4(clamp(colour, 0.0, 1.0), 1.0);
+    lit = lightOf(normalTurn * normal);
     atlasCoord = texCoord;
     gl_Position = projection * modelView * vec4(position, 1.0);
     gl_PointSize = 1.0;
@@ -229,6 +234,9 @@ void main() {
     // loaded, so nothing leaves the page.
     const pictureOptions = { colorSpaceConversion: 'none', premultiplyAlpha: 'none' };
     const decoded = createImageBitmap(mesh.picture, pictureOptions);
+    // A JPEG has no alpha: the globe drawn from one (and from JPEG tiles) is opaque, and blending
+    // it would only read the frame back for nothing, in every frame.
+    const opaque = mesh.picture.type === 'image/jpeg' && (!facts.tiles || facts.tiles.format === 'jpg');
     mesh.picture = null;
 
     // The drawing buffer is not kept: a saved picture is drawn again and read in the same task.
@@ -306,7 +314,8 @@ void main() {
     try {
         lit = program(litVertex, litFragment);
         wire = program(wireVertex, wireFragment);
-        tiles = facts.tiles ? polyorbTiles.create(gl, facts, program, redraw) : null;
+        const litProgram = (main) => program(lighting + main, litFragment);
+        tiles = facts.tiles ? polyorbTiles.create(gl, facts, { litProgram, base64Bytes, redraw }) : null;
     } catch (error) {
         fail("This browser's WebGL cannot draw the globe", error.message);
         return;
@@ -380,11 +389,15 @@ void main() {
         const [primitive, elements, count] = mode === 'outlines' ? [gl.LINES, buffers.edges, counts.edges]
             : [mode === 'points' ? gl.POINTS : gl.TRIANGLES, buffers.triangles, counts.indices];
         gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, elements);
+        if (opaque) {
+            gl.disable(gl.BLEND);
+        }
         if (tiled) {
             tiles.draw(frameMatrices, canvas.height);
         } else {
             gl.drawElements(primitive, count, indexType, 0);
         }
+        gl.enable(gl.BLEND);
         gl.disable(gl.POLYGON_OFFSET_FILL);
         gl.disableVertexAttribArray(1);
         gl.disableVertexAttribArray(2);

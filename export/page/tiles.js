@@ -1,8 +1,8 @@
 // The tile pyramid's detail in the globe page. A page made from a pyramid (--tiles) holds this file
 // before globe.js in its one script, and carries the pyramid's levels that fit its byte budget,
-// each tile's JPEG or PNG bytes as base64; in the filled mode globe.js then draws, instead of the
-// exported mesh with its one atlas, the tiles that put about one texel on each screen pixel, as
-// the desktop viewer does. docs/tiles.md tells the tiling: diamond d's point (u, v) lies on the
+// each tile's JPEG or PNG bytes as base64 in an element of its own; in the filled mode globe.js
+// then draws, instead of the exported mesh with its one atlas, the tiles that put about one texel
+// on each screen pixel, as the desktop viewer does. docs/tiles.md tells the tiling: diamond d's point (u, v) lies on the
 // sphere at normalize(b0 V0 + b1 V1 + b2 V2), b its barycentrics in the upper face (u + v < 1) or
 // the lower, and tile (x, y) of level L holds its sample at s = (u M - 240 x + 8.5) / 256,
 // t = (v M - 240 y + 8.5) / 256 with M = 240 * 2^L.
@@ -19,9 +19,10 @@ const polyorbTiles = (function () {
     const patchesKept = 2048;  // patches (vertex buffers) kept for tiles out of view
     const decodingAtOnce = 4;
 
-    // The tiles' shader: the globe's light on a smooth sphere, whose normal is the position; the
-    // vertex's diamond point (u, v) comes in as texCoord and texMap maps it into the tile drawn,
-    // the tile itself or an ancestor standing in for it.
+    // The tiles' vertex shader: the globe's light (globe.js's lightOf, put before it) on a smooth
+    // sphere, whose normal is the position; the vertex's diamond point (u, v) comes in as texCoord
+    // and texMap maps it into the tile drawn, the tile itself or an ancestor standing in for it.
+    // Its fragment shader is the globe's.
     const tileVertex = `
 attribute vec3 position;
 attribute vec2 texCoord;
@@ -33,27 +34,10 @@ uniform vec3 texMap;
 varying vec4 lit;
 varying vec2 atlasCoord;
 void main() {
-    vec3 n = normalTurn * position;
-    float diffuse = max(n.z, 0.0);
-    float specular = diffuse > 0.0 ? pow(diffuse, 128.0) : 0.0;
-    vec3 colour = vec3(0.2 * 0.2 + 0.3 * 0.2 + 0.7 * 0.8 * diffuse + specular);
-    lit = vec4(clamp(colour, 0.0, 1.0), 1.0);
+    lit = lightOf(normalTurn * position);
     atlasCoord = texCoord * texMap.x + texMap.yz;
     gl_Position = projection * modelView * vec4(position * radius, 1.0);
 }`;
-    const tileFragment = `
-#ifdef GL_FRAGMENT_PRECISION_HIGH
-precision highp float;
-#else
-precision mediump float;
-#endif
-uniform sampler2D atlas;
-varying vec4 lit;
-varying vec2 atlasCoord;
-void main() {
-    gl_FragColor = texture2D(atlas, atlasCoord) * lit;
-}`;
-
     const keyOf = (level, d, x, y) => `${level}/${d}/${x}/${y}`;
     const normalized = (p) => {
         const length = Math.hypot(p[0], p[1], p[2]);
@@ -62,10 +46,11 @@ void main() {
     const dot = (a, b) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
     const angleBetween = (a, b) => Math.acos(Math.min(1, Math.max(-1, dot(a, b))));
 
-    // facts.tiles: format, levels, each tile's size in bytes in the order of the text (level by
-    // level, diamond by diamond, rows top first), the diamonds' corners (u, v) = (0, 0), (1, 0),
-    // (0, 1), (1, 1) on the sphere. program compiles as globe.js does; redraw asks for a frame.
-    function create(gl, facts, program, redraw) {
+    // facts.tiles: format, levels (their tiles numbered level by level, diamond by diamond, rows
+    // top first), the diamonds' corners (u, v) = (0, 0), (1, 0), (0, 1), (1, 1) on the sphere.
+    // From globe.js: litProgram compiles a vertex shader's main, given lightOf, with its lit
+    // fragment shader; base64Bytes reads base64; redraw asks for a frame.
+    function create(gl, facts, { litProgram, base64Bytes, redraw }) {
         const tiles = facts.tiles;
         const deepest = tiles.levels - 1;
         const type = tiles.format === 'png' ? 'image/png' : 'image/jpeg';
@@ -74,15 +59,12 @@ void main() {
         let radiusAt = null;
         let texMapAt = null;
 
-        // Where each tile's base64 starts in the text.
-        const starts = new Float64Array(tiles.sizes.length + 1);
-        tiles.sizes.forEach((size, n) => {
-            starts[n + 1] = starts[n] + Math.ceil(size / 3) * 4;
-        });
-        // The tiles' text follows the script in the page, so that the globe's first frame does not
-        // wait for the browser to read it, and nothing touches it before that frame is on screen:
-        // their shader and decoding start once the page is parsed and globe.js has called start,
-        // an animation frame after its first frame, so that neither competes with that frame.
+        // Each tile's base64 is an element of its own in a template after the script, so that the
+        // globe's first frame does not wait for the browser to read them all (the template's
+        // content is inert: no style, no script to prepare), and nothing touches them before
+        // that frame is on screen: their shader and decoding start once the page is parsed and
+        // globe.js has called start, an animation frame after its first frame, so that neither
+        // competes with that frame. A tile's text is read from the page each time it is decoded.
         let start;
         const shown = new Promise((resolve) => {
             start = () => requestAnimationFrame(() => setTimeout(resolve, 0));
@@ -90,23 +72,10 @@ void main() {
         const parsed = (document.readyState === 'loading'
             ? new Promise((resolve) => document.addEventListener('DOMContentLoaded', resolve)) : Promise.resolve())
             .then(() => shown);
-        let text = null;
         const indexOf = (level, d, x, y) => (diamonds * ((1 << (2 * level)) - 1)) / 3 +
             d * (1 << (2 * level)) + y * (1 << level) + x;
-        function bytesOf(level, d, x, y) {
-            if (text === null) {
-                const element = document.getElementById('globe-tiles');
-                text = element.textContent;
-                element.textContent = '';  // one copy is enough
-            }
-            const n = indexOf(level, d, x, y);
-            const binary = atob(text.substring(starts[n], starts[n + 1]));
-            const bytes = new Uint8Array(binary.length);
-            for (let i = 0; i < binary.length; ++i) {
-                bytes[i] = binary.charCodeAt(i);
-            }
-            return bytes;
-        }
+        const bytesOf = (level, d, x, y) => base64Bytes(document.getElementById('globe-tiles').content
+            .getElementById(`globe-tile-${indexOf(level, d, x, y)}`).textContent);
 
         const corners = tiles.corners;
         // The sphere direction of diamond d's point (u, v).
@@ -275,7 +244,7 @@ void main() {
             }
         }
         parsed.then(() => {
-            shader = program(tileVertex, tileFragment);
+            shader = litProgram(tileVertex);
             radiusAt = gl.getUniformLocation(shader.made, 'radius');
             texMapAt = gl.getUniformLocation(shader.made, 'texMap');
             for (let d = 0; d < diamonds; ++d) {

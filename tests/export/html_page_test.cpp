@@ -198,13 +198,13 @@ TEST(HtmlPageTitle, MarkupStaysText) {
         const std::string page = readText(folder + file);
         EXPECT_EQ(between(page, "<title>", "</title>"), shown);
         EXPECT_EQ(between(page, "aria-label=\"", "\" tabindex"), shown);
-        // The page's one script element, and the five data blocks.
+        // The page's one script element, and the four data blocks of a page without tiles.
         std::size_t scripts = 0;
         for (std::size_t at = page.find("<script"); at != std::string::npos;
              at = page.find("<script", at + 1)) {
             ++scripts;
         }
-        EXPECT_EQ(scripts, 6u);
+        EXPECT_EQ(scripts, 5u);
     }
 }
 
@@ -226,7 +226,7 @@ TEST(HtmlPageLayers, NamesStayTextInTheirDataBlock) {
          at = page.find("<script", at + 1)) {
         ++scripts;
     }
-    EXPECT_EQ(scripts, 6u);
+    EXPECT_EQ(scripts, 5u);
     const std::string block = between(page, "id=\"globe-layers\">", "</script>");
     EXPECT_EQ(block.find_first_of("<>&"), std::string::npos) << block;
     const nlohmann::json layers = nlohmann::json::parse(block);

@@ -95,7 +95,8 @@ async function main(work) {
                 shown: element.style.display !== 'none', ran: window.ran === true,
                 scripts: document.scripts.length };
         });
-        check(label.text === name && label.children === 0 && !label.ran && label.scripts === 6,
+        // The template's five script elements (facts, .glb, layers, lines, the script), no more.
+        check(label.text === name && label.children === 0 && !label.ran && label.scripts === 5,
             `the label is the name as text (${JSON.stringify(label.text)}, ${label.children} elements in it, ` +
             `its script ${label.ran ? 'ran' : 'did not run'}, ${label.scripts} script elements)`);
         check(label.shown && Math.abs(label.left - markX - 5) < 3 && Math.abs(label.top - markY + 6) < 3,
