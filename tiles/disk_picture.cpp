@@ -69,9 +69,11 @@ bool DiskPicture::load(const Rows& rows, const std::string& folder, int64_t inMe
             return true;
         }
         fd_ = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd_ < 0 || posix_fallocate(fd_, 0, static_cast<off_t>(bytes_)) != 0) {
+        // posix_fallocate gives its error as its result: a full disk, or a file size limit.
+        const int failure = fd_ < 0 ? errno : posix_fallocate(fd_, 0, static_cast<off_t>(bytes_));
+        if (failure != 0) {
             reason = "no room for its " + std::to_string(bytes_ >> 20) + " MiB of pixels in " +
-                     folder + ": " + std::strerror(fd_ < 0 ? errno : ENOSPC);
+                     folder + ": " + std::strerror(failure);
             return false;
         }
         reduction_ = width % 4 == 0 && height % 4 == 0 ? 4 : 1;

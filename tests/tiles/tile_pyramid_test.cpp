@@ -1197,6 +1197,20 @@ TEST(MakeAtlasTiles, BuildsAJpegAndABmpLargerThanMemoryWithinABoundedPeak) {
                          : writeLargeBmp(path, width, height));
         ASSERT_TRUE(polyorb::DiskPicture::isLarge(path)) << name;
         const std::string output = folder.file(std::string(name) + ".orbtiles");
+        if (jpeg) {
+            // Under a file size limit the pixels' file cannot be had: one line with that reason,
+            // and nothing left.
+            polyorbtest::SpawnedProcess limited;
+            ASSERT_TRUE(
+                limited.start({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 4096; exec \"$0\" \"$@\"",
+                               MAKE_ATLAS_PATH, "--from", path, output}));
+            const polyorbtest::ProcessEnd end = limited.wait();
+            EXPECT_EQ(end.exitStatus, 1);
+            EXPECT_EQ(end.standardError, "make_atlas: cannot read " + path +
+                                             ": no room for its 726 MiB of pixels in " +
+                                             folder.path() + ": File too large\n");
+            EXPECT_EQ(polyorbtest::namesIn(folder.path()), std::vector<std::string>{name});
+        }
         const MeasuredRun run = runMakeAtlasMeasured({"--from", path, output}, folder.file("said"));
         ASSERT_EQ(run.exitStatus, 0) << name << ": " << run.standardError;
         const long pictureKiB = long{width} * height * 3 / 1024;
